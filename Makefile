@@ -1,0 +1,46 @@
+# Set-up and checks. Every target installs what it needs and is quick when run again.
+PYTHON ?= python3.11
+VENV := .venv
+PY := $(VENV)/bin/python
+PIP := $(PY) -m pip -q --disable-pip-version-check
+SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') CMakeLists.txt pyproject.toml
+CMAKE := $(VENV)/bin/cmake
+
+.PHONY: demo test test-cpp test-python sanitize bench fuzz system-deps clean
+
+demo: $(VENV)/.module
+	$(PY) examples/demo.py
+
+test: test-cpp test-python
+
+test-python: $(VENV)/.module
+	$(PY) -m pytest -q
+
+test-cpp: $(VENV)/.tools system-deps
+	$(CMAKE) -S . -B build/cpp -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELTO_BUILD_TESTS=ON \
+	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV))/bin/ninja >/dev/null
+	$(CMAKE) --build build/cpp
+	$(VENV)/bin/ctest --test-dir build/cpp --output-on-failure -j2
+
+# GoogleTest and Google Benchmark come from Debian.
+system-deps:
+	@if [ ! -f /usr/include/gtest/gtest.h ] || [ ! -f /usr/include/benchmark/benchmark.h ]; then \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+	    libgtest-dev libgmock-dev libbenchmark-dev >/dev/null; \
+	fi
+
+$(PY):
+	$(PYTHON) -m venv $(VENV)
+
+$(VENV)/.tools: pyproject.toml | $(PY)
+	$(PIP) install --upgrade pip
+	$(PIP) install 'scikit-build-core>=0.10' 'pybind11>=3,<4' cmake ninja
+	touch $@
+
+# The module is rebuilt (incrementally, in build/) only when a source changed.
+$(VENV)/.module: $(VENV)/.tools $(SOURCES)
+	$(PIP) install --no-build-isolation '.[test]'
+	touch $@
+
+clean:
+	rm -rf build $(VENV)

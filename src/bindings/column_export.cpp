@@ -1,0 +1,103 @@
+// Column export: writable zero-copy views for int64/float64, new arrays for bit-packed data.
+#include "bindings/column_export.h"
+
+#include <pybind11/numpy.h>
+
+#include <stdexcept>
+
+#include "bindings/value_conversion.h"
+
+namespace py = pybind11;
+
+namespace pelto::bindings {
+
+namespace {
+
+// A view over the storage with the Column object as its base. An empty column gets an
+// array of its own: there is no storage to point at, and no reason to block appends.
+template <class T>
+py::array view_of(py::object self, ColumnHandle& handle, std::span<T> values) {
+  if (values.empty()) return py::array_t<T>(0);
+  py::array_t<T> view({values.size()}, {sizeof(T)}, values.data(), self);
+  handle.hold_storage_view();
+  return view;
+}
+
+py::array bits_to_numpy(const std::vector<bool>& bits) {
+  py::array_t<bool> result(static_cast<py::ssize_t>(bits.size()));
+  bool* out = result.mutable_data();
+  for (std::size_t i = 0; i < bits.size(); ++i) out[i] = bits[i];
+  return result;
+}
+
+py::array to_numpy_float(py::object self) {
+  auto& handle = self.cast<ColumnHandle&>();
+  Column& column = handle.column();
+  if (column.dtype() != DType::FLOAT64) throw std::runtime_error("Not a FLOAT64 column");
+  return view_of(self, handle, column.float64_values());
+}
+
+py::array to_numpy_int(py::object self) {
+  auto& handle = self.cast<ColumnHandle&>();
+  Column& column = handle.column();
+  if (column.dtype() != DType::INT64) throw std::runtime_error("Not an INT64 column");
+  return view_of(self, handle, column.int64_values());
+}
+
+py::array to_numpy_bool(py::object self) {
+  const Column& column = self.cast<ColumnHandle&>().column();
+  if (column.dtype() != DType::BOOL) throw std::runtime_error("Not a BOOL column");
+  return bits_to_numpy(std::get<BoolVector>(column.data()));
+}
+
+py::array get_null_mask(ColumnHandle& handle) { return bits_to_numpy(handle.column().null_mask()); }
+
+// Fills a list of n entries: None where the mask says null, else make(i).
+template <class Make>
+py::list list_of(std::size_t n, const NullMask& mask, Make make) {
+  py::list result(static_cast<py::ssize_t>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    py::object item = mask[i] ? py::object(py::none()) : py::object(make(i));
+    PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(i), item.release().ptr());
+  }
+  return result;
+}
+
+py::list to_python_list(ColumnHandle& handle) {
+  const Column& column = handle.column();
+  const NullMask& mask = column.null_mask();
+  const ColumnData& data = column.data();
+  switch (data.index()) {
+    case 1: {
+      const auto& values = std::get<StringVector>(data);
+      return list_of(values.size(), mask, [&](std::size_t i) { return text_to_python(values[i]); });
+    }
+    case 2: {
+      const auto& values = std::get<Int64Vector>(data);
+      return list_of(values.size(), mask, [&](std::size_t i) { return py::int_(values[i]); });
+    }
+    case 3: {
+      const auto& values = std::get<Float64Vector>(data);
+      return list_of(values.size(), mask, [&](std::size_t i) { return py::float_(values[i]); });
+    }
+    case 4: {
+      const auto& values = std::get<BoolVector>(data);
+      return list_of(values.size(), mask,
+                     [&](std::size_t i) { return py::bool_(static_cast<bool>(values[i])); });
+    }
+    default:
+      return list_of(mask.size(), mask, [](std::size_t) { return py::none(); });
+  }
+}
+
+}  // namespace
+
+void add_column_exports(ColumnClass& column_class) {
+  column_class.def("to_numpy_float", &to_numpy_float)
+      .def("to_numpy_int", &to_numpy_int)
+      .def("to_numpy_bool", &to_numpy_bool)
+      .def("to_python_list", &to_python_list)
+      .def("get_null_mask", &get_null_mask);
+}
+
+}  // namespace pelto::bindings

@@ -1,0 +1,14 @@
+// Frame.from_dict: a frame from a dict of columns, one type decided per column.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include "core/frame.h"
+
+namespace pelto::bindings {
+
+// Raises ValueError when the columns differ in length: a frame's transforms and exports
+// assume one length, so unequal lists are refused instead of building a ragged frame.
+Frame frame_from_dict(const pybind11::dict& cols_dict, const pybind11::dict& dtype_hints);
+
+}  // namespace pelto::bindings

@@ -1,0 +1,42 @@
+// Python value <-> CellValue.
+#include "bindings/value_conversion.h"
+
+#include <cstdint>
+
+namespace py = pybind11;
+
+namespace pelto::bindings {
+
+CellValue cell_from_python(py::handle value) {
+  PyObject* object = value.ptr();
+  if (object == Py_None) return NoValue{};
+  // Exact bool first: bool is a subclass of int.
+  if (Py_IS_TYPE(object, &PyBool_Type)) return object == Py_True;
+  if (PyLong_Check(object)) return value.cast<std::int64_t>();
+  if (PyFloat_Check(object)) return PyFloat_AsDouble(object);
+  return value.cast<std::string>();
+}
+
+py::str text_to_python(std::string_view text) {
+  PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                           nullptr);
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
+py::object cell_to_python(const CellValue& value) {
+  switch (value.index()) {
+    case CELL_STRING:
+      return text_to_python(std::get<std::string>(value));
+    case CELL_INT64:
+      return py::int_(std::get<std::int64_t>(value));
+    case CELL_FLOAT64:
+      return py::float_(std::get<double>(value));
+    case CELL_BOOL:
+      return py::bool_(std::get<bool>(value));
+    default:
+      return py::none();
+  }
+}
+
+}  // namespace pelto::bindings
