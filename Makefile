@@ -44,3 +44,11 @@ $(VENV)/.module: $(VENV)/.tools $(SOURCES)
 
 clean:
 	rm -rf build $(VENV)
+
+# Peer comparisons: every bench/bench_*.py script, each printing its table.
+bench: $(VENV)/.module $(VENV)/.bench
+	@for script in bench/bench_*.py; do echo "== $$script"; $(PY) $$script || exit 1; done
+
+$(VENV)/.bench: pyproject.toml | $(VENV)/.module
+	$(PIP) install '.[bench]' --no-build-isolation
+	touch $@
