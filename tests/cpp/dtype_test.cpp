@@ -1,0 +1,58 @@
+// Type names and the text forms of cell values.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "core/cell_value.h"
+#include "core/dtype.h"
+
+namespace pelto {
+namespace {
+
+TEST(DTypeTest, NamesAndValues) {
+  EXPECT_EQ(dtype_name(DType::STRING), "string");
+  EXPECT_EQ(dtype_name(DType::INT64), "int64");
+  EXPECT_EQ(dtype_name(DType::FLOAT64), "float64");
+  EXPECT_EQ(dtype_name(DType::BOOL), "bool");
+  EXPECT_EQ(dtype_name(DType::NULL_TYPE), "null");
+  EXPECT_EQ(static_cast<int>(DType::NULL_TYPE), 4);
+  EXPECT_EQ(dtype_name(static_cast<DType>(5)), "unknown");
+  EXPECT_EQ(dtype_name(static_cast<DType>(-1)), "unknown");
+}
+
+TEST(CellValueTest, AlternativeOrderIsFixed) {
+  EXPECT_EQ(CellValue{}.index(), 0u);
+  EXPECT_EQ(CellValue{std::string("a")}.index(), 1u);
+  EXPECT_EQ(CellValue{std::int64_t{1}}.index(), 2u);
+  EXPECT_EQ(CellValue{1.0}.index(), 3u);
+  EXPECT_EQ(CellValue{true}.index(), 4u);
+}
+
+TEST(CellValueTest, ValueText) {
+  const struct {
+    CellValue value;
+    std::string text;
+  } cases[] = {
+      {NoValue{}, ""},
+      {std::string("x,y"), "x,y"},
+      {std::int64_t{0}, "0"},
+      {std::int64_t{-42}, "-42"},
+      {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+      {2.5, "2.500000"},
+      {0.1234567, "0.123457"},
+      {-0.0, "-0.000000"},
+      {1e-7, "0.000000"},
+      {1e20, "100000000000000000000.000000"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {true, "true"},
+      {false, "false"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(value_text(c.value), c.text);
+  EXPECT_EQ(value_text(1e308).size(), 309u + 7u);  // a long "%f" text is not cut
+}
+
+}  // namespace
+}  // namespace pelto
