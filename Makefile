@@ -52,3 +52,16 @@ bench: $(VENV)/.module $(VENV)/.bench
 $(VENV)/.bench: pyproject.toml | $(VENV)/.module
 	$(PIP) install '.[bench]' --no-build-isolation
 	touch $@
+
+# The C++ tests and the Python tests against a module built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the Python run preloads the sanitizer runtime.
+SAN_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+sanitize: $(VENV)/.module system-deps
+	$(CMAKE) -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV))/bin/ninja -DPELTO_SANITIZE=ON \
+	  -DPELTO_BUILD_TESTS=ON -DPELTO_BUILD_PYTHON=ON -DPython_EXECUTABLE=$(abspath $(PY)) \
+	  -Dpybind11_DIR=$$($(PY) -m pybind11 --cmakedir) >/dev/null
+	$(CMAKE) --build build/sanitize
+	$(SAN_ENV) $(VENV)/bin/ctest --test-dir build/sanitize --output-on-failure -j2
+	$(SAN_ENV) LD_PRELOAD="$$($(CXX) -print-file-name=libasan.so) $$($(CXX) -print-file-name=libstdc++.so)" PELTO_EXPECT_MODULE_DIR=build/sanitize \
+	  PYTHONPATH=build/sanitize $(PY) -m pytest -q -p no:cacheprovider
