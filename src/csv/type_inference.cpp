@@ -1,0 +1,71 @@
+// Type inference of field texts.
+#include "csv/type_inference.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "csv/c_text.h"
+#include "csv/decimal_text.h"
+
+namespace pelto {
+
+namespace {
+
+bool equals_lowered(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_true_text(std::string_view text) {
+  return equals_lowered(text, "true");
+}
+
+bool is_bool_text(std::string_view text) {
+  return equals_lowered(text, "true") || equals_lowered(text, "false");
+}
+
+DType infer_field_type_by_c_library(std::string_view text) {
+  if (text.empty()) return DType::NULL_TYPE;
+  if (is_bool_text(text)) return DType::BOOL;
+  return with_c_string(text, [](const char* c_text) {
+    char* stop = nullptr;
+    errno = 0;
+    std::strtoll(c_text, &stop, 10);
+    if (stop != c_text && *stop == '\0' && errno != ERANGE) return DType::INT64;
+    std::strtod(c_text, &stop);
+    if (stop != c_text && *stop == '\0') return DType::FLOAT64;
+    return DType::STRING;
+  });
+}
+
+DType infer_field_type(std::string_view text) {
+  if (text.empty()) return DType::NULL_TYPE;
+  switch (plain_decimal_form(text)) {
+    case DecimalForm::INTEGER:
+      return DType::INT64;
+    case DecimalForm::FLOAT:
+      return DType::FLOAT64;
+    case DecimalForm::NOT_PLAIN:
+      break;
+  }
+  if (is_bool_text(text)) return DType::BOOL;
+  if (!may_start_number(text.front())) return DType::STRING;
+  return infer_field_type_by_c_library(text);
+}
+
+DType promote(DType a, DType b) {
+  if (a == b) return a;
+  if (a == DType::NULL_TYPE) return b;
+  if (b == DType::NULL_TYPE) return a;
+  const bool int_and_float =
+      (a == DType::INT64 && b == DType::FLOAT64) || (a == DType::FLOAT64 && b == DType::INT64);
+  return int_and_float ? DType::FLOAT64 : DType::STRING;
+}
+
+}  // namespace pelto

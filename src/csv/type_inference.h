@@ -1,0 +1,26 @@
+// The narrowest column type of a field text, and the join of two types.
+#pragma once
+
+#include <string_view>
+
+#include "core/dtype.h"
+
+namespace pelto {
+
+// Tests in order: empty -> NULL_TYPE; "true"/"false" in any case -> BOOL; a whole base-10
+// strtoll conversion that is in range -> INT64; a whole strtod conversion -> FLOAT64;
+// otherwise STRING. An integer too large for 64 bits is FLOAT64, so its value is kept.
+DType infer_field_type(std::string_view text);
+
+// The same answer computed only with the C library functions: the fallback of the fast path
+// above and the yardstick it is tested against.
+DType infer_field_type_by_c_library(std::string_view text);
+
+// The join of the lattice NULL_TYPE < {INT64 < FLOAT64, BOOL} < STRING.
+DType promote(DType a, DType b);
+
+// Whether a text is true or false in any mix of cases (per-byte tolower).
+bool is_bool_text(std::string_view text);
+bool is_true_text(std::string_view text);
+
+}  // namespace pelto
