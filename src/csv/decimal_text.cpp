@@ -1,4 +1,4 @@
-// Scanners for plain decimal forms.
+// Plain decimal texts to doubles.
 #include "csv/decimal_text.h"
 
 #include <cctype>
@@ -9,65 +9,27 @@ namespace pelto {
 
 namespace {
 
-constexpr std::size_t kMaxSafeDigits = 18;  // 10^18 - 1 fits in int64 with room to spare
-
-bool is_digit(char c) {
-  return static_cast<unsigned char>(c - '0') < 10;
-}
-
-const char* skip_digits(const char* p, const char* end) {
-  while (p < end && is_digit(*p)) ++p;
-  return p;
-}
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::int64_t kLargestExactPower = 22;
+constexpr std::uint64_t kLargestExactMantissa = std::uint64_t{1} << 53;
 
 }  // namespace
 
-DecimalForm plain_decimal_form(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  if (p < end && *p == '-') ++p;
-  const char* const digits_begin = p;
-  p = skip_digits(p, end);
-  const std::size_t integer_digits = static_cast<std::size_t>(p - digits_begin);
-  if (p == end) {
-    if (integer_digits == 0) return DecimalForm::NOT_PLAIN;
-    return integer_digits <= kMaxSafeDigits ? DecimalForm::INTEGER : DecimalForm::NOT_PLAIN;
-  }
-  std::size_t fraction_digits = 0;
-  if (*p == '.') {
-    const char* const fraction_begin = ++p;
-    p = skip_digits(p, end);
-    fraction_digits = static_cast<std::size_t>(p - fraction_begin);
-  }
-  if (integer_digits + fraction_digits == 0) return DecimalForm::NOT_PLAIN;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p < end && (*p == '+' || *p == '-')) ++p;
-    const char* const exponent_begin = p;
-    p = skip_digits(p, end);
-    if (p == exponent_begin) return DecimalForm::NOT_PLAIN;
-  }
-  return p == end ? DecimalForm::FLOAT : DecimalForm::NOT_PLAIN;
-}
-
-bool plain_int64(std::string_view text, std::int64_t& value) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const bool negative = p < end && *p == '-';
-  if (negative) ++p;
-  const std::size_t digits = static_cast<std::size_t>(end - p);
-  if (digits == 0 || digits > kMaxSafeDigits) return false;
-  std::int64_t result = 0;
-  for (; p < end; ++p) {
-    if (!is_digit(*p)) return false;
-    result = result * 10 + (*p - '0');
-  }
-  value = negative ? -result : result;
-  return true;
-}
-
 bool plain_double(std::string_view text, double& value) {
-  if (plain_decimal_form(text) == DecimalForm::NOT_PLAIN) return false;
+  const DecimalScan scan = scan_decimal(text);
+  if (scan.form == DecimalForm::NOT_PLAIN) return false;
+  // Both operands exact, so one IEEE operation rounds correctly, as strtod does.
+  if (scan.digits <= decimal_detail::kMaxMantissaDigits && scan.mantissa <= kLargestExactMantissa &&
+      scan.exponent >= -kLargestExactPower && scan.exponent <= kLargestExactPower) {
+    const auto mantissa = static_cast<double>(scan.mantissa);
+    const double magnitude = scan.exponent < 0 ? mantissa / kExactPowersOfTen[-scan.exponent]
+                                               : mantissa * kExactPowersOfTen[scan.exponent];
+    value = scan.negative ? -magnitude : magnitude;
+    return true;
+  }
   const char* const end = text.data() + text.size();
   double result = 0.0;
   const auto [stop, error] = std::from_chars(text.data(), end, result);
@@ -87,7 +49,8 @@ bool may_start_number(char first) {
     case 'N':
       return true;
     default:
-      return is_digit(first) || std::isspace(static_cast<unsigned char>(first)) != 0;
+      return decimal_detail::is_digit(first) ||
+             std::isspace(static_cast<unsigned char>(first)) != 0;
   }
 }
 

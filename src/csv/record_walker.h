@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace pelto {
 
 // One field as it stands in the input. `escaped` means the raw bytes hold a double quote or a
@@ -33,6 +37,27 @@ class SpecialBytes {
   }
   bool operator()(char c) const { return special_[static_cast<unsigned char>(c)]; }
   char delimiter() const { return delimiter_; }
+
+  // The first special byte in [p, end), or end. Sixteen bytes at a time where they are there.
+  const char* find(const char* p, const char* end) const {
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i carriage_return = _mm_set1_epi8('\r');
+    const __m128i delimiter = _mm_set1_epi8(delimiter_);
+    while (end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, line_feed)),
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return), _mm_cmpeq_epi8(bytes, delimiter)));
+      const int mask = _mm_movemask_epi8(hits);
+      if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+      p += 16;
+    }
+#endif
+    while (p < end && !(*this)(*p)) ++p;
+    return p;
+  }
 
  private:
   std::array<bool, 256> special_{};
@@ -63,7 +88,7 @@ RecordEnd walk_record(std::string_view data, std::size_t pos, const SpecialBytes
   const char* field_begin = p;
   bool escaped = false;
   for (;;) {
-    while (p < end && !special(*p)) ++p;
+    p = special.find(p, end);
     if (p == end) {
       on_field(index, RawField{{field_begin, static_cast<std::size_t>(p - field_begin)}, escaped});
       return {data.size(), false, false, false};

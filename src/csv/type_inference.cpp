@@ -44,16 +44,7 @@ DType infer_field_type_by_c_library(std::string_view text) {
   });
 }
 
-DType infer_field_type(std::string_view text) {
-  if (text.empty()) return DType::NULL_TYPE;
-  switch (plain_decimal_form(text)) {
-    case DecimalForm::INTEGER:
-      return DType::INT64;
-    case DecimalForm::FLOAT:
-      return DType::FLOAT64;
-    case DecimalForm::NOT_PLAIN:
-      break;
-  }
+DType infer_non_decimal_type(std::string_view text) {
   if (is_bool_text(text)) return DType::BOOL;
   if (!may_start_number(text.front())) return DType::STRING;
   return infer_field_type_by_c_library(text);

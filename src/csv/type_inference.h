@@ -4,13 +4,17 @@
 #include <string_view>
 
 #include "core/dtype.h"
+#include "csv/decimal_text.h"
 
 namespace pelto {
 
 // Tests in order: empty -> NULL_TYPE; "true"/"false" in any case -> BOOL; a whole base-10
 // strtoll conversion that is in range -> INT64; a whole strtod conversion -> FLOAT64;
 // otherwise STRING. An integer too large for 64 bits is FLOAT64, so its value is kept.
-DType infer_field_type(std::string_view text);
+inline DType infer_field_type(std::string_view text);
+
+// The type of a non-empty text that is no plain decimal number.
+DType infer_non_decimal_type(std::string_view text);
 
 // The same answer computed only with the C library functions: the fallback of the fast path
 // above and the yardstick it is tested against.
@@ -22,5 +26,18 @@ DType promote(DType a, DType b);
 // Whether a text is true or false in any mix of cases (per-byte tolower).
 bool is_bool_text(std::string_view text);
 bool is_true_text(std::string_view text);
+
+inline DType infer_field_type(std::string_view text) {
+  if (text.empty()) return DType::NULL_TYPE;
+  switch (plain_decimal_form(text)) {
+    case DecimalForm::INTEGER:
+      return DType::INT64;
+    case DecimalForm::FLOAT:
+      return DType::FLOAT64;
+    case DecimalForm::NOT_PLAIN:
+      break;
+  }
+  return infer_non_decimal_type(text);
+}
 
 }  // namespace pelto

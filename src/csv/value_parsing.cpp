@@ -12,8 +12,7 @@
 
 namespace pelto {
 
-bool parse_int64_text(std::string_view text, std::int64_t& value) {
-  if (plain_int64(text, value)) return true;
+bool parse_int64_by_c_library(std::string_view text, std::int64_t& value) {
   return with_c_string(text, [&value](const char* c_text) {
     char* stop = nullptr;
     errno = 0;
@@ -24,8 +23,7 @@ bool parse_int64_text(std::string_view text, std::int64_t& value) {
   });
 }
 
-bool parse_float64_text(std::string_view text, double& value) {
-  if (plain_double(text, value)) return true;
+bool parse_float64_by_c_library(std::string_view text, double& value) {
   return with_c_string(text, [&value](const char* c_text) {
     char* stop = nullptr;
     errno = 0;
