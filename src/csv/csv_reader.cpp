@@ -121,13 +121,10 @@ Frame CsvReader::read(const std::string& path) const {
   std::optional<std::string> missing;
   const auto selection = resolve_selection(names, config_.usecols, missing);
   const FieldSlots slots(selection);
-  TypeSurvey survey = survey_types(region, slots);  // reads to the end before "not found"
+  const std::uint64_t rows = count_rows(region);  // reads to the end before "not found"
   if (missing) throw std::runtime_error(kColumnNotFound + *missing);
 
-  for (DType& type : survey.slot_types) {
-    if (type == DType::NULL_TYPE) type = DType::STRING;
-  }
-  auto slot_columns = fill_columns(region, slots, survey.slot_types, survey.rows, names, &buffer);
+  auto slot_columns = read_columns(region, slots, rows, names, &buffer);
   return Frame(in_selection_order(std::move(slot_columns), slots, selection));
 }
 

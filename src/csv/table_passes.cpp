@@ -1,4 +1,4 @@
-// Type survey and column filling over the data records of a byte region.
+// Row count, typed parsing and the re-parse of columns whose type changed late.
 #include "csv/table_passes.h"
 
 #include <stdexcept>
@@ -22,106 +22,156 @@ FieldSlots::FieldSlots(const std::vector<std::size_t>& selection) {
 
 namespace {
 
-// Calls on_record(RecordEnd) after on_field for every field of each non-blank record.
+// Calls on_record(RecordEnd) after on_field for every field of each non-blank record;
+// on_record returns whether to go on.
 template <class OnField, class OnRecord>
-void walk_data_records(const DataRegion& region, OnField&& on_field, OnRecord&& on_record) {
+void walk_data_records(const DataRegion& region, const SpecialBytes& special, OnField&& on_field,
+                       OnRecord&& on_record) {
   std::size_t pos = region.start;
   while (pos < region.data.size()) {
-    const RecordEnd end = walk_record(region.data, pos, region.special, on_field);
+    const RecordEnd end = walk_record(region.data, pos, special, on_field);
     if (end.open_quote) throw std::runtime_error(kUnterminatedQuote);
     if (!end.blank && !on_record(end)) return;
     pos = end.next;
   }
 }
 
-// Typed storage of one slot, sized for every row, with raw pointers for the hot loop.
-struct SlotStorage {
-  SlotStorage(DType column_type, std::uint64_t rows)
-      : type(column_type), data(empty_storage(column_type)), mask(rows, true) {
-    switch (type) {
-      case DType::STRING:
-        strings = &std::get<StringVector>(data);
-        strings->resize(rows);
-        break;
-      case DType::INT64:
-        std::get<Int64Vector>(data).resize(rows);
-        ints = std::get<Int64Vector>(data).data();
-        break;
-      case DType::FLOAT64:
-        std::get<Float64Vector>(data).resize(rows);
-        doubles = std::get<Float64Vector>(data).data();
-        break;
-      case DType::BOOL:
-        bools = &std::get<BoolVector>(data);
-        bools->resize(rows);
-        break;
-      default:
-        break;
+// The storage of one column being built: the type folded so far and, while `complete`, the
+// parsed value of every row seen, in that type.
+class ColumnBuilder {
+ public:
+  explicit ColumnBuilder(std::uint64_t rows) : rows_(rows) {}
+
+  // First walk: folds the field's type in and keeps its value while the values still fit.
+  void add(std::uint64_t row, std::string_view text) {
+    if (text.empty()) return;  // a null, whatever the type
+    if (type_ == DType::STRING) {
+      if (complete_) store(row, text);
+      return;
     }
+    const DType next = promote(type_, infer_field_type(text));
+    if (next != type_) become(next);
+    if (complete_) store(row, text);
   }
 
-  // Empty texts and failed conversions leave the row null with its placeholder.
+  // Settles the type once every row was seen; a column that must be parsed again gets fresh
+  // storage and is then filled by store().
+  void finish_types() {
+    if (type_ == DType::NULL_TYPE) become(DType::STRING);
+    if (!complete_) allocate(type_);
+  }
+  bool complete() const { return complete_; }
+
+  // Empty texts and failed conversions leave the row null, with its placeholder.
   void store(std::uint64_t row, std::string_view text) {
     if (text.empty()) return;
     bool stored = true;
-    switch (type) {
+    switch (type_) {
       case DType::STRING:
-        (*strings)[row].assign(text);
+        (*strings_)[row].assign(text);
         break;
       case DType::INT64:
-        stored = parse_int64_text(text, ints[row]);
+        stored = parse_int64_text(text, ints_[row]);
+        if (stored && ints_[row] == 0 && text.find('-') != std::string_view::npos) {
+          negative_zero_ = true;  // reads as -0.0 if the column turns into floats
+        }
         break;
       case DType::FLOAT64:
-        stored = parse_float64_text(text, doubles[row]);
+        stored = parse_float64_text(text, doubles_[row]);
         break;
       case DType::BOOL:
-        (*bools)[row] = is_true_text(text);
+        (*bools_)[row] = is_true_text(text);
         break;
       default:
         stored = false;
         break;
     }
-    if (stored) mask[row] = false;
+    if (stored) mask_[row] = false;
   }
 
-  DType type;
-  ColumnData data;
-  NullMask mask;
-  StringVector* strings = nullptr;
-  std::int64_t* ints = nullptr;
-  double* doubles = nullptr;
-  BoolVector* bools = nullptr;
+  Column take_column(const std::string& name) {
+    return Column(name, type_, std::move(data_), std::move(mask_));
+  }
+
+ private:
+  void become(DType next) {
+    const DType previous = type_;
+    type_ = next;
+    if (!complete_) return;
+    if (previous == DType::NULL_TYPE) {
+      allocate(next);  // every earlier row is a null: nothing to carry over
+    } else if (previous == DType::INT64 && next == DType::FLOAT64 && !negative_zero_) {
+      // Integers convert to the same doubles that parsing their texts gives (both round to
+      // nearest), except -0, which is why that case is parsed again instead.
+      const Int64Vector ints = std::move(std::get<Int64Vector>(data_));
+      allocate(DType::FLOAT64, false);
+      for (std::size_t i = 0; i < ints.size(); ++i) doubles_[i] = static_cast<double>(ints[i]);
+    } else {
+      complete_ = false;  // the earlier texts are needed again: parsed in a later walk
+      data_ = NoValue{};
+      mask_ = NullMask();
+    }
+  }
+
+  void allocate(DType type, bool reset_mask = true) {
+    data_ = empty_storage(type);
+    if (reset_mask) mask_.assign(rows_, true);
+    switch (type) {
+      case DType::STRING:
+        strings_ = &std::get<StringVector>(data_);
+        strings_->resize(rows_);
+        break;
+      case DType::INT64:
+        std::get<Int64Vector>(data_).resize(rows_);
+        ints_ = std::get<Int64Vector>(data_).data();
+        break;
+      case DType::FLOAT64:
+        std::get<Float64Vector>(data_).resize(rows_);
+        doubles_ = std::get<Float64Vector>(data_).data();
+        break;
+      case DType::BOOL:
+        bools_ = &std::get<BoolVector>(data_);
+        bools_->resize(rows_);
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::uint64_t rows_;
+  DType type_ = DType::NULL_TYPE;
+  bool complete_ = true;
+  bool negative_zero_ = false;
+  ColumnData data_;
+  NullMask mask_;
+  StringVector* strings_ = nullptr;
+  std::int64_t* ints_ = nullptr;
+  double* doubles_ = nullptr;
+  BoolVector* bools_ = nullptr;
 };
 
 constexpr std::size_t kReleaseStep = std::size_t{64} << 20;
 
 }  // namespace
 
-TypeSurvey survey_types(const DataRegion& region, const FieldSlots& slots) {
-  TypeSurvey survey;
-  survey.slot_types.assign(slots.count(), DType::NULL_TYPE);
-  std::string scratch;
+std::uint64_t count_rows(const DataRegion& region) {
+  // Record ends do not depend on the delimiter: a quote "delimiter" skips field boundaries.
+  const SpecialBytes record_bytes('"');
+  std::uint64_t rows = 0;
   walk_data_records(
-      region,
-      [&](std::size_t index, const RawField& field) {
-        const std::uint32_t slot = slots.slot(index);
-        if (slot == FieldSlots::kUnselected) return;
-        DType& type = survey.slot_types[slot];
-        if (type == DType::STRING) return;  // the top of the lattice: nothing can change it
-        type = promote(type, infer_field_type(field_text(field, scratch)));
-      },
-      [&](const RecordEnd&) {
-        ++survey.rows;
+      region, record_bytes, [](std::size_t, const RawField&) {},
+      [&rows](const RecordEnd&) {
+        ++rows;
         return true;
       });
-  return survey;
+  return rows;
 }
 
 std::optional<std::size_t> first_record_width(const DataRegion& region) {
   std::optional<std::size_t> width;
   std::size_t fields = 0;
   walk_data_records(
-      region, [&fields](std::size_t, const RawField&) { ++fields; },
+      region, region.special, [&fields](std::size_t, const RawField&) { ++fields; },
       [&](const RecordEnd&) {
         width = fields;
         return false;
@@ -129,37 +179,60 @@ std::optional<std::size_t> first_record_width(const DataRegion& region) {
   return width;
 }
 
-std::vector<Column> fill_columns(const DataRegion& region, const FieldSlots& slots,
-                                 const std::vector<DType>& types, std::uint64_t rows,
-                                 const std::vector<std::string>& names, FileBuffer* buffer) {
-  std::vector<SlotStorage> storage;
-  storage.reserve(slots.count());
-  for (std::size_t slot = 0; slot < slots.count(); ++slot) storage.emplace_back(types[slot], rows);
-
+std::vector<Column> read_columns(const DataRegion& region, const FieldSlots& slots,
+                                 std::uint64_t rows, const std::vector<std::string>& names,
+                                 FileBuffer* buffer) {
+  std::vector<ColumnBuilder> builders(slots.count(), ColumnBuilder(rows));
   std::string scratch;
   std::uint64_t row = 0;
-  std::size_t released = region.start;
   walk_data_records(
-      region,
+      region, region.special,
       [&](std::size_t index, const RawField& field) {
         const std::uint32_t slot = slots.slot(index);
-        if (slot != FieldSlots::kUnselected) storage[slot].store(row, field_text(field, scratch));
+        if (slot != FieldSlots::kUnselected) builders[slot].add(row, field_text(field, scratch));
       },
-      [&](const RecordEnd& end) {
+      [&row](const RecordEnd&) {
         ++row;
-        if (buffer != nullptr && end.next - released >= kReleaseStep) {
-          buffer->release_before(end.next);
-          released = end.next;
-        }
         return true;
       });
+
+  std::vector<std::uint32_t> slot_of_position;  // only the columns parsed again
+  for (std::size_t slot = 0; slot < slots.count(); ++slot) {
+    ColumnBuilder& builder = builders[slot];
+    const bool again = !builder.complete();
+    builder.finish_types();
+    if (!again) continue;
+    const std::size_t position = slots.position(slot);
+    if (position >= slot_of_position.size()) {
+      slot_of_position.resize(position + 1, FieldSlots::kUnselected);
+    }
+    slot_of_position[position] = static_cast<std::uint32_t>(slot);
+  }
+
+  if (!slot_of_position.empty()) {
+    row = 0;
+    std::size_t released = region.start;
+    walk_data_records(
+        region, region.special,
+        [&](std::size_t index, const RawField& field) {
+          if (index >= slot_of_position.size()) return;
+          const std::uint32_t slot = slot_of_position[index];
+          if (slot != FieldSlots::kUnselected) builders[slot].store(row, field_text(field, scratch));
+        },
+        [&](const RecordEnd& end) {
+          ++row;
+          if (buffer != nullptr && end.next - released >= kReleaseStep) {
+            buffer->release_before(end.next);
+            released = end.next;
+          }
+          return true;
+        });
+  }
 
   std::vector<Column> columns;
   columns.reserve(slots.count());
   for (std::size_t slot = 0; slot < slots.count(); ++slot) {
-    SlotStorage& values = storage[slot];
-    columns.emplace_back(names[slots.position(slot)], values.type, std::move(values.data),
-                         std::move(values.mask));
+    columns.push_back(builders[slot].take_column(names[slots.position(slot)]));
   }
   return columns;
 }

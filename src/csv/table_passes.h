@@ -1,6 +1,8 @@
-// The two passes that turn the data records of a byte region into typed columns: the first
-// counts the rows and folds the type of every selected column, the second parses each
-// selected field straight into its column's storage, sized once for the known row count.
+// Turns the data records of a byte region into typed columns. A quick first walk counts the
+// rows, so every column's storage is sized once. The main walk folds each selected column's
+// type and, while that type holds, parses its fields straight into the storage; a column
+// whose earlier values no longer fit its type (one that turns into text, say) is parsed once
+// more in a last walk that looks at that column only.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +31,6 @@ class FieldSlots {
   }
   std::size_t count() const { return positions_.size(); }
   std::size_t position(std::size_t slot) const { return positions_[slot]; }
-  // Fields at or beyond this position are never selected.
-  std::size_t end_position() const { return slot_of_position_.size(); }
 
  private:
   std::vector<std::uint32_t> slot_of_position_;
@@ -44,22 +44,17 @@ struct DataRegion {
   const SpecialBytes& special;
 };
 
-struct TypeSurvey {
-  std::uint64_t rows = 0;
-  std::vector<DType> slot_types;  // NULL_TYPE where no field was seen
-};
-
-// Throws "Unterminated quoted CSV record" when the region ends inside a quoted section.
-TypeSurvey survey_types(const DataRegion& region, const FieldSlots& slots);
+// The number of non-blank records. Throws "Unterminated quoted CSV record" when the region
+// ends inside a quoted section.
+std::uint64_t count_rows(const DataRegion& region);
 
 // The field count of the first non-blank record, or nothing when there is none.
 std::optional<std::size_t> first_record_width(const DataRegion& region);
 
-// One column per slot, typed by `types` (NULL_TYPE must be settled by the caller) and named
-// by `names`. When `buffer` is given, the pages already walked are handed back to the system
-// as the pass goes, so the input and the finished columns barely overlap in memory.
-std::vector<Column> fill_columns(const DataRegion& region, const FieldSlots& slots,
-                                 const std::vector<DType>& types, std::uint64_t rows,
-                                 const std::vector<std::string>& names, FileBuffer* buffer);
+// One column per slot, named by `names`; columns empty in every row are STRING. When
+// `buffer` is given, pages of it that no walk needs any more are handed back to the system.
+std::vector<Column> read_columns(const DataRegion& region, const FieldSlots& slots,
+                                 std::uint64_t rows, const std::vector<std::string>& names,
+                                 FileBuffer* buffer);
 
 }  // namespace pelto
