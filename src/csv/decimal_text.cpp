@@ -19,7 +19,10 @@ constexpr std::uint64_t kLargestExactMantissa = std::uint64_t{1} << 53;
 }  // namespace
 
 bool plain_double(std::string_view text, double& value) {
-  const DecimalScan scan = scan_decimal(text);
+  return scanned_double(text, scan_decimal(text), value);
+}
+
+bool scanned_double(std::string_view text, const DecimalScan& scan, double& value) {
   if (scan.form == DecimalForm::NOT_PLAIN) return false;
   // Both operands exact, so one IEEE operation rounds correctly, as strtod does.
   if (scan.digits <= decimal_detail::kMaxMantissaDigits && scan.mantissa <= kLargestExactMantissa &&

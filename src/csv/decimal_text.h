@@ -107,6 +107,15 @@ inline bool plain_int64(std::string_view text, std::int64_t& value) {
 // std::from_chars reports a range error. `value` changes only on success.
 bool plain_double(std::string_view text, double& value);
 
+// The same for a text already taken apart by scan_decimal.
+bool scanned_double(std::string_view text, const DecimalScan& scan, double& value);
+
+// The value of a scan of INTEGER form.
+inline std::int64_t scanned_int64(const DecimalScan& scan) {
+  const auto magnitude = static_cast<std::int64_t>(scan.mantissa);
+  return scan.negative ? -magnitude : magnitude;
+}
+
 // Whether strtoll/strtod could consume anything of a text starting with `first`.
 bool may_start_number(char first);
 

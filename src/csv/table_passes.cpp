@@ -49,9 +49,20 @@ class ColumnBuilder {
       if (complete_) store(row, text);
       return;
     }
-    const DType next = promote(type_, infer_field_type(text));
+    const DecimalScan scan = scan_decimal(text);
+    const DType next = promote(type_, infer_scanned_type(text, scan));
     if (next != type_) become(next);
-    if (complete_) store(row, text);
+    if (!complete_) return;
+    if (scan.form == DecimalForm::INTEGER && type_ == DType::INT64) {
+      ints_[row] = scanned_int64(scan);
+      negative_zero_ |= scan.negative && scan.mantissa == 0;
+      mask_[row] = false;
+    } else if (scan.form != DecimalForm::NOT_PLAIN && type_ == DType::FLOAT64 &&
+               scanned_double(text, scan, doubles_[row])) {
+      mask_[row] = false;
+    } else {
+      store(row, text);
+    }
   }
 
   // Settles the type once every row was seen; a column that must be parsed again gets fresh

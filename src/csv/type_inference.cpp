@@ -49,14 +49,4 @@ DType infer_non_decimal_type(std::string_view text) {
   if (!may_start_number(text.front())) return DType::STRING;
   return infer_field_type_by_c_library(text);
 }
-
-DType promote(DType a, DType b) {
-  if (a == b) return a;
-  if (a == DType::NULL_TYPE) return b;
-  if (b == DType::NULL_TYPE) return a;
-  const bool int_and_float =
-      (a == DType::INT64 && b == DType::FLOAT64) || (a == DType::FLOAT64 && b == DType::INT64);
-  return int_and_float ? DType::FLOAT64 : DType::STRING;
-}
-
 }  // namespace pelto

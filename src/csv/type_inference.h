@@ -21,15 +21,18 @@ DType infer_non_decimal_type(std::string_view text);
 DType infer_field_type_by_c_library(std::string_view text);
 
 // The join of the lattice NULL_TYPE < {INT64 < FLOAT64, BOOL} < STRING.
-DType promote(DType a, DType b);
+inline DType promote(DType a, DType b) {
+  if (a == b) return a;
+  if (a == DType::NULL_TYPE) return b;
+  if (b == DType::NULL_TYPE) return a;
+  const bool int_and_float = (a == DType::INT64 && b == DType::FLOAT64) ||
+                             (a == DType::FLOAT64 && b == DType::INT64);
+  return int_and_float ? DType::FLOAT64 : DType::STRING;
+}
 
-// Whether a text is true or false in any mix of cases (per-byte tolower).
-bool is_bool_text(std::string_view text);
-bool is_true_text(std::string_view text);
-
-inline DType infer_field_type(std::string_view text) {
-  if (text.empty()) return DType::NULL_TYPE;
-  switch (plain_decimal_form(text)) {
+// The type of a text already taken apart by scan_decimal.
+inline DType infer_scanned_type(std::string_view text, const DecimalScan& scan) {
+  switch (scan.form) {
     case DecimalForm::INTEGER:
       return DType::INT64;
     case DecimalForm::FLOAT:
@@ -38,6 +41,15 @@ inline DType infer_field_type(std::string_view text) {
       break;
   }
   return infer_non_decimal_type(text);
+}
+
+// Whether a text is true or false in any mix of cases (per-byte tolower).
+bool is_bool_text(std::string_view text);
+bool is_true_text(std::string_view text);
+
+inline DType infer_field_type(std::string_view text) {
+  if (text.empty()) return DType::NULL_TYPE;
+  return infer_scanned_type(text, scan_decimal(text));
 }
 
 }  // namespace pelto
