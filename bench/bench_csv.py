@@ -153,9 +153,9 @@ def read_pyarrow(path, threads):
 
 
 def read_polars(path, threads):
-    import polars
+    import polars  # its thread count comes from POLARS_MAX_THREADS, set by run()
 
-    frame = polars.read_csv(path, n_threads=threads)
+    frame = polars.read_csv(path)
     return frame, {"rows": frame.height}
 
 
@@ -207,9 +207,12 @@ def worker(reader, path, repeat):
 # ---------------------------------------------------------------------------- driver
 
 def run(reader, path, repeat):
+    environment = dict(os.environ)
+    if READERS[reader][1] == 1:
+        environment["POLARS_MAX_THREADS"] = "1"
     output = subprocess.run(
         [sys.executable, __file__, "--worker", reader, str(path), "--repeat", str(repeat)],
-        check=True, capture_output=True, text=True,
+        check=True, capture_output=True, text=True, env=environment,
     ).stdout
     return json.loads(output.strip().splitlines()[-1])
 

@@ -82,10 +82,6 @@ inline DecimalScan scan_decimal(std::string_view text) {
   return scan;
 }
 
-inline DecimalForm plain_decimal_form(std::string_view text) {
-  return scan_decimal(text).form;
-}
-
 // The value of an INTEGER form; false for any other text. `value` changes only on success.
 inline bool plain_int64(std::string_view text, std::int64_t& value) {
   const char* p = text.data();

@@ -228,7 +228,8 @@ std::vector<Column> read_columns(const DataRegion& region, const FieldSlots& slo
         [&](std::size_t index, const RawField& field) {
           if (index >= slot_of_position.size()) return;
           const std::uint32_t slot = slot_of_position[index];
-          if (slot != FieldSlots::kUnselected) builders[slot].store(row, field_text(field, scratch));
+          if (slot != FieldSlots::kUnselected)
+            builders[slot].store(row, field_text(field, scratch));
         },
         [&](const RecordEnd& end) {
           ++row;

@@ -25,8 +25,8 @@ inline DType promote(DType a, DType b) {
   if (a == b) return a;
   if (a == DType::NULL_TYPE) return b;
   if (b == DType::NULL_TYPE) return a;
-  const bool int_and_float = (a == DType::INT64 && b == DType::FLOAT64) ||
-                             (a == DType::FLOAT64 && b == DType::INT64);
+  const bool int_and_float =
+      (a == DType::INT64 && b == DType::FLOAT64) || (a == DType::FLOAT64 && b == DType::INT64);
   return int_and_float ? DType::FLOAT64 : DType::STRING;
 }
 
