@@ -163,7 +163,7 @@ def read_duckdb(path, threads):
     import duckdb
 
     connection = duckdb.connect(config={"threads": threads} if threads else {})
-    table = connection.read_csv(str(path)).arrow()
+    table = connection.read_csv(str(path)).to_arrow_table()
     return table, {"rows": table.num_rows}
 
 

@@ -97,7 +97,7 @@ CellValue CsvReader::parse_value(const std::string& text, DType type) {
 Frame CsvReader::read(const std::string& path) const {
   FileBuffer buffer(path);
   const SpecialBytes special(config_.delimiter);
-  RecordCursor cursor(buffer, special);
+  RecordCursor cursor(buffer);
 
   std::vector<std::string> names;
   if (config_.has_header) {

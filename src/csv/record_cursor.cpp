@@ -13,8 +13,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-RecordCursor::RecordCursor(FileBuffer& buffer, const SpecialBytes& special)
-    : buffer_(buffer), special_(special) {
+RecordCursor::RecordCursor(FileBuffer& buffer) : buffer_(buffer) {
   // One byte past the mark tells a file of only the mark from a longer one.
   while (buffer_.bytes().size() <= kByteOrderMark.size() && buffer_.read_more()) {
   }
@@ -35,7 +34,7 @@ std::optional<RecordSpan> RecordCursor::next() {
       if (buffer_.read_more()) continue;
       return std::nullopt;
     }
-    const RecordEnd end = find_record_end(data, pos_, special_);
+    const RecordEnd end = find_record_end(data, pos_, record_bytes_);
     // A record that runs into the end of what was read so far may go on in the next block.
     if (!end.terminated && buffer_.read_more()) continue;
     if (end.open_quote) throw std::runtime_error(kUnterminatedQuote);

@@ -20,7 +20,7 @@ struct RecordSpan {
 class RecordCursor {
  public:
   // A UTF-8 byte-order mark at the very start of the file is not part of the first record.
-  RecordCursor(FileBuffer& buffer, const SpecialBytes& special);
+  explicit RecordCursor(FileBuffer& buffer);
 
   // The next record, or nothing at the end of the input. Throws std::runtime_error
   // "Unterminated quoted CSV record" when the input ends inside a quoted section.
@@ -31,7 +31,8 @@ class RecordCursor {
 
  private:
   FileBuffer& buffer_;
-  const SpecialBytes& special_;
+  // Record ends do not depend on the delimiter: a quote "delimiter" skips field boundaries.
+  const SpecialBytes record_bytes_{'"'};
   std::size_t pos_ = 0;
   // A file of nothing but the mark still has one (empty) record.
   bool mark_only_record_ = false;

@@ -18,7 +18,7 @@ std::vector<std::pair<std::string, std::string>> CsvReader::scan_schema(
     const std::string& path) const {
   FileBuffer buffer(path);
   const SpecialBytes special(config_.delimiter);
-  RecordCursor cursor(buffer, special);
+  RecordCursor cursor(buffer);
 
   std::vector<std::string> names =
       read_header(cursor, buffer, config_.delimiter, config_.trim_headers);
