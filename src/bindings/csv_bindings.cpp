@@ -1,8 +1,44 @@
 // CsvConfig and CsvReader.
+#include <pybind11/stl.h>
+
 #include "bindings/registration.h"
+#include "bindings/value_conversion.h"
+#include "csv/csv_config.h"
+#include "csv/csv_reader.h"
+
+namespace py = pybind11;
 
 namespace pelto::bindings {
 
-void register_csv(pybind11::module_& /*module*/) {}
+namespace {
+
+py::dict schema_to_python(const CsvReader& reader, const std::string& path) {
+  const auto schema = reader.scan_schema(path);
+  py::dict result;
+  for (const auto& [name, type] : schema) result[text_to_python(name)] = text_to_python(type);
+  return result;
+}
+
+}  // namespace
+
+void register_csv(py::module_& module) {
+  // pybind11's char conversion gives the delimiter its rules: one character below U+0100,
+  // stored as that byte, read back as Latin-1, with ValueError for everything else.
+  py::class_<CsvConfig>(module, "CsvConfig")
+      .def(py::init<>())
+      .def_readwrite("delimiter", &CsvConfig::delimiter)
+      .def_readwrite("has_header", &CsvConfig::has_header)
+      .def_readwrite("usecols", &CsvConfig::usecols)
+      .def_readwrite("nrows", &CsvConfig::nrows)
+      .def_readwrite("encoding", &CsvConfig::encoding)
+      .def_readwrite("trim_headers", &CsvConfig::trim_headers);
+
+  // The default config is converted while this constructor is registered, so CsvConfig
+  // must be registered first.
+  py::class_<CsvReader>(module, "CsvReader")
+      .def(py::init<CsvConfig>(), py::arg("config") = CsvConfig())
+      .def("read", &CsvReader::read)
+      .def("scan_schema", &schema_to_python);
+}
 
 }  // namespace pelto::bindings

@@ -1,0 +1,131 @@
+// CsvReader: the typing members and reading a whole file into a frame.
+#include "csv/csv_reader.h"
+
+#include <stdexcept>
+
+#include "csv/field_text.h"
+#include "csv/file_buffer.h"
+#include "csv/header.h"
+#include "csv/record_cursor.h"
+#include "csv/table_passes.h"
+#include "csv/type_inference.h"
+#include "csv/value_parsing.h"
+
+namespace pelto {
+
+namespace {
+
+std::vector<std::string> generated_names(std::size_t count) {
+  std::vector<std::string> names;
+  names.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) names.push_back("col_" + std::to_string(i));
+  return names;
+}
+
+// Where the data of the first `nrows` non-blank records ends. As when reading record by
+// record, one more record is read after the limit, so an open quote there still fails.
+std::size_t end_of_first_rows(RecordCursor& cursor, std::uint64_t nrows) {
+  std::uint64_t kept = 0;
+  std::size_t end = cursor.position();
+  while (const auto record = cursor.next()) {
+    if (kept == nrows) break;
+    if (record->blank) continue;
+    ++kept;
+    end = record->next;
+  }
+  return end;
+}
+
+// Positions of the selected columns, in result order; the first usecols name without a
+// column, if any, in `missing`.
+std::vector<std::size_t> resolve_selection(const std::vector<std::string>& names,
+                                           const std::optional<std::vector<std::string>>& usecols,
+                                           std::optional<std::string>& missing) {
+  std::vector<std::size_t> selection;
+  if (!usecols) {
+    for (std::size_t i = 0; i < names.size(); ++i) selection.push_back(i);
+    return selection;
+  }
+  for (const auto& wanted : *usecols) {
+    std::size_t position = 0;
+    while (position < names.size() && names[position] != wanted) ++position;
+    if (position == names.size()) {
+      missing = wanted;
+      return {};
+    }
+    selection.push_back(position);
+  }
+  return selection;
+}
+
+// Result columns in selection order; a position selected twice gives a copy of its column.
+std::vector<Column> in_selection_order(std::vector<Column> slot_columns, const FieldSlots& slots,
+                                       const std::vector<std::size_t>& selection) {
+  std::vector<Column> columns;
+  columns.reserve(selection.size());
+  std::vector<std::size_t> first_use(slot_columns.size(), selection.size());
+  for (const std::size_t position : selection) {
+    const std::uint32_t slot = slots.slot(position);
+    if (first_use[slot] == selection.size()) {
+      first_use[slot] = columns.size();
+      columns.push_back(std::move(slot_columns[slot]));
+    } else {
+      columns.push_back(columns[first_use[slot]]);
+    }
+  }
+  return columns;
+}
+
+}  // namespace
+
+std::vector<std::string> CsvReader::parse_line(const std::string& record) const {
+  return split_record(record, config_.delimiter);
+}
+
+DType CsvReader::infer_type(const std::string& text) {
+  return infer_field_type(text);
+}
+
+DType CsvReader::promote_type(DType a, DType b) {
+  return promote(a, b);
+}
+
+CellValue CsvReader::parse_value(const std::string& text, DType type) {
+  return parse_field_value(text, type);
+}
+
+Frame CsvReader::read(const std::string& path) const {
+  FileBuffer buffer(path);
+  const SpecialBytes special(config_.delimiter);
+  RecordCursor cursor(buffer);
+
+  std::vector<std::string> names;
+  if (config_.has_header) {
+    names = read_header(cursor, buffer, config_.delimiter, config_.trim_headers);
+  }
+  const std::size_t start = cursor.position();
+  std::size_t end = 0;
+  if (config_.nrows) {
+    end = end_of_first_rows(cursor, *config_.nrows);
+  } else {
+    buffer.read_all();
+    end = buffer.bytes().size();
+  }
+  const DataRegion region{buffer.bytes().substr(0, end), start, special};
+
+  if (!config_.has_header) {
+    if (const auto width = first_record_width(region)) names = generated_names(*width);
+    validate_header(names);
+  }
+
+  std::optional<std::string> missing;
+  const auto selection = resolve_selection(names, config_.usecols, missing);
+  const FieldSlots slots(selection);
+  const std::uint64_t rows = count_rows(region);  // reads to the end before "not found"
+  if (missing) throw std::runtime_error(kColumnNotFound + *missing);
+
+  auto slot_columns = read_columns(region, slots, rows, names, &buffer);
+  return Frame(in_selection_order(std::move(slot_columns), slots, selection));
+}
+
+}  // namespace pelto

@@ -1,0 +1,58 @@
+// Quote and carriage-return handling within fields and records.
+#include "csv/field_text.h"
+
+namespace pelto {
+
+namespace {
+
+// Appends the text bytes of `raw` to `field`; a delimiter outside quotes calls end_field,
+// which takes the field so far. The quote test comes before the delimiter test, and the
+// carriage-return test after it.
+template <class IsDelimiter, class EndField>
+void decode(std::string_view raw, std::string& field, IsDelimiter is_delimiter,
+            EndField end_field) {
+  bool quoted = false;
+  const std::size_t size = raw.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = raw[i];
+    if (quoted) {
+      if (c != '"') {
+        field.push_back(c);
+      } else if (i + 1 < size && raw[i + 1] == '"') {
+        field.push_back('"');
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (is_delimiter(c)) {
+      end_field();
+    } else if (c != '\r') {
+      field.push_back(c);
+    }
+  }
+}
+
+}  // namespace
+
+void unescape_field(std::string_view raw, std::string& out) {
+  out.clear();
+  decode(
+      raw, out, [](char) { return false; }, [] {});
+}
+
+std::vector<std::string> split_record(std::string_view record, char delimiter) {
+  std::vector<std::string> fields;
+  std::string field;
+  decode(
+      record, field, [delimiter](char c) { return c == delimiter; },
+      [&] {
+        fields.push_back(std::move(field));
+        field.clear();
+      });
+  fields.push_back(std::move(field));
+  return fields;
+}
+
+}  // namespace pelto

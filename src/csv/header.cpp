@@ -1,0 +1,55 @@
+// Header record processing.
+#include "csv/header.h"
+
+#include <cctype>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "csv/csv_errors.h"
+#include "csv/field_text.h"
+
+namespace pelto {
+
+namespace {
+
+bool is_space(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+}  // namespace
+
+void trim_whitespace(std::string& text) {
+  std::size_t begin = 0;
+  while (begin < text.size() && is_space(text[begin])) ++begin;
+  std::size_t end = text.size();
+  while (end > begin && is_space(text[end - 1])) --end;
+  text = text.substr(begin, end - begin);
+}
+
+void validate_header(const std::vector<std::string>& names) {
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(names.size());
+  for (const auto& name : names) {
+    if (name.empty()) throw std::runtime_error(kEmptyColumnName);
+    if (!seen.insert(name).second) throw std::runtime_error(kDuplicateColumnName + name);
+  }
+}
+
+std::vector<std::string> header_names(std::string_view record, char delimiter, bool trim) {
+  auto names = split_record(record, delimiter);
+  if (trim) {
+    for (auto& name : names) trim_whitespace(name);
+  }
+  validate_header(names);
+  return names;
+}
+
+std::vector<std::string> read_header(RecordCursor& cursor, const FileBuffer& buffer, char delimiter,
+                                     bool trim) {
+  const auto record = cursor.next();
+  if (!record) return {};
+  return header_names(buffer.bytes().substr(record->begin, record->end - record->begin), delimiter,
+                      trim);
+}
+
+}  // namespace pelto

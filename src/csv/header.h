@@ -1,0 +1,29 @@
+// Column names from a header record: splitting, optional trimming, validation.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv/file_buffer.h"
+#include "csv/record_cursor.h"
+
+namespace pelto {
+
+// Removes the longest runs of isspace() bytes (under the process's locale) at both ends.
+void trim_whitespace(std::string& text);
+
+// Throws std::runtime_error for the first offending name, left to right: an empty name
+// ("CSV header contains an empty column name") or one seen before ("Duplicate column name: "
+// and the name). Names compare as exact bytes.
+void validate_header(const std::vector<std::string>& names);
+
+// The names of a header record, validated. A byte-order mark at the start of the file is
+// dropped before the record gets here.
+std::vector<std::string> header_names(std::string_view record, char delimiter, bool trim);
+
+// The names from the cursor's next record; none when the input has no record.
+std::vector<std::string> read_header(RecordCursor& cursor, const FileBuffer& buffer, char delimiter,
+                                     bool trim);
+
+}  // namespace pelto

@@ -1,0 +1,47 @@
+// Record-by-record reading over a growing file buffer.
+#include "csv/record_cursor.h"
+
+#include <stdexcept>
+
+#include "csv/csv_errors.h"
+
+namespace pelto {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+RecordCursor::RecordCursor(FileBuffer& buffer) : buffer_(buffer) {
+  // One byte past the mark tells a file of only the mark from a longer one.
+  while (buffer_.bytes().size() <= kByteOrderMark.size() && buffer_.read_more()) {
+  }
+  if (buffer_.bytes().starts_with(kByteOrderMark)) {
+    pos_ = kByteOrderMark.size();
+    mark_only_record_ = buffer_.bytes().size() == pos_ && buffer_.at_end();
+  }
+}
+
+std::optional<RecordSpan> RecordCursor::next() {
+  if (mark_only_record_) {
+    mark_only_record_ = false;
+    return RecordSpan{pos_, pos_, pos_, true};
+  }
+  for (;;) {
+    const std::string_view data = buffer_.bytes();
+    if (pos_ >= data.size()) {
+      if (buffer_.read_more()) continue;
+      return std::nullopt;
+    }
+    const RecordEnd end = find_record_end(data, pos_, record_bytes_);
+    // A record that runs into the end of what was read so far may go on in the next block.
+    if (!end.terminated && buffer_.read_more()) continue;
+    if (end.open_quote) throw std::runtime_error(kUnterminatedQuote);
+    const RecordSpan record{pos_, end.terminated ? end.next - 1 : end.next, end.next, end.blank};
+    pos_ = end.next;
+    return record;
+  }
+}
+
+}  // namespace pelto

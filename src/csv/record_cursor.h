@@ -1,0 +1,48 @@
+// Reads a file record by record, pulling more blocks from the file only as far as needed.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "csv/file_buffer.h"
+#include "csv/record_walker.h"
+
+namespace pelto {
+
+struct RecordSpan {
+  std::size_t begin;  // first byte of the record
+  std::size_t end;    // end of its bytes, before the line feed
+  std::size_t next;   // where the following record starts
+  bool blank;         // empty, or nothing but carriage returns
+};
+
+class RecordCursor {
+ public:
+  // A UTF-8 byte-order mark at the very start of the file is not part of the first record.
+  explicit RecordCursor(FileBuffer& buffer);
+
+  // The next record, or nothing at the end of the input. Throws std::runtime_error
+  // "Unterminated quoted CSV record" when the input ends inside a quoted section.
+  std::optional<RecordSpan> next();
+
+  // Where the next record starts.
+  std::size_t position() const { return pos_; }
+
+ private:
+  FileBuffer& buffer_;
+  // Record ends do not depend on the delimiter: a quote "delimiter" skips field boundaries.
+  const SpecialBytes record_bytes_{'"'};
+  std::size_t pos_ = 0;
+  // A file of nothing but the mark still has one (empty) record.
+  bool mark_only_record_ = false;
+};
+
+// Walks the fields of a record returned by the cursor.
+template <class OnField>
+void walk_fields(std::string_view data, const RecordSpan& record, const SpecialBytes& special,
+                 OnField&& on_field) {
+  if (!record.blank) walk_record(data.substr(0, record.next), record.begin, special, on_field);
+}
+
+}  // namespace pelto

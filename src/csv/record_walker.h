@@ -1,0 +1,135 @@
+// Finds the end of one CSV record in a byte range and the boundaries of its fields, without
+// copying: fields come back as spans over the input.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace pelto {
+
+// One field as it stands in the input. `escaped` means the raw bytes hold a double quote or a
+// carriage return outside quotes, so the field's text differs from them (see field_text.h).
+struct RawField {
+  std::string_view bytes;
+  bool escaped;
+};
+
+struct RecordEnd {
+  std::size_t next;  // where the following record starts
+  bool terminated;   // a line feed outside quotes ended the record
+  bool open_quote;   // the input ended inside a quoted section
+  bool blank;        // nothing but carriage returns before the line end; no fields
+};
+
+// The bytes that stop the scan over plain field text, for one delimiter.
+class SpecialBytes {
+ public:
+  explicit SpecialBytes(char delimiter) : delimiter_(delimiter) {
+    special_.fill(false);
+    for (const char c : {'"', '\n', '\r', delimiter})
+      special_[static_cast<unsigned char>(c)] = true;
+  }
+  bool operator()(char c) const { return special_[static_cast<unsigned char>(c)]; }
+  char delimiter() const { return delimiter_; }
+
+  // The first special byte in [p, end), or end. Sixteen bytes at a time where they are there.
+  const char* find(const char* p, const char* end) const {
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i carriage_return = _mm_set1_epi8('\r');
+    const __m128i delimiter = _mm_set1_epi8(delimiter_);
+    while (end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, line_feed)),
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return), _mm_cmpeq_epi8(bytes, delimiter)));
+      const int mask = _mm_movemask_epi8(hits);
+      if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+      p += 16;
+    }
+#endif
+    while (p < end && !(*this)(*p)) ++p;
+    return p;
+  }
+
+ private:
+  std::array<bool, 256> special_{};
+  char delimiter_;
+};
+
+// Walks the record that starts at `pos` (which must be below data.size()) and calls
+// on_field(index, RawField) for each field in order. Outside quotes the tests run in this
+// order: a double quote opens a quoted section, a line feed ends the record, the delimiter
+// ends the field, a carriage return is dropped. So a delimiter set to the double quote or to
+// the line feed never splits, and one set to the carriage return does. Inside quotes two
+// double quotes stand for one and any other double quote closes the section; everything else
+// is text. A record of only carriage returns is blank, like an empty line.
+template <class OnField>
+RecordEnd walk_record(std::string_view data, std::size_t pos, const SpecialBytes& special,
+                      OnField&& on_field) {
+  const char* const base = data.data();
+  const char* const end = base + data.size();
+  const char* p = base + pos;
+
+  const char* q = p;
+  while (q < end && *q == '\r') ++q;
+  if (q == end) return {data.size(), false, false, true};
+  if (*q == '\n') return {static_cast<std::size_t>(q + 1 - base), true, false, true};
+
+  const char delimiter = special.delimiter();
+  std::size_t index = 0;
+  const char* field_begin = p;
+  bool escaped = false;
+  for (;;) {
+    p = special.find(p, end);
+    if (p == end) {
+      on_field(index, RawField{{field_begin, static_cast<std::size_t>(p - field_begin)}, escaped});
+      return {data.size(), false, false, false};
+    }
+    const char c = *p;
+    if (c == '"') {
+      escaped = true;
+      ++p;
+      for (;;) {
+        p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) return {data.size(), false, true, false};
+        if (p + 1 < end && p[1] == '"') {
+          p += 2;
+          continue;
+        }
+        ++p;
+        break;
+      }
+    } else if (c == '\n') {
+      on_field(index, RawField{{field_begin, static_cast<std::size_t>(p - field_begin)}, escaped});
+      return {static_cast<std::size_t>(p + 1 - base), true, false, false};
+    } else if (c == delimiter) {
+      on_field(index, RawField{{field_begin, static_cast<std::size_t>(p - field_begin)}, escaped});
+      ++index;
+      field_begin = ++p;
+      escaped = false;
+    } else if (p + 1 < end && p[1] == '\n') {
+      // CR LF: the line end of most files; the CR belongs to no field.
+      on_field(index, RawField{{field_begin, static_cast<std::size_t>(p - field_begin)}, escaped});
+      return {static_cast<std::size_t>(p + 2 - base), true, false, false};
+    } else {
+      escaped = true;  // a carriage return inside the field, dropped from its text
+      ++p;
+    }
+  }
+}
+
+// The end of the record at `pos` without looking at its fields.
+inline RecordEnd find_record_end(std::string_view data, std::size_t pos,
+                                 const SpecialBytes& special) {
+  return walk_record(data, pos, special, [](std::size_t, const RawField&) {});
+}
+
+}  // namespace pelto

@@ -1,0 +1,252 @@
+// Row count, typed parsing and the re-parse of columns whose type changed late.
+#include "csv/table_passes.h"
+
+#include <stdexcept>
+
+#include "csv/csv_errors.h"
+#include "csv/field_text.h"
+#include "csv/type_inference.h"
+#include "csv/value_parsing.h"
+
+namespace pelto {
+
+FieldSlots::FieldSlots(const std::vector<std::size_t>& selection) {
+  for (const std::size_t position : selection) {
+    if (position >= slot_of_position_.size()) slot_of_position_.resize(position + 1, kUnselected);
+    if (slot_of_position_[position] == kUnselected) {
+      slot_of_position_[position] = static_cast<std::uint32_t>(positions_.size());
+      positions_.push_back(position);
+    }
+  }
+}
+
+namespace {
+
+// Calls on_record(RecordEnd) after on_field for every field of each non-blank record;
+// on_record returns whether to go on.
+template <class OnField, class OnRecord>
+void walk_data_records(const DataRegion& region, const SpecialBytes& special, OnField&& on_field,
+                       OnRecord&& on_record) {
+  std::size_t pos = region.start;
+  while (pos < region.data.size()) {
+    const RecordEnd end = walk_record(region.data, pos, special, on_field);
+    if (end.open_quote) throw std::runtime_error(kUnterminatedQuote);
+    if (!end.blank && !on_record(end)) return;
+    pos = end.next;
+  }
+}
+
+// The storage of one column being built: the type folded so far and, while `complete`, the
+// parsed value of every row seen, in that type.
+class ColumnBuilder {
+ public:
+  explicit ColumnBuilder(std::uint64_t rows) : rows_(rows) {}
+
+  // First walk: folds the field's type in and keeps its value while the values still fit.
+  void add(std::uint64_t row, std::string_view text) {
+    if (text.empty()) return;  // a null, whatever the type
+    if (type_ == DType::STRING) {
+      if (complete_) store(row, text);
+      return;
+    }
+    const DecimalScan scan = scan_decimal(text);
+    const DType next = promote(type_, infer_scanned_type(text, scan));
+    if (next != type_) become(next);
+    if (!complete_) return;
+    if (scan.form == DecimalForm::INTEGER && type_ == DType::INT64) {
+      ints_[row] = scanned_int64(scan);
+      negative_zero_ |= scan.negative && scan.mantissa == 0;
+      mask_[row] = false;
+    } else if (scan.form != DecimalForm::NOT_PLAIN && type_ == DType::FLOAT64 &&
+               scanned_double(text, scan, doubles_[row])) {
+      mask_[row] = false;
+    } else {
+      store(row, text);
+    }
+  }
+
+  // Settles the type once every row was seen; a column that must be parsed again gets fresh
+  // storage and is then filled by store().
+  void finish_types() {
+    if (type_ == DType::NULL_TYPE) become(DType::STRING);
+    if (!complete_) allocate(type_);
+  }
+  bool complete() const { return complete_; }
+
+  // Empty texts and failed conversions leave the row null, with its placeholder.
+  void store(std::uint64_t row, std::string_view text) {
+    if (text.empty()) return;
+    bool stored = true;
+    switch (type_) {
+      case DType::STRING:
+        (*strings_)[row].assign(text);
+        break;
+      case DType::INT64:
+        stored = parse_int64_text(text, ints_[row]);
+        if (stored && ints_[row] == 0 && text.find('-') != std::string_view::npos) {
+          negative_zero_ = true;  // reads as -0.0 if the column turns into floats
+        }
+        break;
+      case DType::FLOAT64:
+        stored = parse_float64_text(text, doubles_[row]);
+        break;
+      case DType::BOOL:
+        (*bools_)[row] = is_true_text(text);
+        break;
+      default:
+        stored = false;
+        break;
+    }
+    if (stored) mask_[row] = false;
+  }
+
+  Column take_column(const std::string& name) {
+    return Column(name, type_, std::move(data_), std::move(mask_));
+  }
+
+ private:
+  void become(DType next) {
+    const DType previous = type_;
+    type_ = next;
+    if (!complete_) return;
+    if (previous == DType::NULL_TYPE) {
+      allocate(next);  // every earlier row is a null: nothing to carry over
+    } else if (previous == DType::INT64 && next == DType::FLOAT64 && !negative_zero_) {
+      // Integers convert to the same doubles that parsing their texts gives (both round to
+      // nearest), except -0, which is why that case is parsed again instead.
+      const Int64Vector ints = std::move(std::get<Int64Vector>(data_));
+      allocate(DType::FLOAT64, false);
+      for (std::size_t i = 0; i < ints.size(); ++i) doubles_[i] = static_cast<double>(ints[i]);
+    } else {
+      complete_ = false;  // the earlier texts are needed again: parsed in a later walk
+      data_ = NoValue{};
+      mask_ = NullMask();
+    }
+  }
+
+  void allocate(DType type, bool reset_mask = true) {
+    data_ = empty_storage(type);
+    if (reset_mask) mask_.assign(rows_, true);
+    switch (type) {
+      case DType::STRING:
+        strings_ = &std::get<StringVector>(data_);
+        strings_->resize(rows_);
+        break;
+      case DType::INT64:
+        std::get<Int64Vector>(data_).resize(rows_);
+        ints_ = std::get<Int64Vector>(data_).data();
+        break;
+      case DType::FLOAT64:
+        std::get<Float64Vector>(data_).resize(rows_);
+        doubles_ = std::get<Float64Vector>(data_).data();
+        break;
+      case DType::BOOL:
+        bools_ = &std::get<BoolVector>(data_);
+        bools_->resize(rows_);
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::uint64_t rows_;
+  DType type_ = DType::NULL_TYPE;
+  bool complete_ = true;
+  bool negative_zero_ = false;
+  ColumnData data_;
+  NullMask mask_;
+  StringVector* strings_ = nullptr;
+  std::int64_t* ints_ = nullptr;
+  double* doubles_ = nullptr;
+  BoolVector* bools_ = nullptr;
+};
+
+constexpr std::size_t kReleaseStep = std::size_t{64} << 20;
+
+}  // namespace
+
+std::uint64_t count_rows(const DataRegion& region) {
+  // Record ends do not depend on the delimiter: a quote "delimiter" skips field boundaries.
+  const SpecialBytes record_bytes('"');
+  std::uint64_t rows = 0;
+  walk_data_records(
+      region, record_bytes, [](std::size_t, const RawField&) {},
+      [&rows](const RecordEnd&) {
+        ++rows;
+        return true;
+      });
+  return rows;
+}
+
+std::optional<std::size_t> first_record_width(const DataRegion& region) {
+  std::optional<std::size_t> width;
+  std::size_t fields = 0;
+  walk_data_records(
+      region, region.special, [&fields](std::size_t, const RawField&) { ++fields; },
+      [&](const RecordEnd&) {
+        width = fields;
+        return false;
+      });
+  return width;
+}
+
+std::vector<Column> read_columns(const DataRegion& region, const FieldSlots& slots,
+                                 std::uint64_t rows, const std::vector<std::string>& names,
+                                 FileBuffer* buffer) {
+  std::vector<ColumnBuilder> builders(slots.count(), ColumnBuilder(rows));
+  std::string scratch;
+  std::uint64_t row = 0;
+  walk_data_records(
+      region, region.special,
+      [&](std::size_t index, const RawField& field) {
+        const std::uint32_t slot = slots.slot(index);
+        if (slot != FieldSlots::kUnselected) builders[slot].add(row, field_text(field, scratch));
+      },
+      [&row](const RecordEnd&) {
+        ++row;
+        return true;
+      });
+
+  std::vector<std::uint32_t> slot_of_position;  // only the columns parsed again
+  for (std::size_t slot = 0; slot < slots.count(); ++slot) {
+    ColumnBuilder& builder = builders[slot];
+    const bool again = !builder.complete();
+    builder.finish_types();
+    if (!again) continue;
+    const std::size_t position = slots.position(slot);
+    if (position >= slot_of_position.size()) {
+      slot_of_position.resize(position + 1, FieldSlots::kUnselected);
+    }
+    slot_of_position[position] = static_cast<std::uint32_t>(slot);
+  }
+
+  if (!slot_of_position.empty()) {
+    row = 0;
+    std::size_t released = region.start;
+    walk_data_records(
+        region, region.special,
+        [&](std::size_t index, const RawField& field) {
+          if (index >= slot_of_position.size()) return;
+          const std::uint32_t slot = slot_of_position[index];
+          if (slot != FieldSlots::kUnselected)
+            builders[slot].store(row, field_text(field, scratch));
+        },
+        [&](const RecordEnd& end) {
+          ++row;
+          if (buffer != nullptr && end.next - released >= kReleaseStep) {
+            buffer->release_before(end.next);
+            released = end.next;
+          }
+          return true;
+        });
+  }
+
+  std::vector<Column> columns;
+  columns.reserve(slots.count());
+  for (std::size_t slot = 0; slot < slots.count(); ++slot) {
+    columns.push_back(builders[slot].take_column(names[slots.position(slot)]));
+  }
+  return columns;
+}
+
+}  // namespace pelto

@@ -1,0 +1,60 @@
+// Turns the data records of a byte region into typed columns. A quick first walk counts the
+// rows, so every column's storage is sized once. The main walk folds each selected column's
+// type and, while that type holds, parses its fields straight into the storage; a column
+// whose earlier values no longer fit its type (one that turns into text, say) is parsed once
+// more in a last walk that looks at that column only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/column.h"
+#include "core/dtype.h"
+#include "csv/file_buffer.h"
+#include "csv/record_walker.h"
+
+namespace pelto {
+
+// Distinct selected field positions, numbered in order of first selection.
+class FieldSlots {
+ public:
+  static constexpr std::uint32_t kUnselected = UINT32_MAX;
+
+  explicit FieldSlots(const std::vector<std::size_t>& selection);
+
+  std::uint32_t slot(std::size_t position) const {
+    return position < slot_of_position_.size() ? slot_of_position_[position] : kUnselected;
+  }
+  std::size_t count() const { return positions_.size(); }
+  std::size_t position(std::size_t slot) const { return positions_[slot]; }
+
+ private:
+  std::vector<std::uint32_t> slot_of_position_;
+  std::vector<std::size_t> positions_;
+};
+
+// The data records of `data`, from `start` to its end.
+struct DataRegion {
+  std::string_view data;
+  std::size_t start;
+  const SpecialBytes& special;
+};
+
+// The number of non-blank records. Throws "Unterminated quoted CSV record" when the region
+// ends inside a quoted section.
+std::uint64_t count_rows(const DataRegion& region);
+
+// The field count of the first non-blank record, or nothing when there is none.
+std::optional<std::size_t> first_record_width(const DataRegion& region);
+
+// One column per slot, named by `names`; columns empty in every row are STRING. When
+// `buffer` is given, pages of it that no walk needs any more are handed back to the system.
+std::vector<Column> read_columns(const DataRegion& region, const FieldSlots& slots,
+                                 std::uint64_t rows, const std::vector<std::string>& names,
+                                 FileBuffer* buffer);
+
+}  // namespace pelto

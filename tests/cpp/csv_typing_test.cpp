@@ -1,0 +1,194 @@
+// Type inference, promotion and value parsing of field texts.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "csv/csv_reader.h"
+#include "csv/type_inference.h"
+#include "csv/value_parsing.h"
+
+namespace pelto {
+namespace {
+
+using std::string_literals::operator""s;
+
+TEST(InferTypeTest, Cases) {
+  const struct {
+    std::string text;
+    DType type;
+  } cases[] = {
+      {"", DType::NULL_TYPE},
+      {"NA", DType::STRING},
+      {"null", DType::STRING},
+      {"None", DType::STRING},
+      {"-", DType::STRING},
+      {"TRUE", DType::BOOL},
+      {"False", DType::BOOL},
+      {"tRuE", DType::BOOL},
+      {"1", DType::INT64},
+      {"0", DType::INT64},
+      {"yes", DType::STRING},
+      {" true", DType::STRING},
+      {"true ", DType::STRING},
+      {" 42", DType::INT64},
+      {"42 ", DType::STRING},
+      {"+7", DType::INT64},
+      {"-0", DType::INT64},
+      {"3.5", DType::FLOAT64},
+      {"1e5", DType::FLOAT64},
+      {".5", DType::FLOAT64},
+      {"5.", DType::FLOAT64},
+      {".", DType::STRING},
+      {"1,5", DType::STRING},
+      {"1_000", DType::STRING},
+      {"0x1A", DType::FLOAT64},
+      {"0x1p-3", DType::FLOAT64},
+      {"nan", DType::FLOAT64},
+      {"NaN", DType::FLOAT64},
+      {"inf", DType::FLOAT64},
+      {"-Infinity", DType::FLOAT64},
+      {"nan(1)", DType::FLOAT64},
+      {"1e", DType::STRING},
+      {"1e+", DType::STRING},
+      {"\t\n5", DType::INT64},
+      {"1e400", DType::FLOAT64},
+      {"1e-400", DType::FLOAT64},
+      {"5\0z"s, DType::INT64},
+      {"\0"s, DType::STRING},
+      {"true\0"s, DType::STRING},
+      {"123456789012345678", DType::INT64},
+      {"9223372036854775807", DType::INT64},
+      {"-9223372036854775808", DType::INT64},
+      // Beyond 64 bits an integer is a float, so its value survives.
+      {"99999999999999999999", DType::FLOAT64},
+      {"9223372036854775808", DType::FLOAT64},
+      {"-9223372036854775809", DType::FLOAT64},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CsvReader::infer_type(c.text), c.type) << "text: " << c.text;
+    EXPECT_EQ(infer_field_type_by_c_library(c.text), c.type) << "text: " << c.text;
+  }
+}
+
+TEST(PromoteTypeTest, FullTable) {
+  constexpr DType S = DType::STRING, I = DType::INT64, F = DType::FLOAT64, B = DType::BOOL,
+                  N = DType::NULL_TYPE;
+  const DType order[] = {S, I, F, B, N};
+  const DType table[5][5] = {
+      {S, S, S, S, S}, {S, I, F, S, I}, {S, F, F, S, F}, {S, S, S, B, B}, {S, I, F, B, N},
+  };
+  for (int a = 0; a < 5; ++a) {
+    for (int b = 0; b < 5; ++b) EXPECT_EQ(CsvReader::promote_type(order[a], order[b]), table[a][b]);
+  }
+}
+
+TEST(ParseValueTest, Cases) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::string text;
+    DType type;
+    CellValue value;
+  } cases[] = {
+      {"", DType::STRING, NoValue{}},
+      {"", DType::INT64, NoValue{}},
+      {"", DType::BOOL, NoValue{}},
+      {" a ", DType::STRING, " a "s},
+      {"12abc", DType::INT64, std::int64_t{12}},
+      {"abc", DType::INT64, NoValue{}},
+      {" -42", DType::INT64, std::int64_t{-42}},
+      {"99999999999999999999", DType::INT64, NoValue{}},
+      {"-9223372036854775808", DType::INT64, std::numeric_limits<std::int64_t>::min()},
+      {"2.5xyz", DType::FLOAT64, 2.5},
+      {"7", DType::FLOAT64, 7.0},
+      {"0x1A", DType::FLOAT64, 26.0},
+      {"-inf", DType::FLOAT64, -inf},
+      {"1e400", DType::FLOAT64, NoValue{}},
+      {"-1e400", DType::FLOAT64, NoValue{}},
+      {"1e-310", DType::FLOAT64, 1e-310},
+      {"1e-400", DType::FLOAT64, 0.0},
+      {"x", DType::FLOAT64, NoValue{}},
+      {"TRUE", DType::BOOL, true},
+      {"yes", DType::BOOL, false},
+      {"1", DType::BOOL, false},
+      {"1", DType::NULL_TYPE, NoValue{}},
+      {"1", static_cast<DType>(9), NoValue{}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CsvReader::parse_value(c.text, c.type), c.value) << "text: " << c.text;
+  }
+  const CellValue nan = CsvReader::parse_value("nan", DType::FLOAT64);
+  ASSERT_EQ(nan.index(), CELL_FLOAT64);
+  EXPECT_TRUE(std::isnan(std::get<double>(nan)));
+  EXPECT_TRUE(std::signbit(std::get<double>(CsvReader::parse_value("-0", DType::FLOAT64))));
+  EXPECT_EQ(CsvReader::parse_value("-0", DType::INT64), CellValue{std::int64_t{0}});
+}
+
+// The C library's answers, the way the straightforward design asks them.
+bool c_int64(const std::string& text, std::int64_t& value) {
+  char* stop = nullptr;
+  errno = 0;
+  const long long result = std::strtoll(text.c_str(), &stop, 10);
+  if (stop == text.c_str() || errno == ERANGE) return false;
+  value = result;
+  return true;
+}
+
+bool c_float64(const std::string& text, double& value) {
+  char* stop = nullptr;
+  errno = 0;
+  const double result = std::strtod(text.c_str(), &stop);
+  if (stop == text.c_str() || (errno == ERANGE && std::isinf(result))) return false;
+  value = result;
+  return true;
+}
+
+std::string random_number_text(std::mt19937_64& random) {
+  static const std::string alphabet = "0123456789012345678901234567890123456789-+.eE xXpPinfaINF\t";
+  std::string text;
+  const int length = static_cast<int>(random() % 26);
+  for (int i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+  return text;
+}
+
+// The fast paths answer exactly as the C library, bit for bit, over many number-like texts.
+TEST(FastPathTest, AgreesWithCLibrary) {
+  std::mt19937_64 random(42);
+  for (int round = 0; round < 300000; ++round) {
+    const std::string text = random_number_text(random);
+    ASSERT_EQ(infer_field_type(text), infer_field_type_by_c_library(text)) << text;
+    std::int64_t fast_int = 0, c_int = 0;
+    ASSERT_EQ(parse_int64_text(text, fast_int), c_int64(text, c_int)) << text;
+    ASSERT_EQ(fast_int, c_int) << text;
+    double fast_double = 0.0, c_double = 0.0;
+    ASSERT_EQ(parse_float64_text(text, fast_double), c_float64(text, c_double)) << text;
+    ASSERT_EQ(std::memcmp(&fast_double, &c_double, sizeof(double)), 0) << text;
+  }
+}
+
+TEST(FastPathTest, AgreesOnDigitStrings) {
+  std::mt19937_64 random(3);
+  for (int round = 0; round < 200000; ++round) {
+    std::string text;
+    if (random() % 2) text.push_back('-');
+    text.append(std::to_string(random() >> (random() % 64)));
+    if (random() % 2) text.append(".").append(std::to_string(random() % 100000));
+    if (random() % 3 == 0) {
+      text.append("e").append(std::to_string(static_cast<int>(random() % 700) - 350));
+    }
+    double fast_double = 0.0, c_double = 0.0;
+    ASSERT_EQ(parse_float64_text(text, fast_double), c_float64(text, c_double)) << text;
+    ASSERT_EQ(std::memcmp(&fast_double, &c_double, sizeof(double)), 0) << text;
+    std::int64_t fast_int = 0, c_int = 0;
+    ASSERT_EQ(parse_int64_text(text, fast_int), c_int64(text, c_int)) << text;
+    ASSERT_EQ(fast_int, c_int) << text;
+  }
+}
+
+}  // namespace
+}  // namespace pelto

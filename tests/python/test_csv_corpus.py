@@ -1,0 +1,38 @@
+"""Every corpus file reads as the plain reference reading reads it, with the default options
+and with the file's own delimiter."""
+import pathlib
+
+import pytest
+
+from csv_helpers import compare_read, compare_scan
+
+CORPORA = pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpora"
+
+
+def corpus_cases():
+    listing = CORPORA / "delimiters.tsv"
+    if not listing.is_file():
+        return []
+    cases = []
+    for line in listing.read_text(encoding="utf-8").splitlines():
+        name, delimiter = line.split("\t")
+        delimiter = "\t" if delimiter == "TAB" else delimiter
+        cases.append(pytest.param(name, delimiter, id=name))
+    return cases
+
+
+pytestmark = pytest.mark.skipif(not CORPORA.is_dir(), reason="corpus directory not present")
+
+
+@pytest.mark.parametrize(("name", "delimiter"), corpus_cases())
+def test_corpus_file(name, delimiter):
+    path = CORPORA / name
+    data = path.read_bytes()
+    delimiters = {","}
+    if len(delimiter) == 1 and ord(delimiter) < 0x100:  # what CsvConfig accepts
+        delimiters.add(delimiter)
+    for d in sorted(delimiters):
+        for has_header in (True, False):
+            compare_read(path, data, delimiter=d, has_header=has_header)
+        compare_read(path, data, delimiter=d, nrows=3)
+        compare_scan(path, data, delimiter=d)
