@@ -26,7 +26,6 @@ Keep keep_policy(const std::string& keep) {
 // inconsistent column (row 0) or at the end of a short one; report the failure that comes
 // first in that order.
 void check_readable(const Frame& frame, const ColumnPositions& positions, std::uint64_t row_count) {
-  if (row_count == 0) return;
   std::uint64_t first_bad_row = row_count;
   const Column* first_bad = nullptr;
   for (const auto position : positions) {
@@ -105,6 +104,7 @@ Frame drop_duplicates(const Frame& frame, const Subset& subset, const std::strin
   const auto positions = resolve_subset(frame, subset);
   const Keep policy = keep_policy(keep);
   const std::uint64_t row_count = frame.num_rows();
+  if (row_count == 0) return take_rows(frame, {});  // no cell is read
   check_readable(frame, positions, row_count);
   const RowIdentity identity(distinct_columns(frame, positions), row_count);
   const RowPositions kept = row_count < std::numeric_limits<std::uint32_t>::max()
