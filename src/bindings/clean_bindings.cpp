@@ -41,24 +41,64 @@ CellValue fill_value_from_python(const py::object& value) {
                        "' is not supported; use None, str, bool, int, float or bytes");
 }
 
-Frame fill_nulls_from_python(const Frame& frame, const py::object& value, const Subset& subset) {
-  return fill_nulls(frame, fill_value_from_python(value), subset);
+// None is let through to the transforms and refused here with an empty RuntimeError, as
+// the binding library reports a missing reference; the library itself would report it as
+// a signature mismatch.
+const Frame& frame_argument(const Frame* frame) {
+  if (frame == nullptr) throw py::cast_error("");
+  return *frame;
+}
+
+py::arg frame_arg() {
+  return py::arg("frame").none(true);
 }
 
 }  // namespace
 
 void register_clean(py::module_& module) {
-  module.def("drop_nulls", &drop_nulls, py::arg("frame"), py::arg("subset") = py::none());
-  module.def("fill_nulls", &fill_nulls_from_python, py::arg("frame"), py::arg("value"),
-             py::arg("subset") = py::none());
-  module.def("drop_duplicates", &drop_duplicates, py::arg("frame"), py::arg("subset") = py::none(),
-             py::arg("keep") = "first");
-  module.def("strip_whitespace", &strip_whitespace, py::arg("frame"),
-             py::arg("subset") = py::none());
-  module.def("normalize_case", &normalize_case, py::arg("frame"), py::arg("subset") = py::none(),
-             py::arg("case_type") = "lower");
-  module.def("rename_columns", &rename_columns, py::arg("frame"), py::arg("mapping"));
-  module.def("cast_types", &cast_types, py::arg("frame"), py::arg("mapping"));
+  const auto no_subset = py::arg("subset") = py::none();
+  module.def(
+      "drop_nulls",
+      [](const Frame* frame, const Subset& subset) {
+        return drop_nulls(frame_argument(frame), subset);
+      },
+      frame_arg(), no_subset);
+  module.def(
+      "fill_nulls",
+      [](const Frame* frame, const py::object& value, const Subset& subset) {
+        return fill_nulls(frame_argument(frame), fill_value_from_python(value), subset);
+      },
+      frame_arg(), py::arg("value"), no_subset);
+  module.def(
+      "drop_duplicates",
+      [](const Frame* frame, const Subset& subset, const std::string& keep) {
+        return drop_duplicates(frame_argument(frame), subset, keep);
+      },
+      frame_arg(), no_subset, py::arg("keep") = "first");
+  module.def(
+      "strip_whitespace",
+      [](const Frame* frame, const Subset& subset) {
+        return strip_whitespace(frame_argument(frame), subset);
+      },
+      frame_arg(), no_subset);
+  module.def(
+      "normalize_case",
+      [](const Frame* frame, const Subset& subset, const std::string& case_type) {
+        return normalize_case(frame_argument(frame), subset, case_type);
+      },
+      frame_arg(), no_subset, py::arg("case_type") = "lower");
+  module.def(
+      "rename_columns",
+      [](const Frame* frame, const ColumnMapping& mapping) {
+        return rename_columns(frame_argument(frame), mapping);
+      },
+      frame_arg(), py::arg("mapping"));
+  module.def(
+      "cast_types",
+      [](const Frame* frame, const ColumnMapping& mapping) {
+        return cast_types(frame_argument(frame), mapping);
+      },
+      frame_arg(), py::arg("mapping"));
 }
 
 }  // namespace pelto::bindings
