@@ -24,23 +24,40 @@ using StorageOf = std::variant_alternative_t<storage_index(Target), ColumnData>;
 // new value, or an optional of it whose emptiness makes the row null.
 template <DType Target, class Values, class Convert>
 Column converted_column(const Column& source, const Values& values, const Convert& convert) {
-  const NullMask& mask = source.null_mask();
-  StorageOf<Target> result(mask.size());
-  NullMask result_mask(mask);
-  for (std::size_t i = 0; i < mask.size(); ++i) {
-    if (mask[i]) continue;
+  using Value = typename StorageOf<Target>::value_type;
+  constexpr bool kBits = std::is_same_v<Value, bool>;
+  const BitReader nulls(source.null_mask());
+  const std::size_t rows = nulls.size();
+  std::vector<BitWord> result_nulls(word_count(rows));
+  for (std::size_t w = 0; w < result_nulls.size(); ++w) result_nulls[w] = nulls.word(w);
+  std::conditional_t<kBits, std::vector<BitWord>, std::vector<Value>> result(
+      kBits ? word_count(rows) : rows);
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (nulls.bit(i)) continue;
     auto value = convert(values[i]);
+    Value converted;
     if constexpr (IsOptional<decltype(value)>::value) {
-      if (value) {
-        result[i] = std::move(*value);
-      } else {
-        result_mask[i] = true;
+      if (!value) {
+        set_bit(result_nulls, i);
+        continue;
       }
+      converted = std::move(*value);
     } else {
-      result[i] = std::move(value);
+      converted = std::move(value);
+    }
+    if constexpr (kBits) {
+      if (converted) set_bit(result, i);
+    } else {
+      result[i] = std::move(converted);
     }
   }
-  return Column(source.name(), Target, std::move(result), std::move(result_mask));
+  ColumnData data;
+  if constexpr (kBits) {
+    data = bits_from_words(result, rows);
+  } else {
+    data = std::move(result);
+  }
+  return Column(source.name(), Target, std::move(data), bits_from_words(result_nulls, rows));
 }
 
 // Same type: the values as they are, null rows holding the placeholder.
@@ -65,7 +82,7 @@ std::optional<std::int64_t> int64_of_fixed_text(double value) {
     const double whole = std::trunc(value);
     if (std::fabs(value - whole) < 0.999999) return static_cast<std::int64_t>(whole);
   }
-  return prefix_value(parse_int64_prefix(double_text(value)));
+  return prefix_value(parse_int64_prefix(fixed_text(value)));
 }
 
 Column cast_strings(const Column& source, const StringVector& values, DType target) {
@@ -107,7 +124,7 @@ Column cast_int64s(const Column& source, const Int64Vector& values, DType target
 Column cast_float64s(const Column& source, const Float64Vector& values, DType target) {
   switch (target) {
     case DType::STRING:
-      return converted_column<DType::STRING>(source, values, double_text);
+      return converted_column<DType::STRING>(source, values, fixed_text);
     case DType::INT64:
       return converted_column<DType::INT64>(source, values, int64_of_fixed_text);
     case DType::FLOAT64:
@@ -118,7 +135,8 @@ Column cast_float64s(const Column& source, const Float64Vector& values, DType ta
   }
 }
 
-Column cast_bools(const Column& source, const BoolVector& values, DType target) {
+Column cast_bools(const Column& source, const BoolVector& storage, DType target) {
+  const BitReader values(storage);
   switch (target) {
     case DType::STRING:
       return converted_column<DType::STRING>(source, values, bool_text);
@@ -129,7 +147,7 @@ Column cast_bools(const Column& source, const BoolVector& values, DType target) 
       return converted_column<DType::FLOAT64>(source, values,
                                               [](bool value) { return value ? 1.0 : 0.0; });
     default:
-      return same_type_column(source, target, values);
+      return same_type_column(source, target, storage);
   }
 }
 

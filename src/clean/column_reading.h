@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "clean/bit_words.h"
 #include "core/column.h"
 
 namespace pelto {
@@ -24,10 +25,7 @@ const ColumnData& storage_of_value_rows(const Column& column, ColumnData& stand_
 template <class Vector, class Value>
 Vector with_null_rows_set(const Vector& values, const NullMask& mask, const Value& at_null) {
   Vector result(values);
-  const std::size_t n = mask.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (mask[i]) result[i] = at_null;
-  }
+  for_each_set_bit(BitReader(mask), [&](std::size_t row) { result[row] = at_null; });
   return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "clean/bit_words.h"
 #include "clean/take_rows.h"
 
 namespace pelto {
@@ -15,15 +16,20 @@ RowPositions rows_without_nulls(const Frame& frame, const ColumnPositions& posit
   std::uint64_t common_rows = row_count;  // rows every tested column holds
   for (const Column* column : tested) common_rows = std::min(common_rows, column->size());
 
-  std::vector<unsigned char> has_null(common_rows, 0);
+  // A row stays when no tested mask has its bit set.
+  std::vector<BitWord> has_null(word_count(common_rows), 0);
   for (const Column* column : tested) {
-    auto bit = column->null_mask().begin();
-    for (std::uint64_t i = 0; i < common_rows; ++i, ++bit) has_null[i] |= *bit;
+    const BitReader nulls(column->null_mask());
+    for (std::size_t w = 0; w < has_null.size(); ++w) has_null[w] |= nulls.word(w);
   }
   RowPositions kept;
   kept.reserve(common_rows);
-  for (std::uint64_t i = 0; i < common_rows; ++i) {
-    if (!has_null[i]) kept.push_back(i);
+  for (std::size_t w = 0; w < has_null.size(); ++w) {
+    const std::size_t first = w * kWordBits;
+    const std::size_t bits = std::min<std::size_t>(kWordBits, common_rows - first);
+    BitWord free = ~has_null[w];
+    if (bits < kWordBits) free &= (BitWord{1} << bits) - 1;
+    for (; free != 0; free &= free - 1) kept.push_back(first + std::countr_zero(free));
   }
   // Past a short column: the row-by-row test, whose is_null throws past a column's end.
   for (std::uint64_t i = common_rows; i < row_count; ++i) {

@@ -1,49 +1,79 @@
-// Row selection as typed gathers per column.
+// Row selection as typed gathers per column, with masks read and built a word at a time.
 #include "clean/take_rows.h"
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "clean/bit_words.h"
+
 namespace pelto {
 
 namespace {
 
-template <class Vector>
-Vector gather_values(const Vector& values, const NullMask& mask, const RowPositions& rows) {
-  Vector result(rows.size());  // placeholders, kept for null rows
+// Null rows get the placeholder, as pushing a null stores it.
+template <class Number>
+std::vector<Number> gather_numbers(const std::vector<Number>& values, const BitReader& nulls,
+                                   const RowPositions& rows) {
+  std::vector<Number> result(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto row = rows[i];
-    if (!mask[row]) result[i] = values[row];
+    result[i] = nulls.bit(row) ? Number{} : values[row];
   }
   return result;
 }
 
-NullMask gather_mask(const NullMask& mask, const RowPositions& rows) {
-  NullMask result(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) result[i] = mask[rows[i]];
+StringVector gather_strings(const StringVector& values, const BitReader& nulls,
+                            const RowPositions& rows) {
+  StringVector result;
+  result.reserve(rows.size());
+  for (const auto row : rows) {
+    if (nulls.bit(row)) {
+      result.emplace_back();
+    } else {
+      result.emplace_back(values[row]);
+    }
+  }
   return result;
 }
 
-Column take_column_rows(const Column& source, const RowPositions& rows) {
+// The listed bits; with `nulls`, a null row reads as false.
+std::vector<bool> gather_bits(const BitReader& bits, const BitReader* nulls,
+                              const RowPositions& rows) {
+  std::vector<BitWord> words(word_count(rows.size()), 0);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto row = rows[i];
+    if (bits.bit(row) && (nulls == nullptr || !nulls->bit(row))) set_bit(words, i);
+  }
+  return bits_from_words(words, rows.size());
+}
+
+ColumnData gather_values(const ColumnData& data, const BitReader& nulls, const RowPositions& rows) {
+  switch (data.index()) {
+    case 1:
+      return gather_strings(std::get<StringVector>(data), nulls, rows);
+    case 2:
+      return gather_numbers(std::get<Int64Vector>(data), nulls, rows);
+    case 3:
+      return gather_numbers(std::get<Float64Vector>(data), nulls, rows);
+    case 4:
+      return gather_bits(BitReader(std::get<BoolVector>(data)), &nulls, rows);
+    default:
+      return NoValue{};
+  }
+}
+
+Column take_column_rows(const Column& source, const RowPositions& rows, std::uint64_t last_row) {
   // Nothing is read for an empty list, so no test runs either.
   if (rows.empty()) return Column(source.name(), source.dtype());
   const ColumnData& data = source.data();  // a cell read tests the type before the position
-  if (*std::max_element(rows.begin(), rows.end()) >= source.size()) {
-    throw std::out_of_range(kColumnIndexOutOfRange);
-  }
-  const NullMask& mask = source.null_mask();
-  if (data.index() == 0)
+  if (last_row >= source.size()) throw std::out_of_range(kColumnIndexOutOfRange);
+  // Every cell of a NULL_TYPE column reads as no value, so every taken row is null.
+  if (data.index() == 0) {
     return Column(source.name(), source.dtype(), NoValue{}, NullMask(rows.size(), true));
-  ColumnData values = std::visit(
-      [&](const auto& typed) -> ColumnData {
-        if constexpr (std::is_same_v<std::decay_t<decltype(typed)>, NoValue>) {
-          return NoValue{};
-        } else {
-          return gather_values(typed, mask, rows);
-        }
-      },
-      data);
-  return Column(source.name(), source.dtype(), std::move(values), gather_mask(mask, rows));
+  }
+  const BitReader nulls(source.null_mask());
+  return Column(source.name(), source.dtype(), gather_values(data, nulls, rows),
+                gather_bits(nulls, nullptr, rows));
 }
 
 }  // namespace
@@ -51,7 +81,10 @@ Column take_column_rows(const Column& source, const RowPositions& rows) {
 Frame take_rows(const Frame& frame, const RowPositions& rows) {
   std::vector<Column> columns;
   columns.reserve(frame.num_cols());
-  for (const auto& column : frame.columns()) columns.push_back(take_column_rows(column, rows));
+  const std::uint64_t last_row = rows.empty() ? 0 : *std::max_element(rows.begin(), rows.end());
+  for (const auto& column : frame.columns()) {
+    columns.push_back(take_column_rows(column, rows, last_row));
+  }
   return Frame(std::move(columns));
 }
 

@@ -1,5 +1,6 @@
 // Numbers read from text the way std::stoll (base 10) and std::stod read them, without
-// exceptions: leading white space and a sign allowed, the longest valid prefix taken.
+// exceptions: leading white space and a sign allowed, the longest valid prefix taken; and
+// the fixed text of a double without printf.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,9 @@ std::optional<ParsedNumber<double>> parse_double_prefix(const std::string& text)
 // The same, but nothing may follow the number.
 std::optional<std::int64_t> parse_int64_whole(const std::string& text);
 std::optional<double> parse_double_whole(const std::string& text);
+
+// The printf "%f" text of `value` (six decimals; nan, -nan, inf, -inf as printf writes them),
+// several times faster than printf.
+std::string fixed_text(double value);
 
 }  // namespace pelto

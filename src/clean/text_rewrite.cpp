@@ -11,18 +11,23 @@ namespace pelto {
 
 namespace {
 
-// Nulls stay null (with the empty placeholder); every value is rewritten by `rewrite`,
-// which appends the new value to the string it is given.
+// Nulls stay null (with the empty placeholder); `rewrite` appends each rewritten value to the
+// result, sized once.
 template <class Rewrite>
 Column rewritten_column(const Column& source, const Rewrite& rewrite) {
   ColumnData stand_in;
   const auto& values = std::get<StringVector>(storage_of_value_rows(source, stand_in));
-  const NullMask& mask = source.null_mask();
-  StringVector result(values.size());
+  const BitReader nulls(source.null_mask());
+  StringVector result;
+  result.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!mask[i]) rewrite(values[i], result[i]);
+    if (nulls.bit(i)) {
+      result.emplace_back();
+    } else {
+      rewrite(values[i], result);
+    }
   }
-  return Column(source.name(), DType::STRING, std::move(result), mask);
+  return Column(source.name(), DType::STRING, std::move(result), source.null_mask());
 }
 
 template <class Rewrite>
@@ -42,21 +47,19 @@ constexpr bool is_strip_byte(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-void strip(const std::string& text, std::string& out) {
+void strip(const std::string& text, StringVector& out) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && is_strip_byte(text[begin])) ++begin;
   while (end > begin && is_strip_byte(text[end - 1])) --end;
-  out.assign(text, begin, end - begin);
+  out.emplace_back(text.data() + begin, end - begin);
 }
 
 class MapBytes {
  public:
   explicit MapBytes(ByteMap map) : map_(map) {}
-  void operator()(const std::string& text, std::string& out) const {
-    out.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-      out[i] = static_cast<char>(map_[byte_of(text[i])]);
+  void operator()(const std::string& text, StringVector& out) const {
+    for (char& c : out.emplace_back(text)) c = static_cast<char>(map_[byte_of(c)]);
   }
 
  private:
@@ -68,16 +71,14 @@ class TitleCase {
   TitleCase() : lower_(lower_case_map()), upper_(upper_case_map()), separator_(space_set()) {
     for (const char c : std::string_view("-./_")) separator_[byte_of(c)] = true;
   }
-  void operator()(const std::string& text, std::string& out) const {
-    out.resize(text.size());
+  void operator()(const std::string& text, StringVector& out) const {
     bool word_start = true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const unsigned char c = byte_of(text[i]);
+    for (char& byte : out.emplace_back(text)) {
+      const unsigned char c = byte_of(byte);
       if (separator_[c]) {
-        out[i] = static_cast<char>(c);
         word_start = true;
       } else {
-        out[i] = static_cast<char>(word_start ? upper_[c] : lower_[c]);
+        byte = static_cast<char>(word_start ? upper_[c] : lower_[c]);
         word_start = false;
       }
     }

@@ -38,8 +38,9 @@ VALUES = {STRING: texts, INT64: ints, FLOAT64: floats, BOOL: st.booleans(),
 @st.composite
 def frames(draw):
     """Up to four columns of any type from a few values each, so rows repeat; now and then
-    one column a row shorter or longer than the rest."""
-    row_count = draw(st.integers(0, 10))
+    one column a row shorter or longer than the rest, and now and then more rows than one
+    64-bit word of a null mask holds."""
+    row_count = draw(st.one_of(st.integers(0, 10), st.integers(0, 10), st.integers(60, 140)))
     frame = pelto.Frame()
     for _ in range(draw(st.integers(0, 4))):
         dtype = draw(st.sampled_from(TYPES))
