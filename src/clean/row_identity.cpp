@@ -43,27 +43,11 @@ std::uint64_t cell_hash(bool value) {
   return value ? 2 : 1;
 }
 
-bool same_cell(const std::string& a, const std::string& b) {
-  return a == b;
-}
-bool same_cell(std::int64_t a, std::int64_t b) {
-  return a == b;
-}
-bool same_cell(double a, double b) {
-  return double_identity(a) == double_identity(b);
-}
-bool same_cell(bool a, bool b) {
-  return a == b;
-}
-
-template <class Vector>
-void add_column_hashes(const Vector& values, const NullMask& mask,
+template <class Values>
+void add_column_hashes(const Values& values, const BitReader& nulls,
                        std::vector<std::uint64_t>& hashes) {
-  auto is_null = mask.begin();
-  for (std::size_t row = 0; row < hashes.size(); ++row, ++is_null) {
-    const std::uint64_t cell =
-        *is_null ? kNullCell
-                 : mix(cell_hash(static_cast<typename Vector::value_type>(values[row])));
+  for (std::size_t row = 0; row < hashes.size(); ++row) {
+    const std::uint64_t cell = nulls.bit(row) ? kNullCell : mix(cell_hash(values[row]));
     hashes[row] = std::rotl(hashes[row], 23) ^ cell;
   }
 }
@@ -72,37 +56,58 @@ void add_column_hashes(const Vector& values, const NullMask& mask,
 
 RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_t row_count)
     : hashes_(row_count, 0) {
+  static const BoolVector kNoBools;
   for (const Column* column : columns) {
     const ColumnData& data = column->data();
     // Every cell of a NULL_TYPE column reads as null, alike in all rows: it decides nothing.
     if (data.index() == 0) continue;
-    sources_.push_back({&column->null_mask(), &data});
-    std::visit(
-        [&](const auto& values) {
-          if constexpr (!std::is_same_v<std::decay_t<decltype(values)>, NoValue>) {
-            add_column_hashes(values, column->null_mask(), hashes_);
-          }
-        },
-        data);
+    const auto* bools = std::get_if<BoolVector>(&data);
+    const Source& source = sources_.emplace_back(Source{
+        BitReader(column->null_mask()), data.index(), &data, BitReader(bools ? *bools : kNoBools)});
+    switch (data.index()) {
+      case 1:
+        add_column_hashes(std::get<StringVector>(data), source.nulls, hashes_);
+        break;
+      case 2:
+        add_column_hashes(std::get<Int64Vector>(data), source.nulls, hashes_);
+        break;
+      case 3:
+        add_column_hashes(std::get<Float64Vector>(data), source.nulls, hashes_);
+        break;
+      default:
+        add_column_hashes(source.bools, source.nulls, hashes_);
+        break;
+    }
   }
   for (auto& hash : hashes_) hash = mix(hash);
 }
 
 bool RowIdentity::same(std::uint64_t a, std::uint64_t b) const {
   for (const auto& source : sources_) {
-    const bool a_null = (*source.mask)[a];
-    if (a_null != (*source.mask)[b]) return false;
+    const bool a_null = source.nulls.bit(a);
+    if (a_null != source.nulls.bit(b)) return false;
     if (a_null) continue;
-    const bool equal = std::visit(
-        [a, b](const auto& values) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(values)>, NoValue>) {
-            return true;
-          } else {
-            using Value = typename std::decay_t<decltype(values)>::value_type;
-            return same_cell(static_cast<Value>(values[a]), static_cast<Value>(values[b]));
-          }
-        },
-        *source.data);
+    bool equal = true;
+    switch (source.kind) {
+      case 1: {
+        const auto& strings = *std::get_if<StringVector>(source.data);
+        equal = strings[a] == strings[b];
+        break;
+      }
+      case 2: {
+        const auto& ints = *std::get_if<Int64Vector>(source.data);
+        equal = ints[a] == ints[b];
+        break;
+      }
+      case 3: {
+        const auto& doubles = *std::get_if<Float64Vector>(source.data);
+        equal = double_identity(doubles[a]) == double_identity(doubles[b]);
+        break;
+      }
+      default:
+        equal = source.bools.bit(a) == source.bools.bit(b);
+        break;
+    }
     if (!equal) return false;
   }
   return true;

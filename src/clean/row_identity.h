@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "clean/bit_words.h"
 #include "core/column.h"
 
 namespace pelto {
@@ -24,8 +25,10 @@ class RowIdentity {
 
  private:
   struct Source {
-    const NullMask* mask;
+    BitReader nulls;
+    std::size_t kind;  // the storage alternative
     const ColumnData* data;
+    BitReader bools;  // the values of a BOOL column
   };
   std::vector<Source> sources_;
   std::vector<std::uint64_t> hashes_;
