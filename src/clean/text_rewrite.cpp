@@ -1,10 +1,12 @@
 // The shared column rewrite and the value functions of strip_whitespace and normalize_case.
 #include "clean/text_rewrite.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
 #include "clean/byte_maps.h"
+#include "clean/byte_words.h"
 #include "clean/column_reading.h"
 
 namespace pelto {
@@ -43,27 +45,80 @@ Frame rewrite_string_columns(const Frame& frame, const std::vector<bool>& select
   return Frame(std::move(columns));
 }
 
-constexpr bool is_strip_byte(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+// Bytes outside the strip set (space, tab, line feed, carriage return). Pads of random
+// length make a byte loop mispredict, so both ends are searched eight bytes at a time.
+std::uint64_t kept_bytes(std::uint64_t word) {
+  using namespace byte_words;
+  return ~(bytes_equal(word, ' ') | bytes_equal(word, '\t') | bytes_equal(word, '\n') |
+           bytes_equal(word, '\r')) &
+         kHighs;
 }
 
 void strip(const std::string& text, StringVector& out) {
+  using namespace byte_words;
+  const char* bytes = text.data();
   std::size_t begin = 0;
   std::size_t end = text.size();
-  while (begin < end && is_strip_byte(text[begin])) ++begin;
-  while (end > begin && is_strip_byte(text[end - 1])) --end;
-  out.emplace_back(text.data() + begin, end - begin);
+  while (begin < end) {
+    const std::size_t count = std::min<std::size_t>(8, end - begin);
+    const std::uint64_t kept = kept_bytes(load(bytes + begin, count)) & first_bytes(count);
+    if (kept != 0) {
+      begin += first_marked(kept);
+      break;
+    }
+    begin += count;
+  }
+  while (end > begin) {
+    const std::size_t count = std::min<std::size_t>(8, end - begin);
+    const std::uint64_t kept = kept_bytes(load(bytes + end - count, count)) & first_bytes(count);
+    if (kept != 0) {
+      end = end - count + last_marked(kept) + 1;
+      break;
+    }
+    end -= count;
+  }
+  out.emplace_back(bytes + begin, end - begin);
 }
 
+// Every byte through a case map. When the map only moves the ASCII letters of one case to
+// the other (as in the classic and UTF-8 locales), eight bytes are converted at a time.
 class MapBytes {
  public:
-  explicit MapBytes(ByteMap map) : map_(map) {}
+  MapBytes(ByteMap map, unsigned char first_letter)
+      : map_(map), first_letter_(first_letter), ascii_only_(is_ascii_case_map(map, first_letter)) {}
+
   void operator()(const std::string& text, StringVector& out) const {
-    for (char& c : out.emplace_back(text)) c = static_cast<char>(map_[byte_of(c)]);
+    std::string& result = out.emplace_back(text.size(), '\0');
+    const std::size_t size = text.size();
+    if (!ascii_only_ || size < 8) {
+      for (std::size_t i = 0; i < size; ++i) result[i] = static_cast<char>(map_[byte_of(text[i])]);
+      return;
+    }
+    // Whole words, then the last eight bytes, which may overlap the last whole word: each
+    // word is read from the source, so converting a byte twice gives the same byte.
+    for (std::size_t i = 0; i + 8 <= size; i += 8) convert_word(text.data() + i, result.data() + i);
+    convert_word(text.data() + size - 8, result.data() + size - 8);
   }
 
  private:
+  void convert_word(const char* from, char* to) const {
+    using namespace byte_words;
+    const std::uint64_t word = load(from, 8);
+    const std::uint64_t letters = bytes_between(word, first_letter_, first_letter_ + 25);
+    store(to, word ^ (letters >> 2));  // 0x80 >> 2 is the case bit
+  }
+
+  static bool is_ascii_case_map(const ByteMap& map, unsigned char first_letter) {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = c >= first_letter && c < first_letter + 26;
+      if (map[c] != (letter ? (c ^ 0x20) : c)) return false;
+    }
+    return true;
+  }
+
   ByteMap map_;
+  unsigned char first_letter_;
+  bool ascii_only_;
 };
 
 class TitleCase {
@@ -99,10 +154,12 @@ Frame strip_whitespace(const Frame& frame, const Subset& subset) {
 
 Frame normalize_case(const Frame& frame, const Subset& subset, const std::string& case_type) {
   const auto selected = selection_flags(frame, resolve_subset(frame, subset));
-  if (case_type == "lower")
-    return rewrite_string_columns(frame, selected, MapBytes(lower_case_map()));
-  if (case_type == "upper")
-    return rewrite_string_columns(frame, selected, MapBytes(upper_case_map()));
+  if (case_type == "lower") {
+    return rewrite_string_columns(frame, selected, MapBytes(lower_case_map(), 'A'));
+  }
+  if (case_type == "upper") {
+    return rewrite_string_columns(frame, selected, MapBytes(upper_case_map(), 'a'));
+  }
   if (case_type == "title") return rewrite_string_columns(frame, selected, TitleCase());
   throw std::invalid_argument(kCaseInvalid);
 }

@@ -1,6 +1,7 @@
 // strip_whitespace and normalize_case.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 #include "clean/text_rewrite.h"
@@ -57,6 +58,47 @@ TEST(NormalizeCaseTest, LowerUpperAndTitle) {
                               text("\xC3\xA9"
                                    "cole"),
                               text("")}));
+}
+
+// Values of every length up to 40 bytes, of bytes near the letters and the strip set, against
+// the byte-by-byte rules.
+TEST(TextRewriteTest, LongValuesMatchTheByteRules) {
+  const std::string alphabet("aAzZ@[`{ \t\n\r\v\f-_./0\xC1\xDA\xE1\xFA\x80\xFF\x00", 28);
+  std::vector<CellValue> cells;
+  unsigned seed = 1;
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (int copy = 0; copy < 8; ++copy) {
+      std::string value;
+      for (std::size_t i = 0; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        value += alphabet[(seed >> 16) % alphabet.size()];
+      }
+      cells.push_back(value);
+    }
+  }
+  cells.push_back(std::string(12, ' ') + "x" + std::string(17, '\t'));
+  Column column("s", DType::STRING);
+  for (const auto& cell : cells) column.push_back(cell);
+  const Frame frame({column});
+  const auto lower = testing::cells_of(normalize_case(frame, std::nullopt, "lower").column(0));
+  const auto upper = testing::cells_of(normalize_case(frame, std::nullopt, "upper").column(0));
+  const auto stripped = testing::cells_of(strip_whitespace(frame, std::nullopt).column(0));
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const auto& value = std::get<std::string>(cells[i]);
+    std::string expected_lower = value;
+    std::string expected_upper = value;
+    for (char& c : expected_lower)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : expected_upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto first = value.find_first_not_of(std::string(" \t\n\r"));
+    const auto last = value.find_last_not_of(std::string(" \t\n\r"));
+    const std::string expected_strip =
+        first == std::string::npos ? "" : value.substr(first, last - first + 1);
+    EXPECT_EQ(std::get<std::string>(lower[i]), expected_lower) << i;
+    EXPECT_EQ(std::get<std::string>(upper[i]), expected_upper) << i;
+    EXPECT_EQ(std::get<std::string>(stripped[i]), expected_strip) << i;
+  }
 }
 
 TEST(NormalizeCaseTest, CaseModeIsExactAndCheckedAfterTheSubset) {
