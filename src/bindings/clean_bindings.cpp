@@ -41,64 +41,39 @@ CellValue fill_value_from_python(const py::object& value) {
                        "' is not supported; use None, str, bool, int, float or bytes");
 }
 
+Frame fill_nulls_from_python(const Frame& frame, const py::object& value, const Subset& subset) {
+  return fill_nulls(frame, fill_value_from_python(value), subset);
+}
+
 // None is let through to the transforms and refused here with an empty RuntimeError, as
 // the binding library reports a missing reference; the library itself would report it as
 // a signature mismatch.
-const Frame& frame_argument(const Frame* frame) {
-  if (frame == nullptr) throw py::cast_error("");
-  return *frame;
-}
+template <auto Transform>
+struct TakingFrame;
 
-py::arg frame_arg() {
-  return py::arg("frame").none(true);
-}
+template <class... Args, Frame (*Transform)(const Frame&, Args...)>
+struct TakingFrame<Transform> {
+  static Frame call(const Frame* frame, Args... args) {
+    if (frame == nullptr) throw py::cast_error("");
+    return Transform(*frame, args...);
+  }
+};
 
 }  // namespace
 
 void register_clean(py::module_& module) {
-  const auto no_subset = py::arg("subset") = py::none();
-  module.def(
-      "drop_nulls",
-      [](const Frame* frame, const Subset& subset) {
-        return drop_nulls(frame_argument(frame), subset);
-      },
-      frame_arg(), no_subset);
-  module.def(
-      "fill_nulls",
-      [](const Frame* frame, const py::object& value, const Subset& subset) {
-        return fill_nulls(frame_argument(frame), fill_value_from_python(value), subset);
-      },
-      frame_arg(), py::arg("value"), no_subset);
-  module.def(
-      "drop_duplicates",
-      [](const Frame* frame, const Subset& subset, const std::string& keep) {
-        return drop_duplicates(frame_argument(frame), subset, keep);
-      },
-      frame_arg(), no_subset, py::arg("keep") = "first");
-  module.def(
-      "strip_whitespace",
-      [](const Frame* frame, const Subset& subset) {
-        return strip_whitespace(frame_argument(frame), subset);
-      },
-      frame_arg(), no_subset);
-  module.def(
-      "normalize_case",
-      [](const Frame* frame, const Subset& subset, const std::string& case_type) {
-        return normalize_case(frame_argument(frame), subset, case_type);
-      },
-      frame_arg(), no_subset, py::arg("case_type") = "lower");
-  module.def(
-      "rename_columns",
-      [](const Frame* frame, const ColumnMapping& mapping) {
-        return rename_columns(frame_argument(frame), mapping);
-      },
-      frame_arg(), py::arg("mapping"));
-  module.def(
-      "cast_types",
-      [](const Frame* frame, const ColumnMapping& mapping) {
-        return cast_types(frame_argument(frame), mapping);
-      },
-      frame_arg(), py::arg("mapping"));
+  const auto frame = py::arg("frame").none(true);
+  const auto subset = py::arg("subset") = py::none();
+  module.def("drop_nulls", &TakingFrame<&drop_nulls>::call, frame, subset);
+  module.def("fill_nulls", &TakingFrame<&fill_nulls_from_python>::call, frame, py::arg("value"),
+             subset);
+  module.def("drop_duplicates", &TakingFrame<&drop_duplicates>::call, frame, subset,
+             py::arg("keep") = "first");
+  module.def("strip_whitespace", &TakingFrame<&strip_whitespace>::call, frame, subset);
+  module.def("normalize_case", &TakingFrame<&normalize_case>::call, frame, subset,
+             py::arg("case_type") = "lower");
+  module.def("rename_columns", &TakingFrame<&rename_columns>::call, frame, py::arg("mapping"));
+  module.def("cast_types", &TakingFrame<&cast_types>::call, frame, py::arg("mapping"));
 }
 
 }  // namespace pelto::bindings

@@ -14,12 +14,7 @@
 namespace pelto {
 namespace {
 
-using testing::cells_are;
-using testing::frames_equal;
-using testing::int64;
-using testing::make_column;
-using testing::message_of;
-using testing::text;
+using namespace clean_test;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -54,7 +49,7 @@ std::vector<CellValue> cast(DType type, std::initializer_list<CellValue> cells,
                             const char* target) {
   const Frame result = cast_types(Frame({make_column("v", type, cells)}), {{"v", target}});
   EXPECT_EQ(dtype_name(result.column(0).dtype()), target);
-  return testing::cells_of(result.column(0));
+  return cells_of(result.column(0));
 }
 
 TEST(CastTypesTest, FromStringThroughTheTextRules) {

@@ -10,13 +10,7 @@
 namespace pelto {
 namespace {
 
-using testing::cells_are;
-using testing::frames_equal;
-using testing::int64;
-using testing::make_column;
-using testing::message_of;
-using testing::same_cell;
-using testing::text;
+using namespace clean_test;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

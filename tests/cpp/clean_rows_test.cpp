@@ -8,12 +8,7 @@
 namespace pelto {
 namespace {
 
-using testing::cells_are;
-using testing::frames_equal;
-using testing::int64;
-using testing::make_column;
-using testing::message_of;
-using testing::text;
+using namespace clean_test;
 
 Frame sample_frame() {
   return Frame({make_column("id", DType::INT64, {int64(1), int64(2), NoValue{}, int64(4)}),

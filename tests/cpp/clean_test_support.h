@@ -10,7 +10,7 @@
 
 #include "core/frame.h"
 
-namespace pelto::testing {
+namespace pelto::clean_test {
 
 inline Column make_column(std::string name, DType type, std::initializer_list<CellValue> cells) {
   Column column(std::move(name), type);
@@ -85,4 +85,4 @@ inline CellValue int64(std::int64_t value) {
   return value;
 }
 
-}  // namespace pelto::testing
+}  // namespace pelto::clean_test

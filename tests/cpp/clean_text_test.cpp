@@ -10,12 +10,7 @@
 namespace pelto {
 namespace {
 
-using testing::cells_are;
-using testing::frames_equal;
-using testing::int64;
-using testing::make_column;
-using testing::message_of;
-using testing::text;
+using namespace clean_test;
 
 Frame one_text_column(std::initializer_list<CellValue> cells) {
   return Frame({make_column("s", DType::STRING, cells)});
@@ -24,7 +19,7 @@ Frame one_text_column(std::initializer_list<CellValue> cells) {
 // Each value through the transform, with nulls kept.
 std::vector<CellValue> rewritten(const std::function<Frame(const Frame&)>& transform,
                                  std::initializer_list<CellValue> cells) {
-  return testing::cells_of(transform(one_text_column(cells)).column(0));
+  return cells_of(transform(one_text_column(cells)).column(0));
 }
 
 TEST(StripWhitespaceTest, StripsOnlySpaceTabLineFeedAndCarriageReturn) {
@@ -80,9 +75,9 @@ TEST(TextRewriteTest, LongValuesMatchTheByteRules) {
   Column column("s", DType::STRING);
   for (const auto& cell : cells) column.push_back(cell);
   const Frame frame({column});
-  const auto lower = testing::cells_of(normalize_case(frame, std::nullopt, "lower").column(0));
-  const auto upper = testing::cells_of(normalize_case(frame, std::nullopt, "upper").column(0));
-  const auto stripped = testing::cells_of(strip_whitespace(frame, std::nullopt).column(0));
+  const auto lower = cells_of(normalize_case(frame, std::nullopt, "lower").column(0));
+  const auto upper = cells_of(normalize_case(frame, std::nullopt, "upper").column(0));
+  const auto stripped = cells_of(strip_whitespace(frame, std::nullopt).column(0));
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const auto& value = std::get<std::string>(cells[i]);
     std::string expected_lower = value;
