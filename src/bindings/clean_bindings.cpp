@@ -21,9 +21,10 @@ std::string bytes_of(PyObject* object) {
                      static_cast<std::size_t>(PyByteArray_GET_SIZE(object)));
 }
 
-// None, str, exact bool, int, float; then objects with __index__ (NumPy integer scalars) as
-// int and bytes-like objects as text bytes, as Column.push_back reads them. Any other type is
-// refused rather than read as no value, which would fill nothing and look like success.
+// None, then str (before bool and int), exact bool, int, float; then objects with __index__
+// (NumPy integer scalars) as int and bytes or bytearray as text bytes, as Column.push_back
+// takes them. Any other type is refused: read as no value it would fill nothing and look
+// like success.
 CellValue fill_value_from_python(const py::object& value) {
   PyObject* object = value.ptr();
   if (object == Py_None) return NoValue{};
