@@ -52,3 +52,20 @@ bench: $(VENV)/.module $(VENV)/.bench
 $(VENV)/.bench: pyproject.toml | $(VENV)/.module
 	$(PIP) install '.[bench]' --no-build-isolation
 	touch $@
+
+# The C++ tests and the Python tests against a module built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the Python run preloads the sanitizer runtime.
+SAN_ENV := ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks are checked over the Python run too; PYTHONMALLOC=malloc lets LeakSanitizer see every
+# allocation, and the suppressions drop only what the interpreter itself keeps until exit.
+PY_SAN_ENV := LSAN_OPTIONS=suppressions=$(abspath tests/python/lsan.supp):print_suppressions=0 \
+  PYTHONMALLOC=malloc
+sanitize: $(VENV)/.module system-deps
+	$(CMAKE) -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV))/bin/ninja -DPELTO_SANITIZE=ON \
+	  -DPELTO_BUILD_TESTS=ON -DPELTO_BUILD_PYTHON=ON -DPython_EXECUTABLE=$(abspath $(PY)) \
+	  -Dpybind11_DIR=$$($(PY) -m pybind11 --cmakedir) >/dev/null
+	$(CMAKE) --build build/sanitize
+	$(SAN_ENV) $(VENV)/bin/ctest --test-dir build/sanitize --output-on-failure -j2
+	$(SAN_ENV) $(PY_SAN_ENV) LD_PRELOAD="$$($(CXX) -print-file-name=libasan.so) $$($(CXX) -print-file-name=libstdc++.so)" PELTO_EXPECT_MODULE_DIR=build/sanitize \
+	  PYTHONPATH=build/sanitize $(PY) -m pytest -q -p no:cacheprovider

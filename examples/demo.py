@@ -1,7 +1,13 @@
-"""Build columns from Python values and show what they hold."""
+"""Build a frame from Python lists and show what it holds."""
 import _pelto_cpp as pelto
 
-prices = pelto.Column("price", pelto.FLOAT64)
-for value in (9.5, None, 12.25, 3):
-    prices.push_back(value)
-print("price:", prices.to_python_list(), "nulls:", prices.get_null_mask())
+frame = pelto.Frame.from_dict(
+    {"city": ["Oulu", "Turku", None], "population": [210_000, 200_000, None], "coastal": [True, True, False]}
+)
+print("shape:", frame.shape())
+dtypes = frame.dtypes()
+for name in frame.column_names():
+    print(f"  {name}: {dtypes[name]}")
+population = frame.column_by_name("population")
+print("population as NumPy:", population.to_numpy_int())
+print("population null mask:", population.get_null_mask())

@@ -117,6 +117,13 @@ Column build_column(std::string name, DType type, const py::list& cells) {
   }
 }
 
+DType hint_of(const py::handle& hint) {
+  // None passes the library's type check and fails only at the reference step; report it
+  // as that step's RuntimeError (empty message), not as an unmatched signature.
+  if (hint.is_none()) throw std::runtime_error("");
+  return hint.cast<DType>();
+}
+
 struct FirstColumn {
   py::str name;
   std::size_t length;
@@ -145,7 +152,7 @@ Frame frame_from_dict(const py::dict& cols_dict, const py::dict& dtype_hints) {
     const py::list cells = cells_of(PyTuple_GET_ITEM(entry.ptr(), 1));
     const py::str python_name = text_to_python(name);
     std::optional<DType> hint;
-    if (dtype_hints.contains(python_name)) hint = dtype_hints[python_name].cast<DType>();
+    if (dtype_hints.contains(python_name)) hint = hint_of(dtype_hints[python_name]);
     const auto length = static_cast<std::size_t>(PyList_GET_SIZE(cells.ptr()));
     check_length(first, python_name, length);
     if (!first) first = FirstColumn{python_name, length};
