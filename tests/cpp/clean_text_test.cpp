@@ -58,7 +58,8 @@ TEST(NormalizeCaseTest, LowerUpperAndTitle) {
 // Values of every length up to 40 bytes, of bytes near the letters and the strip set, against
 // the byte-by-byte rules.
 TEST(TextRewriteTest, LongValuesMatchTheByteRules) {
-  const std::string alphabet("aAzZ@[`{ \t\n\r\v\f-_./0\xC1\xDA\xE1\xFA\x80\xFF\x00", 28);
+  static constexpr char kBytes[] = "aAzZ@[`{ \t\n\r\v\f-_./0\xC1\xDA\xE1\xFA\x80\xFF\x00";
+  const std::string alphabet(kBytes, sizeof kBytes - 1);  // the NUL byte included
   std::vector<CellValue> cells;
   unsigned seed = 1;
   for (std::size_t length = 0; length <= 40; ++length) {
