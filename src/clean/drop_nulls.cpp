@@ -17,20 +17,19 @@ RowPositions rows_without_nulls(const Frame& frame, const ColumnPositions& posit
   for (const Column* column : tested) common_rows = std::min(common_rows, column->size());
 
   // A row stays when no tested mask has its bit set.
-  std::vector<BitWord> has_null(word_count(common_rows), 0);
+  std::vector<BitWord> stays(word_count(common_rows), ~BitWord{0});
   for (const Column* column : tested) {
     const BitReader nulls(column->null_mask());
-    for (std::size_t w = 0; w < has_null.size(); ++w) has_null[w] |= nulls.word(w);
+    for (std::size_t w = 0; w < stays.size(); ++w) stays[w] &= ~nulls.word(w);
   }
+  if (const std::size_t tail = common_rows % kWordBits; tail != 0) {
+    stays.back() &= (BitWord{1} << tail) - 1;
+  }
+  std::size_t staying = 0;
+  for (const BitWord word : stays) staying += std::popcount(word);
   RowPositions kept;
-  kept.reserve(common_rows);
-  for (std::size_t w = 0; w < has_null.size(); ++w) {
-    const std::size_t first = w * kWordBits;
-    const std::size_t bits = std::min<std::size_t>(kWordBits, common_rows - first);
-    BitWord free = ~has_null[w];
-    if (bits < kWordBits) free &= (BitWord{1} << bits) - 1;
-    for (; free != 0; free &= free - 1) kept.push_back(first + std::countr_zero(free));
-  }
+  kept.reserve(staying + (row_count - common_rows));
+  for_each_set_bit(stays, [&kept](std::size_t row) { kept.push_back(row); });
   // Past a short column: the row-by-row test, whose is_null throws past a column's end.
   for (std::uint64_t i = common_rows; i < row_count; ++i) {
     const bool dropped = std::any_of(tested.begin(), tested.end(),

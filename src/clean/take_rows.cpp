@@ -36,13 +36,20 @@ StringVector gather_strings(const StringVector& values, const BitReader& nulls,
   return result;
 }
 
-// The listed bits; with `nulls`, a null row reads as false.
-std::vector<bool> gather_bits(const BitReader& bits, const BitReader* nulls,
-                              const RowPositions& rows) {
+// The listed bits, each word filled in a register and stored once; `keep(row)` says whether
+// a set bit stays set (a null row reads as false). Branch-free: the bits are random.
+template <class Keep>
+std::vector<bool> gather_bits(const BitReader& bits, const RowPositions& rows, const Keep& keep) {
   std::vector<BitWord> words(word_count(rows.size()), 0);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto row = rows[i];
-    if (bits.bit(row) && (nulls == nullptr || !nulls->bit(row))) set_bit(words, i);
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    const std::size_t first = w * kWordBits;
+    const std::size_t count = std::min(kWordBits, rows.size() - first);
+    BitWord word = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto row = rows[first + k];
+      word |= static_cast<BitWord>(bits.bit(row) & keep(row)) << k;
+    }
+    words[w] = word;
   }
   return bits_from_words(words, rows.size());
 }
@@ -56,7 +63,8 @@ ColumnData gather_values(const ColumnData& data, const BitReader& nulls, const R
     case 3:
       return gather_numbers(std::get<Float64Vector>(data), nulls, rows);
     case 4:
-      return gather_bits(BitReader(std::get<BoolVector>(data)), &nulls, rows);
+      return gather_bits(BitReader(std::get<BoolVector>(data)), rows,
+                         [&nulls](std::uint64_t row) { return !nulls.bit(row); });
     default:
       return NoValue{};
   }
@@ -73,7 +81,7 @@ Column take_column_rows(const Column& source, const RowPositions& rows, std::uin
   }
   const BitReader nulls(source.null_mask());
   return Column(source.name(), source.dtype(), gather_values(data, nulls, rows),
-                gather_bits(nulls, nullptr, rows));
+                gather_bits(nulls, rows, [](std::uint64_t) { return true; }));
 }
 
 }  // namespace
