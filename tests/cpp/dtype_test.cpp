@@ -1,11 +1,12 @@
 // Type names and the text forms of cell values.
+#include "core/dtype.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
 #include "core/cell_value.h"
-#include "core/dtype.h"
 
 namespace pelto {
 namespace {

@@ -1,0 +1,215 @@
+"""Cleaning transforms on a 1-million-row frame, side by side with pandas and polars.
+
+The data (int, float, padded mixed-case string and bool columns, about 10% nulls per column,
+about 30% duplicate rows) is generated once from a fixed seed into bench/data/. Every engine
+and transform then runs in a subprocess of its own, which loads the data, builds its frame,
+frees the input lists and returns the freed memory to the system before it measures. The
+table gives the best of --repeat runs, the ratio to each peer (above 1 means pelto is faster)
+and the peak resident memory that the first run adds (the process's peak is reset before it,
+through /proc/self/clear_refs).
+
+    python bench/bench_clean.py [--rows N] [--repeat R]
+"""
+import argparse
+import ctypes
+import gc
+import json
+import os
+import pathlib
+import pickle
+import re
+import subprocess
+import sys
+import time
+
+SEED = 20261215
+ENGINES = {  # name: extra environment
+    "pelto": {},
+    "pandas": {},
+    "polars 1 thread": {"POLARS_MAX_THREADS": "1"},
+    "polars": {},
+}
+OPERATIONS = ["drop_nulls", "fill_nulls", "drop_duplicates first", "drop_duplicates last",
+              "drop_duplicates none", "strip_whitespace", "normalize_case lower",
+              "normalize_case upper", "normalize_case title", "rename_columns",
+              "cast int64 to float64", "cast float64 to string"]
+RENAMES = {"i": "id", "f": "score", "s": "name", "b": "flag"}
+STRIP = " \t\n\r"
+FIRST = ["ann", "Bob", "CARL", "dana", "Eve", "frank", "Gina", "hugo", "Ines", "JOHN", "kim", "Lea"]
+LAST = ["smith", "O'Neil", "MCDONALD", "van-dyke", "Lee", "garcia", "Ng", "st. clair", "Moe"]
+PADS = ["", "", " ", "  ", "\t", " \r"]
+
+
+def generate(rows):
+    """Columns as Python lists with None for nulls; the same for every engine."""
+    import numpy as np
+
+    rng = np.random.default_rng(SEED)
+    unique = rows - int(rows * 0.3)
+    ints = rng.integers(-10**9, 10**9, unique).tolist()
+    floats = np.round(rng.normal(100.0, 50.0, unique), 2).tolist()
+    bools = (rng.random(unique) < 0.5).tolist()
+    picks = [rng.integers(0, len(options), unique).tolist() for options in (PADS, FIRST, LAST, PADS)]
+    strings = [PADS[a] + FIRST[b] + " " + LAST[c] + PADS[d] for a, b, c, d in zip(*picks)]
+    base = {"i": ints, "f": floats, "s": strings, "b": bools}
+    for values in base.values():
+        for row in np.flatnonzero(rng.random(unique) < 0.1).tolist():
+            values[row] = None
+    order = np.concatenate([np.arange(unique), rng.integers(0, unique, rows - unique)])
+    rng.shuffle(order)
+    order = order.tolist()
+    return {name: [values[row] for row in order] for name, values in base.items()}
+
+
+def pelto_operations(data):
+    import _pelto_cpp as pelto
+
+    frame = pelto.Frame.from_dict(data)
+    assert [str(t) for t in (frame.column_by_name(n).dtype() for n in "ifsb")] == [
+        "DType.INT64", "DType.FLOAT64", "DType.STRING", "DType.BOOL"]
+    return lambda result: result.num_rows(), {
+        "drop_nulls": lambda: pelto.drop_nulls(frame),
+        "fill_nulls": lambda: pelto.fill_nulls(frame, "0"),
+        "drop_duplicates first": lambda: pelto.drop_duplicates(frame, keep="first"),
+        "drop_duplicates last": lambda: pelto.drop_duplicates(frame, keep="last"),
+        "drop_duplicates none": lambda: pelto.drop_duplicates(frame, keep="none"),
+        "strip_whitespace": lambda: pelto.strip_whitespace(frame),
+        "normalize_case lower": lambda: pelto.normalize_case(frame, case_type="lower"),
+        "normalize_case upper": lambda: pelto.normalize_case(frame, case_type="upper"),
+        "normalize_case title": lambda: pelto.normalize_case(frame, case_type="title"),
+        "rename_columns": lambda: pelto.rename_columns(frame, RENAMES),
+        "cast int64 to float64": lambda: pelto.cast_types(frame, {"i": "float64"}),
+        "cast float64 to string": lambda: pelto.cast_types(frame, {"f": "string"}),
+    }
+
+
+def pandas_operations(data):
+    import pandas as pd
+
+    frame = pd.DataFrame(data)  # the types pandas infers: float64, float64, str, object
+    text = frame["s"].str
+    return lambda result: len(result), {
+        "drop_nulls": lambda: frame.dropna(),
+        "fill_nulls": lambda: frame.fillna({"i": 0, "f": 0.0, "s": "0", "b": False}),
+        "drop_duplicates first": lambda: frame.drop_duplicates(keep="first"),
+        "drop_duplicates last": lambda: frame.drop_duplicates(keep="last"),
+        "drop_duplicates none": lambda: frame.drop_duplicates(keep=False),
+        "strip_whitespace": lambda: frame.assign(s=text.strip(STRIP)),
+        "normalize_case lower": lambda: frame.assign(s=text.lower()),
+        "normalize_case upper": lambda: frame.assign(s=text.upper()),
+        "normalize_case title": lambda: frame.assign(s=text.title()),
+        "rename_columns": lambda: frame.rename(columns=RENAMES),
+        "cast int64 to float64": lambda: frame.astype({"i": "float64"}),
+        "cast float64 to string": lambda: frame.astype({"f": "str"}),
+    }
+
+
+def polars_operations(data):
+    import polars as pl
+
+    frame = pl.DataFrame(data)
+    s = pl.col("s").str
+    return lambda result: result.height, {
+        "drop_nulls": lambda: frame.drop_nulls(),
+        "fill_nulls": lambda: frame.with_columns(
+            pl.col("i").fill_null(0), pl.col("f").fill_null(0.0), pl.col("s").fill_null("0"),
+            pl.col("b").fill_null(False)),
+        "drop_duplicates first": lambda: frame.unique(keep="first", maintain_order=True),
+        "drop_duplicates last": lambda: frame.unique(keep="last", maintain_order=True),
+        "drop_duplicates none": lambda: frame.unique(keep="none", maintain_order=True),
+        "strip_whitespace": lambda: frame.with_columns(s.strip_chars(STRIP)),
+        "normalize_case lower": lambda: frame.with_columns(s.to_lowercase()),
+        "normalize_case upper": lambda: frame.with_columns(s.to_uppercase()),
+        "normalize_case title": lambda: frame.with_columns(s.to_titlecase()),
+        "rename_columns": lambda: frame.rename(RENAMES),
+        "cast int64 to float64": lambda: frame.with_columns(pl.col("i").cast(pl.Float64)),
+        "cast float64 to string": lambda: frame.with_columns(pl.col("f").cast(pl.String)),
+    }
+
+
+def memory_kib(field):
+    with open("/proc/self/status") as status:
+        return int(re.search(field + r":\s+(\d+)", status.read()).group(1))
+
+
+def data_path(rows):
+    return pathlib.Path(__file__).parent / "data" / f"clean_{rows}_{SEED}.pickle"
+
+
+def run_worker(engine, operation_name, rows, repeat):
+    with open(data_path(rows), "rb") as stored:
+        data = pickle.load(stored)
+    build = {"pelto": pelto_operations, "pandas": pandas_operations}.get(engine, polars_operations)
+    row_count, operations = build(data)
+    operation = operations[operation_name]
+    del data, operations
+    gc.collect()
+    ctypes.CDLL("libc.so.6").malloc_trim(0)  # so the transform cannot reuse the lists' memory
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")  # resets the peak resident size to the current one
+    baseline = memory_kib("VmRSS")
+    start = time.perf_counter()
+    result = operation()
+    best = time.perf_counter() - start
+    peak = memory_kib("VmHWM") - baseline
+    rows_out = row_count(result)
+    del result
+    for _ in range(repeat - 1):
+        start = time.perf_counter()
+        result = operation()
+        best = min(best, time.perf_counter() - start)
+        del result
+    print(json.dumps({"seconds": best, "peak_mib": peak / 1024, "rows": rows_out}))
+
+
+def measure(engine, operation_name, args):
+    command = [sys.executable, __file__, "--worker", engine, "--operation", operation_name,
+               "--rows", str(args.rows), "--repeat", str(args.repeat)]
+    done = subprocess.run(command, env={**os.environ, **ENGINES[engine]}, capture_output=True,
+                          text=True)
+    if done.returncode != 0:
+        sys.exit(f"{engine} {operation_name} failed:\n{done.stderr}")
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rows", type=int, default=1_000_000)
+    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--only", help="run only the transforms whose name contains this")
+    parser.add_argument("--worker", help=argparse.SUPPRESS)
+    parser.add_argument("--operation", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.worker:
+        run_worker(args.worker, args.operation, args.rows, args.repeat)
+        return
+
+    path = data_path(args.rows)
+    if not path.exists():
+        path.parent.mkdir(exist_ok=True)
+        with open(path, "wb") as stored:
+            pickle.dump(generate(args.rows), stored, protocol=pickle.HIGHEST_PROTOCOL)
+    names = [name for name in OPERATIONS if args.only is None or args.only in name]
+    figures = {engine: {name: measure(engine, name, args) for name in names} for engine in ENGINES}
+
+    peers = [engine for engine in ENGINES if engine != "pelto"]
+    print(f"{args.rows} rows, best of {args.repeat}; ratio = peer time / pelto time "
+          "(above 1: pelto faster); peak = resident memory the transform adds, MiB")
+    header = f"{'transform':24} {'pelto ms':>9}" + "".join(f" {p + ' ms':>17} {'ratio':>6}" for p in peers)
+    header += f" {'pelto peak':>10}" + "".join(f" {p[:10] + ' peak':>15}" for p in peers)
+    print(header)
+    print(f"(machine: {os.cpu_count()} CPUs)")
+    for name, ours in figures["pelto"].items():
+        line = f"{name:24} {ours['seconds'] * 1e3:9.1f}"
+        for peer in peers:
+            theirs = figures[peer][name]
+            line += f" {theirs['seconds'] * 1e3:17.1f} {theirs['seconds'] / ours['seconds']:6.2f}"
+        line += f" {ours['peak_mib']:10.1f}" + "".join(f" {figures[p][name]['peak_mib']:15.1f}" for p in peers)
+        counts = {figures[engine][name]["rows"] for engine in ENGINES}
+        if len(counts) > 1:
+            line += f"  (row counts differ: {sorted(counts)})"
+        print(line)
+
+
+if __name__ == "__main__":
+    main()

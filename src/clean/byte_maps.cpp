@@ -1,0 +1,46 @@
+// Byte tables from tolower, toupper and isspace.
+#include "clean/byte_maps.h"
+
+#include <cctype>
+
+namespace pelto {
+
+namespace {
+
+template <class Function>
+ByteMap map_of(Function function) {
+  ByteMap map{};
+  for (int c = 0; c < 256; ++c) map[c] = static_cast<unsigned char>(function(c));
+  return map;
+}
+
+}  // namespace
+
+ByteMap lower_case_map() {
+  return map_of([](int c) { return std::tolower(c); });
+}
+ByteMap upper_case_map() {
+  return map_of([](int c) { return std::toupper(c); });
+}
+
+ByteSet space_set() {
+  ByteSet set{};
+  for (int c = 0; c < 256; ++c) set[c] = std::isspace(c) != 0;
+  return set;
+}
+
+std::string mapped_copy(const std::string& text, const ByteMap& map) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(map[byte_of(c)]);
+  return result;
+}
+
+bool equals_lowered(const std::string& text, const ByteMap& lower, std::string_view expected) {
+  if (text.size() != expected.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lower[byte_of(text[i])] != byte_of(expected[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace pelto

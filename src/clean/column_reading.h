@@ -1,0 +1,32 @@
+// How the transforms read a source column's storage in their typed loops, with the same
+// errors that reading it cell by cell gives.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "clean/bit_words.h"
+#include "core/column.h"
+
+namespace pelto {
+
+using RowPositions = std::vector<std::uint64_t>;
+
+// Whether the column's tag and storage agree (the type test, without throwing).
+bool is_type_consistent(const Column& column);
+
+// Storage to read the non-null rows of `column` from. Only non-null rows are ever read, and
+// reading one runs the type test, so an inconsistent column throws the type-inconsistency
+// error unless every row of it is null; such a column is never read and reads as a
+// stand-in of placeholders, written to `stand_in`.
+const ColumnData& storage_of_value_rows(const Column& column, ColumnData& stand_in);
+
+// A copy of `values` in which every null row holds `at_null`.
+template <class Vector, class Value>
+Vector with_null_rows_set(const Vector& values, const NullMask& mask, const Value& at_null) {
+  Vector result(values);
+  for_each_set_bit(BitReader(mask), [&](std::size_t row) { result[row] = at_null; });
+  return result;
+}
+
+}  // namespace pelto

@@ -1,0 +1,124 @@
+// drop_duplicates: an open-addressing table of group representatives over row hashes.
+#include "clean/drop_duplicates.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <stdexcept>
+
+#include "clean/row_identity.h"
+#include "clean/take_rows.h"
+
+namespace pelto {
+
+namespace {
+
+enum class Keep { FIRST, LAST, NONE };
+
+Keep keep_policy(const std::string& keep) {
+  if (keep == "first") return Keep::FIRST;
+  if (keep == "last") return Keep::LAST;
+  if (keep == "none") return Keep::NONE;
+  throw std::invalid_argument(kKeepInvalid);
+}
+
+// Reading row r of every listed column, row by row, fails first at the type test of an
+// inconsistent column (row 0) or at the end of a short one; report the failure that comes
+// first in that order.
+void check_readable(const Frame& frame, const ColumnPositions& positions, std::uint64_t row_count) {
+  std::uint64_t first_bad_row = row_count;
+  const Column* first_bad = nullptr;
+  for (const auto position : positions) {
+    const Column& column = frame.column(position);
+    const std::uint64_t bad_row = is_type_consistent(column) ? column.size() : 0;
+    if (bad_row < first_bad_row) {
+      first_bad_row = bad_row;
+      first_bad = &column;
+    }
+  }
+  if (first_bad == nullptr) return;
+  first_bad->assert_type_consistency();
+  throw std::out_of_range(kColumnIndexOutOfRange);
+}
+
+// Maps each row to the first row seen with the same identity. A slot holds row + 1 (0 marks
+// a free slot) and the top bits of the row's hash, so most probes settle without touching
+// another row.
+template <class Index>
+class GroupTable {
+ public:
+  GroupTable(const RowIdentity& identity, std::uint64_t row_count)
+      : identity_(identity),
+        slots_(std::bit_ceil(std::max<std::uint64_t>(16, row_count * 2))),
+        mask_(slots_.size() - 1) {}
+
+  // The representative of `row`'s group; `row` itself when it opens a new group.
+  std::uint64_t find_or_insert(std::uint64_t row) {
+    const std::uint64_t hash = identity_.hash(row);
+    const auto tag = static_cast<Index>(hash >> (64 - kIndexBits));
+    for (std::uint64_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+      Slot& entry = slots_[slot];
+      if (entry.row_plus_one == 0) {
+        entry = {static_cast<Index>(row + 1), tag};
+        return row;
+      }
+      const std::uint64_t other = entry.row_plus_one - 1;
+      if (entry.tag == tag && identity_.same(other, row)) return other;
+    }
+  }
+
+ private:
+  static constexpr int kIndexBits = sizeof(Index) * 8;
+  struct Slot {
+    Index row_plus_one = 0;
+    Index tag = 0;
+  };
+  const RowIdentity& identity_;
+  std::vector<Slot> slots_;
+  std::uint64_t mask_;
+};
+
+template <class Slot>
+RowPositions kept_rows(const RowIdentity& identity, std::uint64_t row_count, Keep keep) {
+  GroupTable<Slot> groups(identity, row_count);
+  RowPositions kept;
+  if (keep == Keep::FIRST) {
+    for (std::uint64_t row = 0; row < row_count; ++row) {
+      if (groups.find_or_insert(row) == row) kept.push_back(row);
+    }
+  } else if (keep == Keep::LAST) {
+    for (std::uint64_t row = row_count; row-- > 0;) {
+      if (groups.find_or_insert(row) == row) kept.push_back(row);
+    }
+    std::reverse(kept.begin(), kept.end());
+  } else {
+    std::vector<bool> repeated(row_count, false);
+    for (std::uint64_t row = 0; row < row_count; ++row) {
+      const std::uint64_t first = groups.find_or_insert(row);
+      if (first == row) {
+        kept.push_back(row);
+      } else {
+        repeated[first] = true;
+      }
+    }
+    std::erase_if(kept, [&repeated](std::uint64_t row) { return repeated[row]; });
+  }
+  return kept;
+}
+
+}  // namespace
+
+Frame drop_duplicates(const Frame& frame, const Subset& subset, const std::string& keep) {
+  const auto positions = resolve_subset(frame, subset);
+  const Keep policy = keep_policy(keep);
+  const std::uint64_t row_count = frame.num_rows();
+  if (row_count == 0) return take_rows(frame, {});  // no cell is read
+  check_readable(frame, positions, row_count);
+  const RowIdentity identity(distinct_columns(frame, positions), row_count);
+  const RowPositions kept = row_count < std::numeric_limits<std::uint32_t>::max()
+                                ? kept_rows<std::uint32_t>(identity, row_count, policy)
+                                : kept_rows<std::uint64_t>(identity, row_count, policy);
+  return take_rows(frame, kept);
+}
+
+}  // namespace pelto

@@ -1,0 +1,19 @@
+// drop_duplicates: keep the first, the last or none of each group of equal rows.
+#pragma once
+
+#include <string>
+
+#include "clean/subset.h"
+#include "core/frame.h"
+
+namespace pelto {
+
+inline constexpr const char* kKeepInvalid = "keep must be 'first', 'last', or 'none'";
+
+// Rows are equal when their cells in the subset's columns are (see row_identity.h); every
+// column of a kept row is kept, and kept rows stay in ascending order. keep is "first",
+// "last" or "none" (exact), checked after the subset is resolved. The row count is the first
+// column's length; a subset column shorter than that throws "Column index out of range".
+Frame drop_duplicates(const Frame& frame, const Subset& subset, const std::string& keep);
+
+}  // namespace pelto

@@ -1,0 +1,113 @@
+// fill_nulls: one conversion per selected column, then a typed copy with null rows set.
+#include "clean/fill_nulls.h"
+
+#include <stdexcept>
+
+#include "clean/byte_maps.h"
+#include "clean/column_reading.h"
+#include "clean/text_numbers.h"
+#include "core/cell_convert.h"
+
+namespace pelto {
+
+namespace {
+
+[[noreturn]] void throw_incompatible() {
+  throw std::invalid_argument(kFillIncompatible);
+}
+
+template <class Number>
+Number number_or_throw(const std::optional<Number>& parsed) {
+  if (!parsed) throw_incompatible();
+  return *parsed;
+}
+
+bool bool_from_text(const std::string& text) {
+  const ByteMap lower = lower_case_map();
+  if (equals_lowered(text, lower, "true") || equals_lowered(text, lower, "1")) return true;
+  if (equals_lowered(text, lower, "false") || equals_lowered(text, lower, "0")) return false;
+  throw_incompatible();
+}
+
+CellValue converted_text(DType type, const std::string& text) {
+  switch (type) {
+    case DType::STRING:
+      return text;
+    case DType::INT64:
+      return number_or_throw(parse_int64_whole(text));
+    case DType::FLOAT64:
+      return number_or_throw(parse_double_whole(text));
+    case DType::BOOL:
+      return bool_from_text(text);
+    default:
+      throw_incompatible();
+  }
+}
+
+// Column made by pushing the fill value (or, for no value, nulls) into the null rows.
+Column filled_column(const Column& source, const CellValue& fill) {
+  const CellValue converted = fill_value_for(source.dtype(), fill);
+  if (!is_valid_dtype(source.dtype()) && source.size() > 0) {
+    // Such a tag has no storage to append to, so its first row already fails.
+    throw std::logic_error(kColumnTypeInconsistency);
+  }
+  ColumnData stand_in;
+  const ColumnData& data = storage_of_value_rows(source, stand_in);
+  const NullMask& mask = source.null_mask();
+  const bool fills = converted.index() != CELL_NONE;
+  ColumnData values = std::visit(
+      [&](const auto& typed) -> ColumnData {
+        using Vector = std::decay_t<decltype(typed)>;
+        if constexpr (std::is_same_v<Vector, NoValue>) {
+          return NoValue{};
+        } else {
+          using Value = typename Vector::value_type;
+          const Value at_null = fills ? std::get<Value>(converted) : Value{};
+          return with_null_rows_set(typed, mask, at_null);
+        }
+      },
+      data);
+  // A NULL_TYPE cell reads as no value, so it comes out null whatever its mask said.
+  NullMask result_mask = fills               ? NullMask(mask.size(), false)
+                         : data.index() == 0 ? NullMask(mask.size(), true)
+                                             : mask;
+  return Column(source.name(), source.dtype(), std::move(values), std::move(result_mask));
+}
+
+}  // namespace
+
+CellValue fill_value_for(DType type, const CellValue& value) {
+  switch (value.index()) {
+    case CELL_NONE:
+      return NoValue{};
+    case CELL_STRING:
+      return converted_text(type, std::get<std::string>(value));
+    default:
+      break;
+  }
+  switch (type) {
+    case DType::STRING:
+      return cell_to_string(value);
+    case DType::INT64:
+      return cell_to_int64(value);
+    case DType::FLOAT64:
+      return cell_to_float64(value);
+    case DType::BOOL:
+      return cell_to_bool(value);
+    default:
+      throw_incompatible();
+  }
+}
+
+Frame fill_nulls(const Frame& frame, const CellValue& value, const Subset& subset) {
+  const auto selected = selection_flags(frame, resolve_subset(frame, subset));
+  std::vector<Column> columns;
+  columns.reserve(frame.num_cols());
+  for (std::uint64_t i = 0; i < frame.num_cols(); ++i) {
+    const Column& column = frame.column(i);
+    columns.push_back(selected[i] ? filled_column(column, value) : column.clone());
+  }
+  return Frame(std::move(columns));
+}
+
+}  // namespace pelto

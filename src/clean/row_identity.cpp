@@ -1,0 +1,116 @@
+// Row hashes, built column by column, and typed cell comparison.
+#include "clean/row_identity.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string_view>
+
+namespace pelto {
+
+namespace {
+
+constexpr std::uint64_t kNullCell = 0x6a09e667f3bcc909ULL;
+
+// Equal for every NaN of one sign; 0.0 and -0.0 keep distinct bits.
+std::uint64_t double_identity(double value) {
+  if (std::isnan(value))
+    value = std::signbit(value) ? -std::numeric_limits<double>::quiet_NaN()
+                                : std::numeric_limits<double>::quiet_NaN();
+  return std::bit_cast<std::uint64_t>(value);
+}
+
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+std::uint64_t cell_hash(const std::string& value) {
+  return std::hash<std::string_view>{}(value);
+}
+std::uint64_t cell_hash(std::int64_t value) {
+  return static_cast<std::uint64_t>(value);
+}
+std::uint64_t cell_hash(double value) {
+  return double_identity(value);
+}
+std::uint64_t cell_hash(bool value) {
+  return value ? 2 : 1;
+}
+
+template <class Values>
+void add_column_hashes(const Values& values, const BitReader& nulls,
+                       std::vector<std::uint64_t>& hashes) {
+  for (std::size_t row = 0; row < hashes.size(); ++row) {
+    const std::uint64_t cell = nulls.bit(row) ? kNullCell : mix(cell_hash(values[row]));
+    hashes[row] = std::rotl(hashes[row], 23) ^ cell;
+  }
+}
+
+}  // namespace
+
+RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_t row_count)
+    : hashes_(row_count, 0) {
+  static const BoolVector kNoBools;
+  for (const Column* column : columns) {
+    const ColumnData& data = column->data();
+    // Every cell of a NULL_TYPE column reads as null, alike in all rows: it decides nothing.
+    if (data.index() == 0) continue;
+    const auto* bools = std::get_if<BoolVector>(&data);
+    const Source& source = sources_.emplace_back(Source{
+        BitReader(column->null_mask()), data.index(), &data, BitReader(bools ? *bools : kNoBools)});
+    switch (data.index()) {
+      case 1:
+        add_column_hashes(std::get<StringVector>(data), source.nulls, hashes_);
+        break;
+      case 2:
+        add_column_hashes(std::get<Int64Vector>(data), source.nulls, hashes_);
+        break;
+      case 3:
+        add_column_hashes(std::get<Float64Vector>(data), source.nulls, hashes_);
+        break;
+      default:
+        add_column_hashes(source.bools, source.nulls, hashes_);
+        break;
+    }
+  }
+  for (auto& hash : hashes_) hash = mix(hash);
+}
+
+bool RowIdentity::same(std::uint64_t a, std::uint64_t b) const {
+  for (const auto& source : sources_) {
+    const bool a_null = source.nulls.bit(a);
+    if (a_null != source.nulls.bit(b)) return false;
+    if (a_null) continue;
+    bool equal = true;
+    switch (source.kind) {
+      case 1: {
+        const auto& strings = *std::get_if<StringVector>(source.data);
+        equal = strings[a] == strings[b];
+        break;
+      }
+      case 2: {
+        const auto& ints = *std::get_if<Int64Vector>(source.data);
+        equal = ints[a] == ints[b];
+        break;
+      }
+      case 3: {
+        const auto& doubles = *std::get_if<Float64Vector>(source.data);
+        equal = double_identity(doubles[a]) == double_identity(doubles[b]);
+        break;
+      }
+      default:
+        equal = source.bools.bit(a) == source.bools.bit(b);
+        break;
+    }
+    if (!equal) return false;
+  }
+  return true;
+}
+
+}  // namespace pelto

@@ -1,0 +1,99 @@
+// Row selection as typed gathers per column, with masks read and built a word at a time.
+#include "clean/take_rows.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "clean/bit_words.h"
+
+namespace pelto {
+
+namespace {
+
+// Null rows get the placeholder, as pushing a null stores it.
+template <class Number>
+std::vector<Number> gather_numbers(const std::vector<Number>& values, const BitReader& nulls,
+                                   const RowPositions& rows) {
+  std::vector<Number> result(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto row = rows[i];
+    result[i] = nulls.bit(row) ? Number{} : values[row];
+  }
+  return result;
+}
+
+StringVector gather_strings(const StringVector& values, const BitReader& nulls,
+                            const RowPositions& rows) {
+  StringVector result;
+  result.reserve(rows.size());
+  for (const auto row : rows) {
+    if (nulls.bit(row)) {
+      result.emplace_back();
+    } else {
+      result.emplace_back(values[row]);
+    }
+  }
+  return result;
+}
+
+// The listed bits, each word filled in a register and stored once; `keep(row)` says whether
+// a set bit stays set (a null row reads as false). Branch-free: the bits are random.
+template <class Keep>
+std::vector<bool> gather_bits(const BitReader& bits, const RowPositions& rows, const Keep& keep) {
+  std::vector<BitWord> words(word_count(rows.size()), 0);
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    const std::size_t first = w * kWordBits;
+    const std::size_t count = std::min(kWordBits, rows.size() - first);
+    BitWord word = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto row = rows[first + k];
+      word |= static_cast<BitWord>(bits.bit(row) & keep(row)) << k;
+    }
+    words[w] = word;
+  }
+  return bits_from_words(words, rows.size());
+}
+
+ColumnData gather_values(const ColumnData& data, const BitReader& nulls, const RowPositions& rows) {
+  switch (data.index()) {
+    case 1:
+      return gather_strings(std::get<StringVector>(data), nulls, rows);
+    case 2:
+      return gather_numbers(std::get<Int64Vector>(data), nulls, rows);
+    case 3:
+      return gather_numbers(std::get<Float64Vector>(data), nulls, rows);
+    case 4:
+      return gather_bits(BitReader(std::get<BoolVector>(data)), rows,
+                         [&nulls](std::uint64_t row) { return !nulls.bit(row); });
+    default:
+      return NoValue{};
+  }
+}
+
+Column take_column_rows(const Column& source, const RowPositions& rows, std::uint64_t last_row) {
+  // Nothing is read for an empty list, so no test runs either.
+  if (rows.empty()) return Column(source.name(), source.dtype());
+  const ColumnData& data = source.data();  // a cell read tests the type before the position
+  if (last_row >= source.size()) throw std::out_of_range(kColumnIndexOutOfRange);
+  // Every cell of a NULL_TYPE column reads as no value, so every taken row is null.
+  if (data.index() == 0) {
+    return Column(source.name(), source.dtype(), NoValue{}, NullMask(rows.size(), true));
+  }
+  const BitReader nulls(source.null_mask());
+  return Column(source.name(), source.dtype(), gather_values(data, nulls, rows),
+                gather_bits(nulls, rows, [](std::uint64_t) { return true; }));
+}
+
+}  // namespace
+
+Frame take_rows(const Frame& frame, const RowPositions& rows) {
+  std::vector<Column> columns;
+  columns.reserve(frame.num_cols());
+  const std::uint64_t last_row = rows.empty() ? 0 : *std::max_element(rows.begin(), rows.end());
+  for (const auto& column : frame.columns()) {
+    columns.push_back(take_column_rows(column, rows, last_row));
+  }
+  return Frame(std::move(columns));
+}
+
+}  // namespace pelto

@@ -1,0 +1,167 @@
+// The shared column rewrite and the value functions of strip_whitespace and normalize_case.
+#include "clean/text_rewrite.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+#include "clean/byte_maps.h"
+#include "clean/byte_words.h"
+#include "clean/column_reading.h"
+
+namespace pelto {
+
+namespace {
+
+// Nulls stay null (with the empty placeholder); `rewrite` appends each rewritten value to the
+// result, sized once.
+template <class Rewrite>
+Column rewritten_column(const Column& source, const Rewrite& rewrite) {
+  ColumnData stand_in;
+  const auto& values = std::get<StringVector>(storage_of_value_rows(source, stand_in));
+  const BitReader nulls(source.null_mask());
+  StringVector result;
+  result.reserve(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (nulls.bit(i)) {
+      result.emplace_back();
+    } else {
+      rewrite(values[i], result);
+    }
+  }
+  return Column(source.name(), DType::STRING, std::move(result), source.null_mask());
+}
+
+template <class Rewrite>
+Frame rewrite_string_columns(const Frame& frame, const std::vector<bool>& selected,
+                             const Rewrite& rewrite) {
+  std::vector<Column> columns;
+  columns.reserve(frame.num_cols());
+  for (std::uint64_t i = 0; i < frame.num_cols(); ++i) {
+    const Column& column = frame.column(i);
+    const bool rewrites = selected[i] && column.dtype() == DType::STRING;
+    columns.push_back(rewrites ? rewritten_column(column, rewrite) : column.clone());
+  }
+  return Frame(std::move(columns));
+}
+
+// Bytes outside the strip set (space, tab, line feed, carriage return). Pads of random
+// length make a byte loop mispredict, so both ends are searched eight bytes at a time.
+std::uint64_t kept_bytes(std::uint64_t word) {
+  using namespace byte_words;
+  return ~(bytes_equal(word, ' ') | bytes_equal(word, '\t') | bytes_equal(word, '\n') |
+           bytes_equal(word, '\r')) &
+         kHighs;
+}
+
+void strip(const std::string& text, StringVector& out) {
+  using namespace byte_words;
+  const char* bytes = text.data();
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end) {
+    const std::size_t count = std::min<std::size_t>(8, end - begin);
+    const std::uint64_t kept = kept_bytes(load(bytes + begin, count)) & first_bytes(count);
+    if (kept != 0) {
+      begin += first_marked(kept);
+      break;
+    }
+    begin += count;
+  }
+  while (end > begin) {
+    const std::size_t count = std::min<std::size_t>(8, end - begin);
+    const std::uint64_t kept = kept_bytes(load(bytes + end - count, count)) & first_bytes(count);
+    if (kept != 0) {
+      end = end - count + last_marked(kept) + 1;
+      break;
+    }
+    end -= count;
+  }
+  out.emplace_back(bytes + begin, end - begin);
+}
+
+// Every byte through a case map. When the map only moves the ASCII letters of one case to
+// the other (as in the classic and UTF-8 locales), eight bytes are converted at a time.
+class MapBytes {
+ public:
+  MapBytes(ByteMap map, unsigned char first_letter)
+      : map_(map), first_letter_(first_letter), ascii_only_(is_ascii_case_map(map, first_letter)) {}
+
+  void operator()(const std::string& text, StringVector& out) const {
+    std::string& result = out.emplace_back(text.size(), '\0');
+    const std::size_t size = text.size();
+    if (!ascii_only_ || size < 8) {
+      for (std::size_t i = 0; i < size; ++i) result[i] = static_cast<char>(map_[byte_of(text[i])]);
+      return;
+    }
+    // Whole words, then the last eight bytes, which may overlap the last whole word: each
+    // word is read from the source, so converting a byte twice gives the same byte.
+    for (std::size_t i = 0; i + 8 <= size; i += 8) convert_word(text.data() + i, result.data() + i);
+    convert_word(text.data() + size - 8, result.data() + size - 8);
+  }
+
+ private:
+  void convert_word(const char* from, char* to) const {
+    using namespace byte_words;
+    const std::uint64_t word = load(from, 8);
+    const std::uint64_t letters = bytes_between(word, first_letter_, first_letter_ + 25);
+    store(to, word ^ (letters >> 2));  // 0x80 >> 2 is the case bit
+  }
+
+  static bool is_ascii_case_map(const ByteMap& map, unsigned char first_letter) {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = c >= first_letter && c < first_letter + 26;
+      if (map[c] != (letter ? (c ^ 0x20) : c)) return false;
+    }
+    return true;
+  }
+
+  ByteMap map_;
+  unsigned char first_letter_;
+  bool ascii_only_;
+};
+
+class TitleCase {
+ public:
+  TitleCase() : lower_(lower_case_map()), upper_(upper_case_map()), separator_(space_set()) {
+    for (const char c : std::string_view("-./_")) separator_[byte_of(c)] = true;
+  }
+  void operator()(const std::string& text, StringVector& out) const {
+    bool word_start = true;
+    for (char& byte : out.emplace_back(text)) {
+      const unsigned char c = byte_of(byte);
+      if (separator_[c]) {
+        word_start = true;
+      } else {
+        byte = static_cast<char>(word_start ? upper_[c] : lower_[c]);
+        word_start = false;
+      }
+    }
+  }
+
+ private:
+  ByteMap lower_;
+  ByteMap upper_;
+  ByteSet separator_;
+};
+
+}  // namespace
+
+Frame strip_whitespace(const Frame& frame, const Subset& subset) {
+  const auto selected = selection_flags(frame, resolve_subset(frame, subset));
+  return rewrite_string_columns(frame, selected, strip);
+}
+
+Frame normalize_case(const Frame& frame, const Subset& subset, const std::string& case_type) {
+  const auto selected = selection_flags(frame, resolve_subset(frame, subset));
+  if (case_type == "lower") {
+    return rewrite_string_columns(frame, selected, MapBytes(lower_case_map(), 'A'));
+  }
+  if (case_type == "upper") {
+    return rewrite_string_columns(frame, selected, MapBytes(upper_case_map(), 'a'));
+  }
+  if (case_type == "title") return rewrite_string_columns(frame, selected, TitleCase());
+  throw std::invalid_argument(kCaseInvalid);
+}
+
+}  // namespace pelto

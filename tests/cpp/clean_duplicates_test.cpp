@@ -1,0 +1,152 @@
+// drop_duplicates: policies, the exact row identity, and its errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "clean/drop_duplicates.h"
+#include "clean_test_support.h"
+
+namespace pelto {
+namespace {
+
+using namespace clean_test;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The positions of the kept rows, read back from a row-number column.
+Int64Vector kept_rows(const Frame& frame, const Subset& subset, const std::string& keep) {
+  std::vector<Column> columns(frame.columns());
+  Column positions("row", DType::INT64);
+  for (std::uint64_t i = 0; i < frame.num_rows(); ++i) positions.push_back(int64(i));
+  columns.push_back(std::move(positions));
+  const Frame result = drop_duplicates(Frame(std::move(columns)), subset, keep);
+  return std::get<Int64Vector>(result.column(result.num_cols() - 1).data());
+}
+
+Int64Vector rows(std::initializer_list<std::int64_t> positions) {
+  return Int64Vector(positions);
+}
+
+TEST(DropDuplicatesTest, KeepPolicies) {
+  const Frame frame({make_column("v", DType::STRING, {text("A"), text("B"), text("A")})});
+  const std::vector<std::string> v{"v"};
+  EXPECT_EQ(kept_rows(frame, v, "first"), rows({0, 1}));
+  EXPECT_EQ(kept_rows(frame, v, "last"), rows({1, 2}));
+  EXPECT_EQ(kept_rows(frame, v, "none"), rows({1}));
+
+  const Frame groups({make_column("k", DType::INT64,
+                                  {int64(1), int64(2), int64(1), int64(3), int64(2), int64(1)})});
+  const std::vector<std::string> k{"k"};
+  EXPECT_EQ(kept_rows(groups, k, "first"), rows({0, 1, 3}));
+  EXPECT_EQ(kept_rows(groups, k, "last"), rows({3, 4, 5}));
+  EXPECT_EQ(kept_rows(groups, k, "none"), rows({3}));
+}
+
+TEST(DropDuplicatesTest, EmptySubsetMakesAllRowsEqual) {
+  const Frame frame({make_column("v", DType::INT64, {int64(1), int64(2), int64(3)})});
+  const std::vector<std::string> none;
+  EXPECT_EQ(kept_rows(frame, none, "first"), rows({0}));
+  EXPECT_EQ(kept_rows(frame, none, "last"), rows({2}));
+  EXPECT_EQ(kept_rows(frame, none, "none"), rows({}));
+  const Frame one({make_column("v", DType::INT64, {int64(1)})});
+  EXPECT_EQ(kept_rows(one, none, "none"), rows({0}));
+}
+
+TEST(DropDuplicatesTest, OnlySubsetColumnsDecideAndWholeRowsAreKept) {
+  const Frame frame({make_column("k", DType::STRING, {text("a"), text("a"), text("b")}),
+                     make_column("x", DType::FLOAT64, {1.0, 2.0, 3.0})});
+  const Frame result = drop_duplicates(frame, std::vector<std::string>{"k"}, "last");
+  EXPECT_TRUE(cells_are(result.column(0), {text("a"), text("b")}));
+  EXPECT_TRUE(cells_are(result.column(1), {2.0, 3.0}));
+  EXPECT_EQ(drop_duplicates(frame, std::nullopt, "first").num_rows(), 3u);
+}
+
+// Rows that print alike are not duplicates unless their values are equal.
+TEST(DropDuplicatesTest, OnlyTrueDuplicatesAreDropped) {
+  const struct {
+    const char* what;
+    Frame frame;
+    std::size_t kept;
+  } cases[] = {
+      {"close doubles", Frame({make_column("f", DType::FLOAT64, {1.0000001, 1.0000002})}), 2},
+      {"signed zeros", Frame({make_column("f", DType::FLOAT64, {0.0, -0.0})}), 2},
+      {"NaNs of one sign", Frame({make_column("f", DType::FLOAT64, {kNaN, std::nan("7"), kNaN})}),
+       1},
+      {"NaNs of two signs", Frame({make_column("f", DType::FLOAT64, {kNaN, -kNaN})}), 2},
+      {"equal doubles", Frame({make_column("f", DType::FLOAT64, {0.1, 0.1})}), 1},
+      {"null and empty text", Frame({make_column("s", DType::STRING, {NoValue{}, text("")})}), 2},
+      {"nulls", Frame({make_column("s", DType::STRING, {NoValue{}, NoValue{}})}), 1},
+      {"null and zero", Frame({make_column("i", DType::INT64, {NoValue{}, int64(0)})}), 2},
+      {"null and false", Frame({make_column("b", DType::BOOL, {NoValue{}, false})}), 2},
+      {"separator byte across columns",
+       Frame({make_column("a", DType::STRING, {text("x\x1Fy"), text("x")}),
+              make_column("b", DType::STRING, {text(""), text("y\x1F")})}),
+       2},
+      {"text split differently",
+       Frame({make_column("a", DType::STRING, {text("ab"), text("a")}),
+              make_column("b", DType::STRING, {text("c"), text("bc")})}),
+       2},
+      {"NULL_TYPE cells all read as null",
+       Frame({make_column("z", DType::NULL_TYPE, {NoValue{}, int64(1)})}), 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(drop_duplicates(c.frame, std::nullopt, "first").num_rows(), c.kept) << c.what;
+  }
+}
+
+TEST(DropDuplicatesTest, Errors) {
+  const Frame frame({make_column("a", DType::INT64, {int64(1), int64(1)})});
+  for (const char* keep : {"First", "NONE", "", "any"}) {
+    EXPECT_EQ(
+        message_of<std::invalid_argument>([&] { drop_duplicates(frame, std::nullopt, keep); }),
+        kKeepInvalid);
+  }
+  // The subset is resolved before keep is looked at.
+  EXPECT_EQ(message_of<std::out_of_range>(
+                [&] { drop_duplicates(frame, std::vector<std::string>{"b"}, "bad"); }),
+            "Column not found: b");
+  const Frame input = frame;
+  EXPECT_TRUE(frames_equal(frame, input));
+  const Frame empty({Column("a", DType::INT64), Column("b", DType::STRING)});
+  for (const char* keep : {"first", "last", "none"}) {
+    const Frame result = drop_duplicates(empty, std::nullopt, keep);
+    EXPECT_EQ(result.shape(), (std::pair<std::uint64_t, std::uint64_t>{0, 2}));
+  }
+}
+
+// Every subset column is read at every row: one shorter than the first column fails, in the
+// row-by-row order of reading (an inconsistent column fails at row 0).
+TEST(DropDuplicatesTest, ColumnsOfDifferentLengths) {
+  const Column three = make_column("a", DType::INT64, {int64(1), int64(1), int64(2)});
+  const Column two = make_column("b", DType::INT64, {int64(5), int64(5)});
+  const Column four = make_column("c", DType::STRING, {text("x"), text("y"), text("z"), text("w")});
+  EXPECT_EQ(message_of<std::out_of_range>([&] {
+              drop_duplicates(Frame({three, two}), std::nullopt, "first");
+            }),
+            kColumnIndexOutOfRange);
+  // Outside the subset, a short column fails only when a kept row lies past its end.
+  EXPECT_EQ(message_of<std::out_of_range>([&] {
+              drop_duplicates(Frame({three, two}), std::vector<std::string>{"a"}, "first");
+            }),
+            kColumnIndexOutOfRange);
+  const Column ends_repeated = make_column("a", DType::INT64, {int64(1), int64(2), int64(2)});
+  const Frame within =
+      drop_duplicates(Frame({ends_repeated, two}), std::vector<std::string>{"a"}, "first");
+  EXPECT_TRUE(cells_are(within.column(1), {int64(5), int64(5)}));
+  // Rows of longer columns past the first column's length are left out.
+  const Frame longer = drop_duplicates(Frame({three, four}), std::nullopt, "first");
+  EXPECT_TRUE(cells_are(longer.column(1), {text("x"), text("y"), text("z")}));
+  Column bad = make_column("bad", DType::INT64, {int64(1), int64(1), int64(1)});
+  bad.set_dtype(DType::STRING);
+  EXPECT_EQ(message_of<std::logic_error>([&] {
+              drop_duplicates(Frame({three, two, bad}), std::nullopt, "first");
+            }),
+            kColumnTypeInconsistency);
+  EXPECT_EQ(drop_duplicates(Frame({Column("empty", DType::INT64), bad}), std::nullopt, "first")
+                .num_rows(),
+            0u);
+}
+
+}  // namespace
+}  // namespace pelto
