@@ -50,7 +50,9 @@ py::array to_numpy_bool(py::object self) {
   return bits_to_numpy(std::get<BoolVector>(column.data()));
 }
 
-py::array get_null_mask(ColumnHandle& handle) { return bits_to_numpy(handle.column().null_mask()); }
+py::array get_null_mask(ColumnHandle& handle) {
+  return bits_to_numpy(handle.column().null_mask());
+}
 
 // Fills a list of n entries: None where the mask says null, else make(i).
 template <class Make>

@@ -53,7 +53,8 @@ void register_frame(py::module_& module) {
            [](Frame& frame, const std::string& name) {
              return reference_to(frame, frame.column_index(name));
            })
-      .def("add_column", [](Frame& frame, ColumnHandle& column) { frame.add_column(column.column()); })
+      .def("add_column",
+           [](Frame& frame, ColumnHandle& column) { frame.add_column(column.column()); })
       .def("clone", &Frame::clone)
       .def_static("from_dict", &frame_from_dict, py::arg("cols_dict"),
                   py::arg("dtype_hints") = py::dict());

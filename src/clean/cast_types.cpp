@@ -82,7 +82,7 @@ std::optional<std::int64_t> int64_of_fixed_text(double value) {
     const double whole = std::trunc(value);
     if (std::fabs(value - whole) < 0.999999) return static_cast<std::int64_t>(whole);
   }
-  return prefix_value(parse_int64_prefix(fixed_text(value)));
+  return prefix_value(parse_int64_prefix(double_text(value)));
 }
 
 Column cast_strings(const Column& source, const StringVector& values, DType target) {
@@ -124,7 +124,7 @@ Column cast_int64s(const Column& source, const Int64Vector& values, DType target
 Column cast_float64s(const Column& source, const Float64Vector& values, DType target) {
   switch (target) {
     case DType::STRING:
-      return converted_column<DType::STRING>(source, values, fixed_text);
+      return converted_column<DType::STRING>(source, values, double_text);
     case DType::INT64:
       return converted_column<DType::INT64>(source, values, int64_of_fixed_text);
     case DType::FLOAT64:

@@ -6,17 +6,8 @@
 
 namespace pelto {
 
-bool is_type_consistent(const Column& column) {
-  try {
-    column.assert_type_consistency();
-    return true;
-  } catch (const std::logic_error&) {
-    return false;
-  }
-}
-
 const ColumnData& storage_of_value_rows(const Column& column, ColumnData& stand_in) {
-  if (is_type_consistent(column)) return column.data();
+  if (column.is_type_consistent()) return column.data();
   const NullMask& mask = column.null_mask();
   if (std::find(mask.begin(), mask.end(), false) != mask.end()) {
     column.assert_type_consistency();  // throws the type-inconsistency error

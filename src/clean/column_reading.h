@@ -12,9 +12,6 @@ namespace pelto {
 
 using RowPositions = std::vector<std::uint64_t>;
 
-// Whether the column's tag and storage agree (the type test, without throwing).
-bool is_type_consistent(const Column& column);
-
 // Storage to read the non-null rows of `column` from. Only non-null rows are ever read, and
 // reading one runs the type test, so an inconsistent column throws the type-inconsistency
 // error unless every row of it is null; such a column is never read and reads as a

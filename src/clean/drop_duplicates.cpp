@@ -30,7 +30,7 @@ void check_readable(const Frame& frame, const ColumnPositions& positions, std::u
   const Column* first_bad = nullptr;
   for (const auto position : positions) {
     const Column& column = frame.column(position);
-    const std::uint64_t bad_row = is_type_consistent(column) ? column.size() : 0;
+    const std::uint64_t bad_row = column.is_type_consistent() ? column.size() : 0;
     if (bad_row < first_bad_row) {
       first_bad_row = bad_row;
       first_bad = &column;

@@ -50,37 +50,4 @@ std::optional<double> parse_double_whole(const std::string& text) {
   return whole(parse_double_prefix(text), text);
 }
 
-namespace {
-
-// The printf text, exactly rounded (through std::to_chars).
-std::string fixed_text_exact(double value) {
-  char buffer[400];  // the largest double has 309 integer digits
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  return std::string(buffer, end.ptr);
-}
-
-}  // namespace
-
-std::string fixed_text(double value) {
-  // Below 2^40 millionths the product value * 1e6 is within 2^-13 of the exact one, so away
-  // from a half it rounds to the same whole number of millionths as the exact value does.
-  const double magnitude = std::fabs(value);
-  const double millionths = magnitude * 1e6;
-  if (!(millionths < 0x1p40)) return fixed_text_exact(value);  // NaN included
-  const double whole = std::nearbyint(millionths);
-  if (std::fabs(std::fabs(millionths - whole) - 0.5) < 0x1p-12) return fixed_text_exact(value);
-  const auto units = static_cast<std::uint64_t>(whole);
-  char buffer[32];
-  char* end = buffer;
-  if (std::signbit(value)) *end++ = '-';
-  end = std::to_chars(end, buffer + sizeof buffer, units / 1000000).ptr;
-  *end++ = '.';
-  std::uint64_t fraction = units % 1000000;
-  for (char* digit = end + 5; digit >= end; --digit, fraction /= 10) {
-    *digit = static_cast<char>('0' + fraction % 10);
-  }
-  return std::string(buffer, end + 6);
-}
-
 }  // namespace pelto

@@ -24,8 +24,4 @@ std::optional<ParsedNumber<double>> parse_double_prefix(const std::string& text)
 std::optional<std::int64_t> parse_int64_whole(const std::string& text);
 std::optional<double> parse_double_whole(const std::string& text);
 
-// The printf "%f" text of `value` (six decimals; nan, -nan, inf, -inf as printf writes them),
-// several times faster than printf.
-std::string fixed_text(double value);
-
 }  // namespace pelto

@@ -50,6 +50,8 @@ bool cell_to_bool(const CellValue& value) {
   }
 }
 
-std::string cell_to_string(const CellValue& value) { return value_text(value); }
+std::string cell_to_string(const CellValue& value) {
+  return value_text(value);
+}
 
 }  // namespace pelto

@@ -25,7 +25,9 @@ enum CellIndex : std::size_t {
 std::string int64_text(std::int64_t value);
 // printf "%f": fixed notation, six decimals; nan/inf/-inf as printf spells them.
 std::string double_text(double value);
-inline std::string bool_text(bool value) { return value ? "true" : "false"; }
+inline std::string bool_text(bool value) {
+  return value ? "true" : "false";
+}
 
 // The text form of any cell; the null gives the empty string.
 std::string value_text(const CellValue& value);

@@ -21,10 +21,7 @@ Column::Column(std::string name, DType dtype, ColumnData data, NullMask null_mas
 }
 
 Column::Column(const Column& other)
-    : name_(other.name_),
-      dtype_(other.dtype_),
-      data_(other.data_),
-      null_mask_(other.null_mask_) {}
+    : name_(other.name_), dtype_(other.dtype_), data_(other.data_), null_mask_(other.null_mask_) {}
 
 Column& Column::operator=(const Column& other) {
   if (this != &other) {
@@ -40,9 +37,7 @@ bool Column::is_null(std::uint64_t i) const {
 }
 
 void Column::assert_type_consistency() const {
-  if (!is_valid_dtype(dtype_) || data_.index() != storage_index(dtype_)) {
-    throw std::logic_error(kColumnTypeInconsistency);
-  }
+  if (!is_type_consistent()) throw std::logic_error(kColumnTypeInconsistency);
 }
 
 CellValue Column::at(std::uint64_t i) const {

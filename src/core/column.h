@@ -41,6 +41,10 @@ class Column {
   void set_dtype(DType dtype) { dtype_ = dtype; }
 
   void assert_type_consistency() const;
+  // The same test without the exception, for readers that decide per column.
+  bool is_type_consistent() const noexcept {
+    return is_valid_dtype(dtype_) && data_.index() == storage_index(dtype_);
+  }
 
   CellValue at(std::uint64_t i) const;
   std::uint64_t memory_usage() const;

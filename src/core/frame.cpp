@@ -5,7 +5,9 @@
 
 namespace pelto {
 
-Frame::Frame(std::vector<Column> columns) : columns_(std::move(columns)) { rebuild_index(); }
+Frame::Frame(std::vector<Column> columns) : columns_(std::move(columns)) {
+  rebuild_index();
+}
 
 std::uint64_t Frame::memory_usage() const {
   std::uint64_t total = sizeof(Frame);

@@ -8,7 +8,6 @@
 
 #include "clean/cast_types.h"
 #include "clean/rename_columns.h"
-#include "clean/text_numbers.h"
 #include "clean_test_support.h"
 
 namespace pelto {
@@ -143,35 +142,6 @@ TEST(CastTypesTest, UnknownTargetsFailWhenTheirColumnComes) {
   EXPECT_THROW(cast_types(Frame({bad}), {{"bad", "int64"}}), std::logic_error);
   EXPECT_THROW(cast_types(Frame({bad}), {}), std::logic_error);  // the copy tests it too
   EXPECT_TRUE(frames_equal(input, abc_frame()));
-}
-
-// The fast "%f" text used by casts is the printf text, bit pattern for bit pattern.
-TEST(CastTypesTest, FixedTextIsThePrintfText) {
-  std::mt19937_64 random(7);
-  std::vector<double> values{0.0,
-                             -0.0,
-                             kNaN,
-                             -kNaN,
-                             kInf,
-                             -kInf,
-                             0.5e-6,
-                             1.5e-6,
-                             2.5e-7,
-                             0.0000005,
-                             123.4567895,
-                             1e308,
-                             -1.7976931348623157e308,
-                             5e-324};
-  for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<double>(random()));
-  std::uniform_real_distribution<double> moderate(-1e7, 1e7);
-  for (int i = 0; i < 200000; ++i) values.push_back(moderate(random));
-  for (int exponent = 1; exponent < 40; ++exponent) {  // exact halves of a millionth
-    for (int odd = 1; odd < 64; odd += 2) {
-      values.push_back(std::ldexp(odd, -exponent));
-      values.push_back(-std::ldexp(odd * 1000003.0, -exponent));
-    }
-  }
-  for (const double value : values) ASSERT_EQ(fixed_text(value), double_text(value)) << value;
 }
 
 }  // namespace

@@ -54,22 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
         MatrixCase{DType::INT64, kAbc, std::int64_t{0}},
         MatrixCase{DType::INT64, std::int64_t{7}, std::int64_t{7}},
         MatrixCase{DType::INT64, 3.9, std::int64_t{3}},
-        MatrixCase{DType::INT64, -3.9, std::int64_t{-3}},
-        MatrixCase{DType::INT64, kNaN, kMin}, MatrixCase{DType::INT64, kInf, kMin},
-        MatrixCase{DType::INT64, -kInf, kMin}, MatrixCase{DType::INT64, 0x1p63, kMin},
-        MatrixCase{DType::INT64, -0x1p63, kMin},
+        MatrixCase{DType::INT64, -3.9, std::int64_t{-3}}, MatrixCase{DType::INT64, kNaN, kMin},
+        MatrixCase{DType::INT64, kInf, kMin}, MatrixCase{DType::INT64, -kInf, kMin},
+        MatrixCase{DType::INT64, 0x1p63, kMin}, MatrixCase{DType::INT64, -0x1p63, kMin},
         MatrixCase{DType::INT64, 9223372036854774784.0, std::int64_t{9223372036854774784}},
         MatrixCase{DType::INT64, true, std::int64_t{1}},
         MatrixCase{DType::INT64, false, std::int64_t{0}},
         // FLOAT64
-        MatrixCase{DType::FLOAT64, kAbc, 0.0}, MatrixCase{DType::FLOAT64, kMax, 9223372036854775808.0},
+        MatrixCase{DType::FLOAT64, kAbc, 0.0},
+        MatrixCase{DType::FLOAT64, kMax, 9223372036854775808.0},
         MatrixCase{DType::FLOAT64, -0.0, -0.0}, MatrixCase{DType::FLOAT64, kNaN, kNaN},
         MatrixCase{DType::FLOAT64, true, 1.0}, MatrixCase{DType::FLOAT64, false, 0.0},
         // BOOL: numbers are true unless zero; NaN is true, -0.0 false; text is false.
         MatrixCase{DType::BOOL, std::string("true"), false},
-        MatrixCase{DType::BOOL, std::int64_t{2}, true}, MatrixCase{DType::BOOL, std::int64_t{0}, false},
-        MatrixCase{DType::BOOL, kNaN, true}, MatrixCase{DType::BOOL, -0.0, false},
-        MatrixCase{DType::BOOL, 0.5, true}, MatrixCase{DType::BOOL, true, true},
+        MatrixCase{DType::BOOL, std::int64_t{2}, true},
+        MatrixCase{DType::BOOL, std::int64_t{0}, false}, MatrixCase{DType::BOOL, kNaN, true},
+        MatrixCase{DType::BOOL, -0.0, false}, MatrixCase{DType::BOOL, 0.5, true},
+        MatrixCase{DType::BOOL, true, true},
         // NULL_TYPE stores nothing and reads no value, yet the row is not null.
         MatrixCase{DType::NULL_TYPE, std::int64_t{5}, NoValue{}},
         MatrixCase{DType::NULL_TYPE, kAbc, NoValue{}}));
@@ -156,8 +157,7 @@ TEST(ColumnTest, CloneIsIndependent) {
 TEST(ColumnTest, MismatchedStorageAndMaskAreRefused) {
   EXPECT_THROW(Column("c", DType::INT64, Int64Vector{1, 2}, NullMask{false, false, true}),
                std::length_error);
-  EXPECT_THROW(Column("c", DType::INT64, Int64Vector{1, 2, 3}, NullMask{false}),
-               std::length_error);
+  EXPECT_THROW(Column("c", DType::INT64, Int64Vector{1, 2, 3}, NullMask{false}), std::length_error);
   // A NULL_TYPE column has only its mask.
   EXPECT_EQ(Column("c", DType::NULL_TYPE, NoValue{}, NullMask{true, false}).size(), 2u);
 }
@@ -175,10 +175,9 @@ TEST(ColumnTest, MemoryUsageCountsCapacities) {
   Column strings("s", DType::STRING);
   strings.push_back(std::string(100, 'x'));
   const auto& texts = std::get<StringVector>(strings.data());
-  EXPECT_EQ(strings.memory_usage(), sizeof(Column) + strings.name().capacity() +
-                                        strings.null_mask().capacity() / 8 +
-                                        texts.capacity() * sizeof(std::string) +
-                                        texts[0].capacity());
+  EXPECT_EQ(strings.memory_usage(),
+            sizeof(Column) + strings.name().capacity() + strings.null_mask().capacity() / 8 +
+                texts.capacity() * sizeof(std::string) + texts[0].capacity());
 }
 
 TEST(ColumnTest, ExportedViewsBlockAppendsUntilReleased) {

@@ -4,16 +4,10 @@ import numpy as np
 import pytest
 
 from _pelto_cpp import Column, DType
+from column_support import column_of
 
 CAST = "Unable to cast Python instance of type "
 INCONSISTENT = "Column type inconsistency: dtype does not match data variant"
-
-
-def column_of(dtype, *values):
-    column = Column("c", dtype)
-    for value in values:
-        column.push_back(value)
-    return column
 
 
 def values(column):

@@ -6,15 +6,9 @@ import numpy as np
 import pytest
 
 from _pelto_cpp import Column, DType, Frame
+from column_support import column_of
 
 APPEND_REFUSED = "^Cannot append to a column while views of its values are exported$"
-
-
-def column_of(dtype, *values):
-    column = Column("c", dtype)
-    for value in values:
-        column.push_back(value)
-    return column
 
 
 def test_float_view_is_zero_copy_and_writable():
