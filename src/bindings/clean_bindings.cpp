@@ -12,15 +12,6 @@ namespace pelto::bindings {
 
 namespace {
 
-std::string bytes_of(PyObject* object) {
-  if (PyBytes_Check(object)) {
-    return std::string(PyBytes_AS_STRING(object),
-                       static_cast<std::size_t>(PyBytes_GET_SIZE(object)));
-  }
-  return std::string(PyByteArray_AS_STRING(object),
-                     static_cast<std::size_t>(PyByteArray_GET_SIZE(object)));
-}
-
 // None, then str (before bool and int), exact bool, int, float; then objects with __index__
 // (NumPy integer scalars) as int and bytes or bytearray as text bytes, as Column.push_back
 // takes them. Any other type is refused: read as no value it would fill nothing and look
@@ -37,7 +28,7 @@ CellValue fill_value_from_python(const py::object& value) {
     if (index == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::object>(index).cast<std::int64_t>();
   }
-  if (PyBytes_Check(object) || PyByteArray_Check(object)) return bytes_of(object);
+  if (PyBytes_Check(object) || PyByteArray_Check(object)) return value.cast<std::string>();
   throw py::type_error("fill_nulls() value of type '" + std::string(Py_TYPE(object)->tp_name) +
                        "' is not supported; use None, str, bool, int, float or bytes");
 }
