@@ -49,7 +49,19 @@ class ColumnBuilder {
       if (complete_) store(row, text);
       return;
     }
-    const DecimalScan scan = scan_decimal(text);
+    add_scanned(row, text, scan_decimal(text));
+  }
+
+  // Whether fields are worth taking apart as numbers while they are split.
+  bool takes_numbers() const { return type_ != DType::STRING; }
+
+  // add() for a text already taken apart by scan_decimal.
+  void add_scanned(std::uint64_t row, std::string_view text, const DecimalScan& scan) {
+    if (text.empty()) return;
+    if (type_ == DType::STRING) {
+      if (complete_) store(row, text);
+      return;
+    }
     const DType next = promote(type_, infer_scanned_type(text, scan));
     if (next != type_) become(next);
     if (!complete_) return;
@@ -79,7 +91,9 @@ class ColumnBuilder {
     bool stored = true;
     switch (type_) {
       case DType::STRING:
-        (*strings_)[row].assign(text);
+        // Rows arrive in order: each string is built once, in place, at its exact size.
+        fill_strings_to(row);
+        strings_->emplace_back(text);
         break;
       case DType::INT64:
         stored = parse_int64_text(text, ints_[row]);
@@ -101,6 +115,7 @@ class ColumnBuilder {
   }
 
   Column take_column(const std::string& name) {
+    if (type_ == DType::STRING) fill_strings_to(rows_);
     return Column(name, type_, std::move(data_), std::move(mask_));
   }
 
@@ -130,7 +145,7 @@ class ColumnBuilder {
     switch (type) {
       case DType::STRING:
         strings_ = &std::get<StringVector>(data_);
-        strings_->resize(rows_);
+        strings_->reserve(rows_);
         break;
       case DType::INT64:
         std::get<Int64Vector>(data_).resize(rows_);
@@ -149,6 +164,11 @@ class ColumnBuilder {
     }
   }
 
+  // Empty strings for the null rows before `row`.
+  void fill_strings_to(std::uint64_t row) {
+    if (strings_->size() < row) strings_->resize(row);
+  }
+
   std::uint64_t rows_;
   DType type_ = DType::NULL_TYPE;
   bool complete_ = true;
@@ -160,6 +180,66 @@ class ColumnBuilder {
   double* doubles_ = nullptr;
   BoolVector* bools_ = nullptr;
 };
+
+// Whether a plain decimal number can never take in the delimiter and the delimiter is none of
+// the bytes that change a field's text: then a field that scans as a number right up to a
+// delimiter or line end has exactly the scanned bytes as its text.
+bool numbers_fuse_with(char delimiter) {
+  return std::string_view("0123456789+-.eE\"\r\n").find(delimiter) == std::string_view::npos;
+}
+
+// The step over a field at `p` that is a plain number (or empty) up to its end, with its scan;
+// nothing when the field holds anything else, which leaves it to walk_field.
+std::optional<FieldStep> number_field(const char* p, const char* end, char delimiter,
+                                      DecimalScan& scan) {
+  const char* const stop = scan_decimal_prefix(p, end, scan);
+  const RawField field{{p, static_cast<std::size_t>(stop - p)}, false};
+  if (stop == end) return FieldStep{field, end, FieldEnd::INPUT_END};
+  const char c = *stop;
+  if (c == delimiter) return FieldStep{field, stop + 1, FieldEnd::DELIMITER};
+  if (c == '\n') return FieldStep{field, stop + 1, FieldEnd::LINE_END};
+  if (c == '\r' && stop + 1 < end && stop[1] == '\n') {
+    return FieldStep{field, stop + 2, FieldEnd::LINE_END};
+  }
+  return std::nullopt;
+}
+
+// The main walk: every field of every data record into its column's builder. Fields of
+// columns still typed as numbers are taken apart while they are split, in one pass over
+// their bytes; any other field goes through walk_field.
+void add_all_fields(const DataRegion& region, const FieldSlots& slots,
+                    std::vector<ColumnBuilder>& builders) {
+  const char* p = region.data.data() + region.start;
+  const char* const end = region.data.data() + region.data.size();
+  const char delimiter = region.special.delimiter();
+  const bool fuse = numbers_fuse_with(delimiter);
+  std::string scratch;
+  std::uint64_t row = 0;
+  while (p < end) {
+    if (const char* const blank_end = blank_record_end(p, end)) {
+      p = blank_end;
+      continue;
+    }
+    for (std::size_t index = 0;; ++index) {
+      const std::uint32_t slot = slots.slot(index);
+      ColumnBuilder* const builder = slot == FieldSlots::kUnselected ? nullptr : &builders[slot];
+      DecimalScan scan;
+      std::optional<FieldStep> step;
+      if (fuse && builder != nullptr && builder->takes_numbers()) {
+        step = number_field(p, end, delimiter, scan);
+        if (step) builder->add_scanned(row, step->field.bytes, scan);
+      }
+      if (!step) {
+        step = walk_field(p, end, region.special);
+        if (step->end == FieldEnd::OPEN_QUOTE) throw std::runtime_error(kUnterminatedQuote);
+        if (builder != nullptr) builder->add(row, field_text(step->field, scratch));
+      }
+      p = step->next;
+      if (step->end != FieldEnd::DELIMITER) break;
+    }
+    ++row;
+  }
+}
 
 constexpr std::size_t kReleaseStep = std::size_t{64} << 20;
 
@@ -194,18 +274,9 @@ std::vector<Column> read_columns(const DataRegion& region, const FieldSlots& slo
                                  std::uint64_t rows, const std::vector<std::string>& names,
                                  FileBuffer* buffer) {
   std::vector<ColumnBuilder> builders(slots.count(), ColumnBuilder(rows));
+  add_all_fields(region, slots, builders);
   std::string scratch;
   std::uint64_t row = 0;
-  walk_data_records(
-      region, region.special,
-      [&](std::size_t index, const RawField& field) {
-        const std::uint32_t slot = slots.slot(index);
-        if (slot != FieldSlots::kUnselected) builders[slot].add(row, field_text(field, scratch));
-      },
-      [&row](const RecordEnd&) {
-        ++row;
-        return true;
-      });
 
   std::vector<std::uint32_t> slot_of_position;  // only the columns parsed again
   for (std::size_t slot = 0; slot < slots.count(); ++slot) {
