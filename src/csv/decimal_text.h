@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace pelto {
@@ -33,12 +34,57 @@ inline bool is_digit(char c) {
 constexpr int kMaxSafeIntegerDigits = 18;  // 10^18 - 1 fits in int64 with room to spare
 constexpr int kMaxMantissaDigits = 19;     // 10^19 - 1 fits in uint64
 
+inline constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                                 100000, 1000000, 10000000, 100000000};
+
+// How many of the eight bytes in `chunk` (first byte lowest) are digits before the first
+// byte that is not. A byte is a digit when its high nibble is 3 and adding 6 keeps it so;
+// a carry out of a non-digit byte can only spoil bytes after it.
+inline int leading_digits(std::uint64_t chunk) {
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+  constexpr std::uint64_t kThrees = 0x3030303030303030;
+  const std::uint64_t misses =
+      ((chunk & kHigh) ^ kThrees) | (((chunk + 0x0606060606060606) & kHigh) ^ kThrees);
+  return misses == 0 ? 8 : __builtin_ctzll(misses) / 8;
+}
+
+// The value of the first `count` (1 to 8) digit bytes of `chunk`.
+inline std::uint64_t digits_value(std::uint64_t chunk, int count) {
+  // Digit values in the last `count` bytes, leading zero digits before them.
+  std::uint64_t value = (chunk - 0x3030303030303030) << (8 * (8 - count));
+  value = (value * 10) + (value >> 8);  // pairs
+  value = (((value & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+           (((value >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+          32;
+  return value;
+}
+
 // Reads digits into `mantissa` (the first kMaxMantissaDigits of them) and counts them in
-// `digits`. Locals, not the scan's fields, so they stay in registers.
+// `digits`. Locals, not the scan's fields, so they stay in registers; eight bytes at a time
+// while the mantissa has room.
 inline const char* take_digits(const char* p, const char* end, std::uint64_t& mantissa,
                                int& digits) {
   std::uint64_t value = mantissa;
   int count = digits;
+  while (end - p >= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    const int run = leading_digits(chunk);
+    if (count + run > kMaxMantissaDigits) break;
+    if (run == 0) {
+      mantissa = value;
+      digits = count;
+      return p;
+    }
+    value = value * kPowersOfTen[run] + digits_value(chunk, run);
+    count += run;
+    p += run;
+    if (run < 8) {
+      mantissa = value;
+      digits = count;
+      return p;
+    }
+  }
   for (; p < end && is_digit(*p); ++p) {
     if (++count <= kMaxMantissaDigits) value = value * 10 + static_cast<std::uint64_t>(*p - '0');
   }
