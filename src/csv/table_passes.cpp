@@ -5,6 +5,7 @@
 
 #include "csv/csv_errors.h"
 #include "csv/field_text.h"
+#include "csv/record_count.h"
 #include "csv/type_inference.h"
 #include "csv/value_parsing.h"
 
@@ -246,16 +247,7 @@ constexpr std::size_t kReleaseStep = std::size_t{64} << 20;
 }  // namespace
 
 std::uint64_t count_rows(const DataRegion& region) {
-  // Record ends do not depend on the delimiter: a quote "delimiter" skips field boundaries.
-  const SpecialBytes record_bytes('"');
-  std::uint64_t rows = 0;
-  walk_data_records(
-      region, record_bytes, [](std::size_t, const RawField&) {},
-      [&rows](const RecordEnd&) {
-        ++rows;
-        return true;
-      });
-  return rows;
+  return count_records(region.data, region.start);
 }
 
 std::optional<std::size_t> first_record_width(const DataRegion& region) {
