@@ -38,13 +38,12 @@ inline constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000
                                                  100000, 1000000, 10000000, 100000000};
 
 // How many of the eight bytes in `chunk` (first byte lowest) are digits before the first
-// byte that is not. A byte is a digit when its high nibble is 3 and adding 6 keeps it so;
-// a carry out of a non-digit byte can only spoil bytes after it.
+// byte that is not. A byte is no digit when it is below '0' (subtracting borrows), above '9'
+// (adding 0x46 reaches the high bit) or has the high bit itself. Borrows and carries come only
+// out of such bytes and only spoil the bytes after them.
 inline int leading_digits(std::uint64_t chunk) {
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
-  constexpr std::uint64_t kThrees = 0x3030303030303030;
   const std::uint64_t misses =
-      ((chunk & kHigh) ^ kThrees) | (((chunk + 0x0606060606060606) & kHigh) ^ kThrees);
+      ((chunk - 0x3030303030303030) | (chunk + 0x4646464646464646) | chunk) & 0x8080808080808080;
   return misses == 0 ? 8 : __builtin_ctzll(misses) / 8;
 }
 

@@ -5,6 +5,7 @@
 
 #include "csv/csv_errors.h"
 #include "csv/field_text.h"
+#include "csv/null_mask_bits.h"
 #include "csv/record_count.h"
 #include "csv/type_inference.h"
 #include "csv/value_parsing.h"
@@ -68,11 +69,11 @@ class ColumnBuilder {
     if (!complete_) return;
     if (scan.form == DecimalForm::INTEGER && type_ == DType::INT64) {
       ints_[row] = scanned_int64(scan);
-      negative_zero_ |= scan.negative && scan.mantissa == 0;
-      mask_[row] = false;
+      if (scan.mantissa == 0 && scan.negative) negative_zero_ = true;
+      present_.set_present(row);
     } else if (scan.form != DecimalForm::NOT_PLAIN && type_ == DType::FLOAT64 &&
                scanned_double(text, scan, doubles_[row])) {
-      mask_[row] = false;
+      present_.set_present(row);
     } else {
       store(row, text);
     }
@@ -112,7 +113,7 @@ class ColumnBuilder {
         stored = false;
         break;
     }
-    if (stored) mask_[row] = false;
+    if (stored) present_.set_present(row);
   }
 
   Column take_column(const std::string& name) {
@@ -142,7 +143,10 @@ class ColumnBuilder {
 
   void allocate(DType type, bool reset_mask = true) {
     data_ = empty_storage(type);
-    if (reset_mask) mask_.assign(rows_, true);
+    if (reset_mask) {
+      mask_.assign(rows_, true);
+      present_ = NullMaskBits(mask_);
+    }
     switch (type) {
       case DType::STRING:
         strings_ = &std::get<StringVector>(data_);
@@ -176,6 +180,7 @@ class ColumnBuilder {
   bool negative_zero_ = false;
   ColumnData data_;
   NullMask mask_;
+  NullMaskBits present_;  // writes into mask_
   StringVector* strings_ = nullptr;
   std::int64_t* ints_ = nullptr;
   double* doubles_ = nullptr;
