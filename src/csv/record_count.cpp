@@ -14,7 +14,7 @@ namespace pelto {
 
 namespace {
 
-constexpr std::size_t kBlock = 64;
+constexpr std::size_t kBlock = RecordCounter::kBlock;
 // How far ahead the input is fetched into the cache: without it the hardware prefetcher was
 // seen to halve the speed of this walk on the benchmark machine.
 constexpr std::size_t kPrefetchDistance = 2048;
@@ -73,66 +73,63 @@ std::uint64_t highest_bit_and_below(std::uint64_t bits) {
   return ~std::uint64_t{0} >> __builtin_clzll(bits);
 }
 
-class RecordCounter {
- public:
-  // `valid` marks the bytes of the block that belong to the region.
-  void add_block(const char* block, std::uint64_t valid) {
-    const ByteMasks masks = masks_of(block);
-    const std::uint64_t inside =
-        prefix_parity(masks.quotes & valid) ^ (in_quotes_ ? ~std::uint64_t{0} : 0);
-    in_quotes_ = (inside >> 63) != 0;
-    const std::uint64_t carriage_returns = masks.carriage_returns & valid;
-    const std::uint64_t ends = masks.line_feeds & valid & ~inside;
-    // Anything but a carriage return or a record end makes its record non-blank.
-    const std::uint64_t content = valid & ~carriage_returns & ~ends;
-    // An end right after content, or after one carriage return after content, closes a
-    // non-blank record. The few others (blank lines, runs of carriage returns, ends in the
-    // first two bytes of the block) are looked at one by one.
-    const std::uint64_t plain =
-        ends & ((content << 1) | ((carriage_returns << 1) & (content << 2)));
-    records_ += static_cast<std::uint64_t>(bit_count(plain));
-    for (std::uint64_t others = ends & ~plain; others != 0; others &= others - 1) {
-      const std::uint64_t before = (others & (~others + 1)) - 1;
-      const std::uint64_t earlier_ends = ends & before;
-      const bool non_blank = earlier_ends == 0
-                                 ? pending_content_ || (content & before) != 0
-                                 : (content & before & ~(highest_bit_and_below(earlier_ends))) != 0;
-      if (non_blank) ++records_;
-    }
-    if (ends == 0) {
-      pending_content_ = pending_content_ || content != 0;
-    } else {
-      pending_content_ = (content & ~highest_bit_and_below(ends)) != 0;
-    }
-  }
-
-  std::uint64_t finish() const {
-    if (in_quotes_) throw std::runtime_error(kUnterminatedQuote);
-    return records_ + (pending_content_ ? 1 : 0);
-  }
-
- private:
-  std::uint64_t records_ = 0;
-  bool in_quotes_ = false;
-  bool pending_content_ = false;
-};
-
 }  // namespace
 
-std::uint64_t count_records(std::string_view data, std::size_t start) {
-  RecordCounter counter;
-  const char* p = data.data() + start;
-  const char* const end = data.data() + data.size();
+// `valid` marks the bytes of the block that belong to the region.
+void RecordCounter::add_block(const char* block, std::uint64_t valid) {
+  const ByteMasks masks = masks_of(block);
+  const std::uint64_t inside =
+      prefix_parity(masks.quotes & valid) ^ (in_quotes_ ? ~std::uint64_t{0} : 0);
+  in_quotes_ = (inside >> 63) != 0;
+  const std::uint64_t carriage_returns = masks.carriage_returns & valid;
+  const std::uint64_t ends = masks.line_feeds & valid & ~inside;
+  // Anything but a carriage return or a record end makes its record non-blank.
+  const std::uint64_t content = valid & ~carriage_returns & ~ends;
+  // An end right after content, or after one carriage return after content, closes a
+  // non-blank record. The few others (blank lines, runs of carriage returns, ends in the
+  // first two bytes of the block) are looked at one by one.
+  const std::uint64_t plain = ends & ((content << 1) | ((carriage_returns << 1) & (content << 2)));
+  records_ += static_cast<std::uint64_t>(bit_count(plain));
+  for (std::uint64_t others = ends & ~plain; others != 0; others &= others - 1) {
+    const std::uint64_t before = (others & (~others + 1)) - 1;
+    const std::uint64_t earlier_ends = ends & before;
+    const bool non_blank = earlier_ends == 0
+                               ? pending_content_ || (content & before) != 0
+                               : (content & before & ~highest_bit_and_below(earlier_ends)) != 0;
+    if (non_blank) ++records_;
+  }
+  if (ends == 0) {
+    pending_content_ = pending_content_ || content != 0;
+  } else {
+    pending_content_ = (content & ~highest_bit_and_below(ends)) != 0;
+    whole_records_size_ = fed_ + static_cast<std::uint64_t>(64 - __builtin_clzll(ends));
+  }
+  fed_ += kBlock;
+}
+
+void RecordCounter::add(const char* bytes, std::size_t size) {
+  const char* p = bytes;
+  const char* const end = bytes + size;
   for (; end - p >= static_cast<std::ptrdiff_t>(kBlock); p += kBlock) {
     __builtin_prefetch(p + kPrefetchDistance);
-    counter.add_block(p, ~0ULL);
+    add_block(p, ~std::uint64_t{0});
   }
   if (p < end) {
     char tail[kBlock] = {};
-    const auto size = static_cast<std::size_t>(end - p);
-    std::memcpy(tail, p, size);
-    counter.add_block(tail, (std::uint64_t{1} << size) - 1);
+    const auto rest = static_cast<std::size_t>(end - p);
+    std::memcpy(tail, p, rest);
+    add_block(tail, (std::uint64_t{1} << rest) - 1);
   }
+}
+
+std::uint64_t RecordCounter::finish() const {
+  if (in_quotes_) throw std::runtime_error(kUnterminatedQuote);
+  return records_ + (pending_content_ ? 1 : 0);
+}
+
+std::uint64_t count_records(std::string_view data, std::size_t start) {
+  RecordCounter counter;
+  if (start < data.size()) counter.add(data.data() + start, data.size() - start);
   return counter.finish();
 }
 

@@ -213,19 +213,21 @@ std::optional<FieldStep> number_field(const char* p, const char* end, char delim
 // The main walk: every field of every data record into its column's builder. Fields of
 // columns still typed as numbers are taken apart while they are split, in one pass over
 // their bytes; any other field goes through walk_field.
-void add_all_fields(const DataRegion& region, const FieldSlots& slots,
-                    std::vector<ColumnBuilder>& builders) {
+// Rows run from `row` on and stay below `rows`; returns the row after the last one.
+std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
+                             std::vector<ColumnBuilder>& builders, std::uint64_t row,
+                             std::uint64_t rows) {
   const char* p = region.data.data() + region.start;
   const char* const end = region.data.data() + region.data.size();
   const char delimiter = region.special.delimiter();
   const bool fuse = numbers_fuse_with(delimiter);
   std::string scratch;
-  std::uint64_t row = 0;
   while (p < end) {
     if (const char* const blank_end = blank_record_end(p, end)) {
       p = blank_end;
       continue;
     }
+    if (row == rows) throw std::runtime_error(kFileChanged);
     for (std::size_t index = 0;; ++index) {
       const std::uint32_t slot = slots.slot(index);
       ColumnBuilder* const builder = slot == FieldSlots::kUnselected ? nullptr : &builders[slot];
@@ -245,6 +247,7 @@ void add_all_fields(const DataRegion& region, const FieldSlots& slots,
     }
     ++row;
   }
+  return row;
 }
 
 constexpr std::size_t kReleaseStep = std::size_t{64} << 20;
@@ -267,13 +270,24 @@ std::optional<std::size_t> first_record_width(const DataRegion& region) {
   return width;
 }
 
-std::vector<Column> read_columns(const DataRegion& region, const FieldSlots& slots,
+std::optional<std::size_t> first_record_width(RecordCursor& cursor, const SpecialBytes& special) {
+  while (const auto record = cursor.next()) {
+    if (record->blank) continue;
+    std::size_t fields = 0;
+    walk_fields(cursor.bytes(), *record, special,
+                [&fields](std::size_t, const RawField&) { ++fields; });
+    return fields;
+  }
+  return std::nullopt;
+}
+
+std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots,
                                  std::uint64_t rows, const std::vector<std::string>& names,
                                  FileBuffer* buffer) {
   std::vector<ColumnBuilder> builders(slots.count(), ColumnBuilder(rows));
-  add_all_fields(region, slots, builders);
-  std::string scratch;
   std::uint64_t row = 0;
+  walk([&](const DataRegion& region) { row = add_all_fields(region, slots, builders, row, rows); });
+  if (row != rows) throw std::runtime_error(kFileChanged);
 
   std::vector<std::uint32_t> slot_of_position;  // only the columns parsed again
   for (std::size_t slot = 0; slot < slots.count(); ++slot) {
@@ -290,23 +304,28 @@ std::vector<Column> read_columns(const DataRegion& region, const FieldSlots& slo
 
   if (!slot_of_position.empty()) {
     row = 0;
-    std::size_t released = region.start;
-    walk_data_records(
-        region, region.special,
-        [&](std::size_t index, const RawField& field) {
-          if (index >= slot_of_position.size()) return;
-          const std::uint32_t slot = slot_of_position[index];
-          if (slot != FieldSlots::kUnselected)
-            builders[slot].store(row, field_text(field, scratch));
-        },
-        [&](const RecordEnd& end) {
-          ++row;
-          if (buffer != nullptr && end.next - released >= kReleaseStep) {
-            buffer->release_before(end.next);
-            released = end.next;
-          }
-          return true;
-        });
+    std::string scratch;
+    walk([&](const DataRegion& region) {
+      std::size_t released = region.start;
+      walk_data_records(
+          region, region.special,
+          [&](std::size_t index, const RawField& field) {
+            if (row == rows) throw std::runtime_error(kFileChanged);
+            if (index >= slot_of_position.size()) return;
+            const std::uint32_t slot = slot_of_position[index];
+            if (slot != FieldSlots::kUnselected)
+              builders[slot].store(row, field_text(field, scratch));
+          },
+          [&](const RecordEnd& end) {
+            ++row;
+            if (buffer != nullptr && end.next - released >= kReleaseStep) {
+              buffer->release_before(end.next);
+              released = end.next;
+            }
+            return true;
+          });
+    });
+    if (row != rows) throw std::runtime_error(kFileChanged);
   }
 
   std::vector<Column> columns;
