@@ -8,5 +8,7 @@ inline constexpr const char* kCannotReadFile = "Cannot read file: ";
 inline constexpr const char* kUnterminatedQuote = "Unterminated quoted CSV record";
 inline constexpr const char* kEmptyColumnName = "CSV header contains an empty column name";
 inline constexpr const char* kDuplicateColumnName = "Duplicate column name: ";
+// A regular file is read more than once; it must not change in between.
+inline constexpr const char* kFileChanged = "CSV file changed while it was being read";
 
 }  // namespace pelto

@@ -5,6 +5,7 @@
 
 #include "csv/field_text.h"
 #include "csv/file_buffer.h"
+#include "csv/file_chunks.h"
 #include "csv/header.h"
 #include "csv/record_cursor.h"
 #include "csv/table_passes.h"
@@ -104,27 +105,41 @@ Frame CsvReader::read(const std::string& path) const {
     names = read_header(cursor, buffer, config_.delimiter, config_.trim_headers);
   }
   const std::size_t start = cursor.position();
+  // A regular file is read in runs of records through a small buffer, so its bytes never take
+  // memory (or page faults) all at once. Anything else, or the first nrows records, is held.
+  const bool held = config_.nrows || !buffer.rereadable();
   std::size_t end = 0;
   if (config_.nrows) {
     end = end_of_first_rows(cursor, *config_.nrows);
-  } else {
+  } else if (held) {
     buffer.read_all();
     end = buffer.bytes().size();
   }
   const DataRegion region{buffer.bytes().substr(0, end), start, special};
 
   if (!config_.has_header) {
-    if (const auto width = first_record_width(region)) names = generated_names(*width);
+    RecordCursor probe = cursor;
+    const auto width = held ? first_record_width(region) : first_record_width(probe, special);
+    if (width) names = generated_names(*width);
     validate_header(names);
   }
 
   std::optional<std::string> missing;
   const auto selection = resolve_selection(names, config_.usecols, missing);
   const FieldSlots slots(selection);
-  const std::uint64_t rows = count_rows(region);  // reads to the end before "not found"
-  if (missing) throw std::runtime_error(kColumnNotFound + *missing);
-
-  auto slot_columns = read_columns(region, slots, rows, names, &buffer);
+  std::vector<Column> slot_columns;
+  if (held) {
+    const std::uint64_t rows = count_rows(region);  // reads to the end before "not found"
+    if (missing) throw std::runtime_error(kColumnNotFound + *missing);
+    slot_columns = read_columns([&region](const auto& on_region) { on_region(region); }, slots,
+                                rows, names, &buffer);
+  } else {
+    FileChunks chunks(buffer, start);
+    const std::uint64_t rows = chunks.count_records();
+    if (missing) throw std::runtime_error(kColumnNotFound + *missing);
+    slot_columns = read_columns([&](const auto& on_region) { chunks.walk(special, on_region); },
+                                slots, rows, names, nullptr);
+  }
   return Frame(in_selection_order(std::move(slot_columns), slots, selection));
 }
 

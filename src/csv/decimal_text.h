@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace pelto {
@@ -33,52 +34,115 @@ inline bool is_digit(char c) {
 constexpr int kMaxSafeIntegerDigits = 18;  // 10^18 - 1 fits in int64 with room to spare
 constexpr int kMaxMantissaDigits = 19;     // 10^19 - 1 fits in uint64
 
-inline const char* take_digits(const char* p, const char* end, DecimalScan& scan) {
-  for (; p < end && is_digit(*p); ++p) {
-    if (++scan.digits <= kMaxMantissaDigits) {
-      scan.mantissa = scan.mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+inline constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                                 100000, 1000000, 10000000, 100000000};
+
+// How many of the eight bytes in `chunk` (first byte lowest) are digits before the first
+// byte that is not. A byte is no digit when it is below '0' (subtracting borrows), above '9'
+// (adding 0x46 reaches the high bit) or has the high bit itself. Borrows and carries come only
+// out of such bytes and only spoil the bytes after them.
+inline int leading_digits(std::uint64_t chunk) {
+  const std::uint64_t misses =
+      ((chunk - 0x3030303030303030) | (chunk + 0x4646464646464646) | chunk) & 0x8080808080808080;
+  return misses == 0 ? 8 : __builtin_ctzll(misses) / 8;
+}
+
+// The value of the first `count` (1 to 8) digit bytes of `chunk`.
+inline std::uint64_t digits_value(std::uint64_t chunk, int count) {
+  // Digit values in the last `count` bytes, leading zero digits before them.
+  std::uint64_t value = (chunk - 0x3030303030303030) << (8 * (8 - count));
+  value = (value * 10) + (value >> 8);  // pairs
+  value = (((value & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+           (((value >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+          32;
+  return value;
+}
+
+// Reads digits into `mantissa` (the first kMaxMantissaDigits of them) and counts them in
+// `digits`. Locals, not the scan's fields, so they stay in registers; eight bytes at a time
+// while the mantissa has room.
+inline const char* take_digits(const char* p, const char* end, std::uint64_t& mantissa,
+                               int& digits) {
+  std::uint64_t value = mantissa;
+  int count = digits;
+  while (end - p >= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    const int run = leading_digits(chunk);
+    if (count + run > kMaxMantissaDigits) break;
+    if (run == 0) {
+      mantissa = value;
+      digits = count;
+      return p;
+    }
+    value = value * kPowersOfTen[run] + digits_value(chunk, run);
+    count += run;
+    p += run;
+    if (run < 8) {
+      mantissa = value;
+      digits = count;
+      return p;
     }
   }
+  for (; p < end && is_digit(*p); ++p) {
+    if (++count <= kMaxMantissaDigits) value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  mantissa = value;
+  digits = count;
   return p;
 }
 
 }  // namespace decimal_detail
 
-inline DecimalScan scan_decimal(std::string_view text) {
+// Takes apart the longest plain-decimal prefix of [p, end) and returns where it stops; `scan`
+// describes the text [p, stop) exactly as scan_decimal would. So a caller that finds a field
+// boundary at the stop has the field's scan without a second look at its bytes.
+inline const char* scan_decimal_prefix(const char* p, const char* const end, DecimalScan& scan) {
   using namespace decimal_detail;
-  DecimalScan scan;
-  const char* p = text.data();
-  const char* const end = p + text.size();
+  scan = DecimalScan{};
   if (p < end && *p == '-') {
     scan.negative = true;
     ++p;
   }
-  p = take_digits(p, end, scan);
-  const int integer_digits = scan.digits;
-  if (p == end) {
-    if (integer_digits > 0 && integer_digits <= kMaxSafeIntegerDigits) {
-      scan.form = DecimalForm::INTEGER;
-    }
-    return scan;
-  }
-  if (*p == '.') {
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  p = take_digits(p, end, mantissa, digits);
+  const int integer_digits = digits;
+  const bool fraction = p < end && *p == '.';
+  if (fraction) {
     const char* const fraction_begin = ++p;
-    p = take_digits(p, end, scan);
+    p = take_digits(p, end, mantissa, digits);
     scan.exponent = -(p - fraction_begin);
   }
-  if (scan.digits == 0) return scan;
+  scan.mantissa = mantissa;
+  scan.digits = digits;
+  if (digits == 0) return p;
   if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
+    const char* q = p + 1;
     bool negative_exponent = false;
-    if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
-    if (p == end || !is_digit(*p)) return scan;
+    if (q < end && (*q == '+' || *q == '-')) negative_exponent = *q++ == '-';
+    // Without exponent digits the 'e' is where the number stops.
+    if (q == end || !is_digit(*q)) return p;
     std::int64_t exponent = 0;
-    for (; p < end && is_digit(*p); ++p) {
-      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');  // far beyond any double
+    for (; q < end && is_digit(*q); ++q) {
+      if (exponent < 100000) exponent = exponent * 10 + (*q - '0');  // far beyond any double
     }
     scan.exponent += negative_exponent ? -exponent : exponent;
+    scan.form = DecimalForm::FLOAT;
+    return q;
   }
-  if (p == end) scan.form = DecimalForm::FLOAT;
+  if (fraction) {
+    scan.form = DecimalForm::FLOAT;
+  } else if (integer_digits <= kMaxSafeIntegerDigits) {
+    scan.form = DecimalForm::INTEGER;
+  }
+  return p;
+}
+
+inline DecimalScan scan_decimal(std::string_view text) {
+  DecimalScan scan;
+  const char* const end = text.data() + text.size();
+  if (scan_decimal_prefix(text.data(), end, scan) != end) scan.form = DecimalForm::NOT_PLAIN;
   return scan;
 }
 
@@ -104,12 +168,41 @@ inline bool plain_int64(std::string_view text, std::int64_t& value) {
 bool plain_double(std::string_view text, double& value);
 
 // The same for a text already taken apart by scan_decimal.
-bool scanned_double(std::string_view text, const DecimalScan& scan, double& value);
+inline bool scanned_double(std::string_view text, const DecimalScan& scan, double& value);
+
+// scanned_double for the scans its inline exact case does not cover.
+bool scanned_double_by_from_chars(std::string_view text, double& value);
 
 // The value of a scan of INTEGER form.
 inline std::int64_t scanned_int64(const DecimalScan& scan) {
   const auto magnitude = static_cast<std::int64_t>(scan.mantissa);
   return scan.negative ? -magnitude : magnitude;
+}
+
+namespace decimal_detail {
+
+// Powers of ten that doubles hold exactly.
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::int64_t kLargestExactPower = 22;
+constexpr std::uint64_t kLargestExactMantissa = std::uint64_t{1} << 53;
+
+}  // namespace decimal_detail
+
+inline bool scanned_double(std::string_view text, const DecimalScan& scan, double& value) {
+  using namespace decimal_detail;
+  if (scan.form == DecimalForm::NOT_PLAIN) return false;
+  // Both operands exact, so one IEEE operation rounds correctly, as strtod does.
+  if (scan.digits <= kMaxMantissaDigits && scan.mantissa <= kLargestExactMantissa &&
+      scan.exponent >= -kLargestExactPower && scan.exponent <= kLargestExactPower) {
+    const auto mantissa = static_cast<double>(scan.mantissa);
+    const double magnitude = scan.exponent < 0 ? mantissa / kExactPowersOfTen[-scan.exponent]
+                                               : mantissa * kExactPowersOfTen[scan.exponent];
+    value = scan.negative ? -magnitude : magnitude;
+    return true;
+  }
+  return scanned_double_by_from_chars(text, value);
 }
 
 // Whether strtoll/strtod could consume anything of a text starting with `first`.

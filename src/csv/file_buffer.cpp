@@ -76,6 +76,21 @@ std::size_t FileBuffer::read_into_free_space() {
   }
 }
 
+std::size_t FileBuffer::read_at(std::uint64_t offset, char* out, std::size_t size) const {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t count = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    if (count > 0) {
+      done += static_cast<std::size_t>(count);
+    } else if (count == 0) {
+      break;
+    } else if (errno != EINTR) {
+      throw std::runtime_error(kCannotReadFile + path_ + ": " + std::strerror(errno));
+    }
+  }
+  return done;
+}
+
 bool FileBuffer::read_more() {
   if (at_end_) return false;
   reserve(size_ + next_block_);

@@ -30,6 +30,13 @@ class FileBuffer {
   bool read_more();
   void read_all();
 
+  // Whether the input is a regular file of known size, which can be read again at any offset.
+  bool rereadable() const { return size_hint_ > 0; }
+
+  // Reads the file's bytes from `offset` into out[0, size) without touching the buffer; fewer
+  // only at the end of the file. Throws like read_more on a failing read.
+  std::size_t read_at(std::uint64_t offset, char* out, std::size_t size) const;
+
   // Returns the memory of the whole pages before `offset` to the system; those bytes read as
   // zeros afterwards. For callers that walk the buffer once, front to back.
   void release_before(std::size_t offset);

@@ -28,6 +28,8 @@ class RecordCursor {
 
   // Where the next record starts.
   std::size_t position() const { return pos_; }
+  // The bytes the records returned so far are spans of.
+  std::string_view bytes() const { return buffer_.bytes(); }
 
  private:
   FileBuffer& buffer_;

@@ -64,42 +64,36 @@ class SpecialBytes {
   char delimiter_;
 };
 
-// Walks the record that starts at `pos` (which must be below data.size()) and calls
-// on_field(index, RawField) for each field in order. Outside quotes the tests run in this
-// order: a double quote opens a quoted section, a line feed ends the record, the delimiter
-// ends the field, a carriage return is dropped. So a delimiter set to the double quote or to
-// the line feed never splits, and one set to the carriage return does. Inside quotes two
-// double quotes stand for one and any other double quote closes the section; everything else
-// is text. A record of only carriage returns is blank, like an empty line.
-template <class OnField>
-RecordEnd walk_record(std::string_view data, std::size_t pos, const SpecialBytes& special,
-                      OnField&& on_field) {
-  const char* const base = data.data();
-  const char* const end = base + data.size();
-  const char* p = base + pos;
+// How a field ended and where the input goes on after it.
+enum class FieldEnd { DELIMITER, LINE_END, INPUT_END, OPEN_QUOTE };
+struct FieldStep {
+  RawField field;
+  const char* next;  // after the delimiter or the line end; the input end otherwise
+  FieldEnd end;
+};
 
-  const char* q = p;
-  while (q < end && *q == '\r') ++q;
-  if (q == end) return {data.size(), false, false, true};
-  if (*q == '\n') return {static_cast<std::size_t>(q + 1 - base), true, false, true};
-
+// The field that starts at `p`. Outside quotes the tests run in this order: a double quote
+// opens a quoted section, a line feed ends the record, the delimiter ends the field, a
+// carriage return is dropped. So a delimiter set to the double quote or to the line feed never
+// splits, and one set to the carriage return does. Inside quotes two double quotes stand for
+// one and any other double quote closes the section; everything else is text.
+inline FieldStep walk_field(const char* p, const char* const end, const SpecialBytes& special) {
   const char delimiter = special.delimiter();
-  std::size_t index = 0;
-  const char* field_begin = p;
+  const char* const field_begin = p;
   bool escaped = false;
+  const auto field = [&](const char* stop) {
+    return RawField{{field_begin, static_cast<std::size_t>(stop - field_begin)}, escaped};
+  };
   for (;;) {
     p = special.find(p, end);
-    if (p == end) {
-      on_field(index, RawField{{field_begin, static_cast<std::size_t>(p - field_begin)}, escaped});
-      return {data.size(), false, false, false};
-    }
+    if (p == end) return {field(p), end, FieldEnd::INPUT_END};
     const char c = *p;
     if (c == '"') {
       escaped = true;
       ++p;
       for (;;) {
         p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
-        if (p == nullptr) return {data.size(), false, true, false};
+        if (p == nullptr) return {field(end), end, FieldEnd::OPEN_QUOTE};
         if (p + 1 < end && p[1] == '"') {
           p += 2;
           continue;
@@ -108,20 +102,57 @@ RecordEnd walk_record(std::string_view data, std::size_t pos, const SpecialBytes
         break;
       }
     } else if (c == '\n') {
-      on_field(index, RawField{{field_begin, static_cast<std::size_t>(p - field_begin)}, escaped});
-      return {static_cast<std::size_t>(p + 1 - base), true, false, false};
+      return {field(p), p + 1, FieldEnd::LINE_END};
     } else if (c == delimiter) {
-      on_field(index, RawField{{field_begin, static_cast<std::size_t>(p - field_begin)}, escaped});
-      ++index;
-      field_begin = ++p;
-      escaped = false;
+      return {field(p), p + 1, FieldEnd::DELIMITER};
     } else if (p + 1 < end && p[1] == '\n') {
       // CR LF: the line end of most files; the CR belongs to no field.
-      on_field(index, RawField{{field_begin, static_cast<std::size_t>(p - field_begin)}, escaped});
-      return {static_cast<std::size_t>(p + 2 - base), true, false, false};
+      return {field(p), p + 2, FieldEnd::LINE_END};
     } else {
       escaped = true;  // a carriage return inside the field, dropped from its text
       ++p;
+    }
+  }
+}
+
+// The end of a blank record (nothing but carriage returns before the line end or the input
+// end) that starts at `p`, or nullptr when the record has fields.
+inline const char* blank_record_end(const char* p, const char* const end) {
+  while (p < end && *p == '\r') ++p;
+  if (p == end) return end;
+  return *p == '\n' ? p + 1 : nullptr;
+}
+
+// Walks the record that starts at `pos` (which must be below data.size()) and calls
+// on_field(index, RawField) for each field in order (see walk_field for the rules). A record
+// of only carriage returns is blank, like an empty line.
+template <class OnField>
+RecordEnd walk_record(std::string_view data, std::size_t pos, const SpecialBytes& special,
+                      OnField&& on_field) {
+  const char* const base = data.data();
+  const char* const end = base + data.size();
+  const char* p = base + pos;
+  const auto offset = [base](const char* q) { return static_cast<std::size_t>(q - base); };
+
+  if (const char* blank_end = blank_record_end(p, end)) {
+    const bool terminated = blank_end > p && blank_end[-1] == '\n';
+    return {offset(blank_end), terminated, false, true};
+  }
+  for (std::size_t index = 0;; ++index) {
+    const FieldStep step = walk_field(p, end, special);
+    switch (step.end) {
+      case FieldEnd::OPEN_QUOTE:
+        return {data.size(), false, true, false};
+      case FieldEnd::INPUT_END:
+        on_field(index, step.field);
+        return {data.size(), false, false, false};
+      case FieldEnd::LINE_END:
+        on_field(index, step.field);
+        return {offset(step.next), true, false, false};
+      case FieldEnd::DELIMITER:
+        on_field(index, step.field);
+        p = step.next;
+        break;
     }
   }
 }

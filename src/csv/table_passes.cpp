@@ -5,6 +5,8 @@
 
 #include "csv/csv_errors.h"
 #include "csv/field_text.h"
+#include "csv/null_mask_bits.h"
+#include "csv/record_count.h"
 #include "csv/type_inference.h"
 #include "csv/value_parsing.h"
 
@@ -49,17 +51,29 @@ class ColumnBuilder {
       if (complete_) store(row, text);
       return;
     }
-    const DecimalScan scan = scan_decimal(text);
+    add_scanned(row, text, scan_decimal(text));
+  }
+
+  // Whether fields are worth taking apart as numbers while they are split.
+  bool takes_numbers() const { return type_ != DType::STRING; }
+
+  // add() for a text already taken apart by scan_decimal.
+  void add_scanned(std::uint64_t row, std::string_view text, const DecimalScan& scan) {
+    if (text.empty()) return;
+    if (type_ == DType::STRING) {
+      if (complete_) store(row, text);
+      return;
+    }
     const DType next = promote(type_, infer_scanned_type(text, scan));
     if (next != type_) become(next);
     if (!complete_) return;
     if (scan.form == DecimalForm::INTEGER && type_ == DType::INT64) {
       ints_[row] = scanned_int64(scan);
-      negative_zero_ |= scan.negative && scan.mantissa == 0;
-      mask_[row] = false;
+      if (scan.mantissa == 0 && scan.negative) negative_zero_ = true;
+      present_.set_present(row);
     } else if (scan.form != DecimalForm::NOT_PLAIN && type_ == DType::FLOAT64 &&
                scanned_double(text, scan, doubles_[row])) {
-      mask_[row] = false;
+      present_.set_present(row);
     } else {
       store(row, text);
     }
@@ -79,7 +93,9 @@ class ColumnBuilder {
     bool stored = true;
     switch (type_) {
       case DType::STRING:
-        (*strings_)[row].assign(text);
+        // Rows arrive in order: each string is built once, in place, at its exact size.
+        fill_strings_to(row);
+        strings_->emplace_back(text);
         break;
       case DType::INT64:
         stored = parse_int64_text(text, ints_[row]);
@@ -97,10 +113,11 @@ class ColumnBuilder {
         stored = false;
         break;
     }
-    if (stored) mask_[row] = false;
+    if (stored) present_.set_present(row);
   }
 
   Column take_column(const std::string& name) {
+    if (type_ == DType::STRING) fill_strings_to(rows_);
     return Column(name, type_, std::move(data_), std::move(mask_));
   }
 
@@ -126,11 +143,14 @@ class ColumnBuilder {
 
   void allocate(DType type, bool reset_mask = true) {
     data_ = empty_storage(type);
-    if (reset_mask) mask_.assign(rows_, true);
+    if (reset_mask) {
+      mask_.assign(rows_, true);
+      present_ = NullMaskBits(mask_);
+    }
     switch (type) {
       case DType::STRING:
         strings_ = &std::get<StringVector>(data_);
-        strings_->resize(rows_);
+        strings_->reserve(rows_);
         break;
       case DType::INT64:
         std::get<Int64Vector>(data_).resize(rows_);
@@ -149,33 +169,93 @@ class ColumnBuilder {
     }
   }
 
+  // Empty strings for the null rows before `row`.
+  void fill_strings_to(std::uint64_t row) {
+    if (strings_->size() < row) strings_->resize(row);
+  }
+
   std::uint64_t rows_;
   DType type_ = DType::NULL_TYPE;
   bool complete_ = true;
   bool negative_zero_ = false;
   ColumnData data_;
   NullMask mask_;
+  NullMaskBits present_;  // writes into mask_
   StringVector* strings_ = nullptr;
   std::int64_t* ints_ = nullptr;
   double* doubles_ = nullptr;
   BoolVector* bools_ = nullptr;
 };
 
+// Whether a plain decimal number can never take in the delimiter and the delimiter is none of
+// the bytes that change a field's text: then a field that scans as a number right up to a
+// delimiter or line end has exactly the scanned bytes as its text.
+bool numbers_fuse_with(char delimiter) {
+  return std::string_view("0123456789+-.eE\"\r\n").find(delimiter) == std::string_view::npos;
+}
+
+// The step over a field at `p` that is a plain number (or empty) up to its end, with its scan;
+// nothing when the field holds anything else, which leaves it to walk_field.
+std::optional<FieldStep> number_field(const char* p, const char* end, char delimiter,
+                                      DecimalScan& scan) {
+  const char* const stop = scan_decimal_prefix(p, end, scan);
+  const RawField field{{p, static_cast<std::size_t>(stop - p)}, false};
+  if (stop == end) return FieldStep{field, end, FieldEnd::INPUT_END};
+  const char c = *stop;
+  if (c == delimiter) return FieldStep{field, stop + 1, FieldEnd::DELIMITER};
+  if (c == '\n') return FieldStep{field, stop + 1, FieldEnd::LINE_END};
+  if (c == '\r' && stop + 1 < end && stop[1] == '\n') {
+    return FieldStep{field, stop + 2, FieldEnd::LINE_END};
+  }
+  return std::nullopt;
+}
+
+// The main walk: every field of every data record into its column's builder. Fields of
+// columns still typed as numbers are taken apart while they are split, in one pass over
+// their bytes; any other field goes through walk_field.
+// Rows run from `row` on and stay below `rows`; returns the row after the last one.
+std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
+                             std::vector<ColumnBuilder>& builders, std::uint64_t row,
+                             std::uint64_t rows) {
+  const char* p = region.data.data() + region.start;
+  const char* const end = region.data.data() + region.data.size();
+  const char delimiter = region.special.delimiter();
+  const bool fuse = numbers_fuse_with(delimiter);
+  std::string scratch;
+  while (p < end) {
+    if (const char* const blank_end = blank_record_end(p, end)) {
+      p = blank_end;
+      continue;
+    }
+    if (row == rows) throw std::runtime_error(kFileChanged);
+    for (std::size_t index = 0;; ++index) {
+      const std::uint32_t slot = slots.slot(index);
+      ColumnBuilder* const builder = slot == FieldSlots::kUnselected ? nullptr : &builders[slot];
+      DecimalScan scan;
+      std::optional<FieldStep> step;
+      if (fuse && builder != nullptr && builder->takes_numbers()) {
+        step = number_field(p, end, delimiter, scan);
+        if (step) builder->add_scanned(row, step->field.bytes, scan);
+      }
+      if (!step) {
+        step = walk_field(p, end, region.special);
+        if (step->end == FieldEnd::OPEN_QUOTE) throw std::runtime_error(kUnterminatedQuote);
+        if (builder != nullptr) builder->add(row, field_text(step->field, scratch));
+      }
+      p = step->next;
+      if (step->end != FieldEnd::DELIMITER) break;
+    }
+    ++row;
+  }
+  return row;
+}
+
 constexpr std::size_t kReleaseStep = std::size_t{64} << 20;
 
 }  // namespace
 
 std::uint64_t count_rows(const DataRegion& region) {
-  // Record ends do not depend on the delimiter: a quote "delimiter" skips field boundaries.
-  const SpecialBytes record_bytes('"');
-  std::uint64_t rows = 0;
-  walk_data_records(
-      region, record_bytes, [](std::size_t, const RawField&) {},
-      [&rows](const RecordEnd&) {
-        ++rows;
-        return true;
-      });
-  return rows;
+  return count_records(region.data, region.start);
 }
 
 std::optional<std::size_t> first_record_width(const DataRegion& region) {
@@ -190,22 +270,24 @@ std::optional<std::size_t> first_record_width(const DataRegion& region) {
   return width;
 }
 
-std::vector<Column> read_columns(const DataRegion& region, const FieldSlots& slots,
+std::optional<std::size_t> first_record_width(RecordCursor& cursor, const SpecialBytes& special) {
+  while (const auto record = cursor.next()) {
+    if (record->blank) continue;
+    std::size_t fields = 0;
+    walk_fields(cursor.bytes(), *record, special,
+                [&fields](std::size_t, const RawField&) { ++fields; });
+    return fields;
+  }
+  return std::nullopt;
+}
+
+std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots,
                                  std::uint64_t rows, const std::vector<std::string>& names,
                                  FileBuffer* buffer) {
   std::vector<ColumnBuilder> builders(slots.count(), ColumnBuilder(rows));
-  std::string scratch;
   std::uint64_t row = 0;
-  walk_data_records(
-      region, region.special,
-      [&](std::size_t index, const RawField& field) {
-        const std::uint32_t slot = slots.slot(index);
-        if (slot != FieldSlots::kUnselected) builders[slot].add(row, field_text(field, scratch));
-      },
-      [&row](const RecordEnd&) {
-        ++row;
-        return true;
-      });
+  walk([&](const DataRegion& region) { row = add_all_fields(region, slots, builders, row, rows); });
+  if (row != rows) throw std::runtime_error(kFileChanged);
 
   std::vector<std::uint32_t> slot_of_position;  // only the columns parsed again
   for (std::size_t slot = 0; slot < slots.count(); ++slot) {
@@ -222,23 +304,28 @@ std::vector<Column> read_columns(const DataRegion& region, const FieldSlots& slo
 
   if (!slot_of_position.empty()) {
     row = 0;
-    std::size_t released = region.start;
-    walk_data_records(
-        region, region.special,
-        [&](std::size_t index, const RawField& field) {
-          if (index >= slot_of_position.size()) return;
-          const std::uint32_t slot = slot_of_position[index];
-          if (slot != FieldSlots::kUnselected)
-            builders[slot].store(row, field_text(field, scratch));
-        },
-        [&](const RecordEnd& end) {
-          ++row;
-          if (buffer != nullptr && end.next - released >= kReleaseStep) {
-            buffer->release_before(end.next);
-            released = end.next;
-          }
-          return true;
-        });
+    std::string scratch;
+    walk([&](const DataRegion& region) {
+      std::size_t released = region.start;
+      walk_data_records(
+          region, region.special,
+          [&](std::size_t index, const RawField& field) {
+            if (row == rows) throw std::runtime_error(kFileChanged);
+            if (index >= slot_of_position.size()) return;
+            const std::uint32_t slot = slot_of_position[index];
+            if (slot != FieldSlots::kUnselected)
+              builders[slot].store(row, field_text(field, scratch));
+          },
+          [&](const RecordEnd& end) {
+            ++row;
+            if (buffer != nullptr && end.next - released >= kReleaseStep) {
+              buffer->release_before(end.next);
+              released = end.next;
+            }
+            return true;
+          });
+    });
+    if (row != rows) throw std::runtime_error(kFileChanged);
   }
 
   std::vector<Column> columns;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "core/column.h"
 #include "core/dtype.h"
 #include "csv/file_buffer.h"
+#include "csv/record_cursor.h"
 #include "csv/record_walker.h"
 
 namespace pelto {
@@ -50,10 +52,18 @@ std::uint64_t count_rows(const DataRegion& region);
 
 // The field count of the first non-blank record, or nothing when there is none.
 std::optional<std::size_t> first_record_width(const DataRegion& region);
+// The same for the records that `cursor` reads next (the cursor moves on).
+std::optional<std::size_t> first_record_width(RecordCursor& cursor, const SpecialBytes& special);
 
-// One column per slot, named by `names`; columns empty in every row are STRING. When
-// `buffer` is given, pages of it that no walk needs any more are handed back to the system.
-std::vector<Column> read_columns(const DataRegion& region, const FieldSlots& slots,
+// Calls its argument with consecutive regions of whole records that together make up the
+// data, in order; each call of the walk goes over all of them again.
+using RegionWalk = std::function<void(const std::function<void(const DataRegion&)>&)>;
+
+// One column per slot, named by `names`, over `rows` records; columns empty in every row are
+// STRING. When `buffer` is given, pages of it that no walk needs any more are handed back to
+// the system (the regions must then be views of it). Throws std::runtime_error kFileChanged
+// when a walk does not find exactly `rows` records.
+std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots,
                                  std::uint64_t rows, const std::vector<std::string>& names,
                                  FileBuffer* buffer);
 

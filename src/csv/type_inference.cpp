@@ -14,6 +14,7 @@ namespace {
 
 bool equals_lowered(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
+  if (text == lower) return true;  // the usual spelling: tolower keeps lowercase letters
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
   }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +56,74 @@ TEST_F(CsvFileTest, ColumnsHoldTypedValuesWithPlaceholdersInNullRows) {
   EXPECT_EQ(frame.column("b").null_mask(), (NullMask{false, true, true}));
   // Storage is sized once for the rows read, with nothing spare.
   EXPECT_EQ(std::get<Int64Vector>(frame.column("i").data()).capacity(), 3u);
+}
+
+// Several megabytes of records that cross the run boundaries of a regular file every way:
+// quoted line ends, a record larger than a run, blank lines of both kinds, and columns that
+// change type late (parsed again over all runs).
+std::string records_across_runs() {
+  std::mt19937_64 random(5);
+  std::string text = "i,f,s,late,bools\r\n";
+  const std::size_t rows = 120000;
+  for (std::size_t row = 0; row < rows; ++row) {
+    text += std::to_string(static_cast<std::int64_t>(random() % 2000001) - 1000000);
+    text += ",";
+    if (row % 7 != 0)
+      text.append(std::to_string(random() % 100000)).append(".").append(std::to_string(row % 97));
+    text += ",";
+    switch (random() % 5) {
+      case 0:
+        text += "\"two\nlines, \"\"quoted\"\"\r\n\"";
+        break;
+      case 1:
+        text += "plain";
+        break;
+      default:
+        text.append("w").append(std::to_string(random() % 1000));
+    }
+    text += ",";
+    text += row == rows - 3 ? std::string("text at last") : std::to_string(row);
+    text += random() % 2 ? ",true" : ",FALSE";
+    text += row % 3 ? "\n" : "\r\n";
+    if (row % 5000 == 0) text += row % 10000 ? "\n" : "\r\r\n";
+    if (row == rows / 2) {
+      text.append("1,2,\"").append(1500000, 'x').append("\n\"\"y\",3,true\n");
+    }
+  }
+  return text;
+}
+
+void expect_same_frames(const Frame& a, const Frame& b) {
+  ASSERT_EQ(a.shape(), b.shape());
+  for (std::size_t i = 0; i < a.columns().size(); ++i) {
+    const Column& x = a.column(i);
+    const Column& y = b.column(i);
+    EXPECT_EQ(x.name(), y.name());
+    EXPECT_EQ(x.dtype(), y.dtype());
+    EXPECT_TRUE(x.data() == y.data()) << x.name();
+    EXPECT_EQ(x.null_mask(), y.null_mask()) << x.name();
+  }
+}
+
+// A regular file is read in runs; a held whole buffer (here through an nrows limit beyond the
+// end) must give the same frame, with and without a header row.
+TEST_F(CsvFileTest, RunsOfARegularFileReadAsTheWholeFile) {
+  const std::string text = records_across_runs();
+  const auto path = write(text);
+  for (const bool header : {true, false}) {
+    CsvConfig config;
+    config.has_header = header;
+    CsvConfig held = config;
+    held.nrows = UINT64_MAX;
+    const Frame frame = CsvReader(config).read(path);
+    EXPECT_EQ(frame.num_rows(), header ? 120001u : 120002u);
+    expect_same_frames(frame, CsvReader(held).read(path));
+    if (header) {
+      EXPECT_EQ(frame.column("late").dtype(), DType::STRING);
+    }
+  }
+  write(text + "1,2,\"open");
+  EXPECT_EQ(error_of(CsvReader(CsvConfig{}), path), "Unterminated quoted CSV record");
 }
 
 TEST_F(CsvFileTest, ReaderKeepsTheOptionsItWasBuiltWith) {

@@ -10,6 +10,7 @@
 #include "csv/csv_reader.h"
 #include "csv/field_text.h"
 #include "csv/header.h"
+#include "csv/record_count.h"
 #include "csv/record_walker.h"
 
 namespace pelto {
@@ -103,6 +104,33 @@ TEST(RecordWalkerTest, AgreesWithPlainSplitting) {
     const std::size_t record_size = end.terminated ? end.next - 1 : end.next;
     EXPECT_EQ(fields, split_record(text.substr(0, record_size), delimiter))
         << "text: " << text << " delimiter: " << int{delimiter};
+  }
+}
+
+// The block counter agrees with walking record by record, across block boundaries and with
+// quotes, blank lines and carriage returns anywhere; both fail on an open quote at the end.
+TEST(RecordCountTest, AgreesWithTheRecordWalk) {
+  std::mt19937 random(11);
+  const std::string alphabet = "a,\"\r\n\n";
+  const SpecialBytes special('"');
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 200);
+    for (int i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+    const std::size_t start = text.empty() ? 0 : random() % text.size();
+    std::uint64_t walked = 0;
+    bool open_quote = false;
+    for (std::size_t pos = start; pos < text.size() && !open_quote;) {
+      const RecordEnd end = find_record_end(text, pos, special);
+      open_quote = end.open_quote;
+      if (!end.blank && !open_quote) ++walked;
+      pos = end.next;
+    }
+    if (open_quote) {
+      EXPECT_THROW(count_records(text, start), std::runtime_error) << text;
+    } else {
+      EXPECT_EQ(count_records(text, start), walked) << "text: " << text << " start: " << start;
+    }
   }
 }
 

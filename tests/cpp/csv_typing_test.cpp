@@ -149,7 +149,9 @@ bool c_float64(const std::string& text, double& value) {
 }
 
 std::string random_number_text(std::mt19937_64& random) {
-  static const std::string alphabet = "0123456789012345678901234567890123456789-+.eE xXpPinfaINF\t";
+  // The bytes next to the digits and high bytes test the word-at-a-time digit search.
+  static const std::string alphabet =
+      "0123456789012345678901234567890123456789-+.eE xXpPinfaINF\t/:\xba\xff";
   std::string text;
   const int length = static_cast<int>(random() % 26);
   for (int i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);

@@ -1,0 +1,136 @@
+// Record counting over bit masks of quotes, line feeds and carriage returns.
+#include "csv/record_count.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "csv/csv_errors.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace pelto {
+
+namespace {
+
+constexpr std::size_t kBlock = RecordCounter::kBlock;
+// How far ahead the input is fetched into the cache: without it the hardware prefetcher was
+// seen to halve the speed of this walk on the benchmark machine.
+constexpr std::size_t kPrefetchDistance = 2048;
+
+// Bit i of each mask stands for byte i of a 64-byte block.
+struct ByteMasks {
+  std::uint64_t quotes;
+  std::uint64_t line_feeds;
+  std::uint64_t carriage_returns;
+};
+
+ByteMasks masks_of(const char* block) {
+  ByteMasks masks{0, 0, 0};
+#ifdef __SSE2__
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * lane));
+    const auto bits = [&](__m128i wanted) {
+      return static_cast<std::uint64_t>(
+                 static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+             << (16 * lane);
+    };
+    masks.quotes |= bits(quote);
+    masks.line_feeds |= bits(line_feed);
+    masks.carriage_returns |= bits(carriage_return);
+  }
+#else
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (block[i] == '"') masks.quotes |= bit;
+    if (block[i] == '\n') masks.line_feeds |= bit;
+    if (block[i] == '\r') masks.carriage_returns |= bit;
+  }
+#endif
+  return masks;
+}
+
+// Bit i set when an odd number of bits at or below i are set in `bits`.
+std::uint64_t prefix_parity(std::uint64_t bits) {
+  for (int shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
+  return bits;
+}
+
+// Without a popcnt instruction to rely on, a few word operations.
+int bit_count(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555;
+  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<int>((bits * 0x0101010101010101) >> 56);
+}
+
+// The highest set bit of a non-zero word and every bit below it.
+std::uint64_t highest_bit_and_below(std::uint64_t bits) {
+  return ~std::uint64_t{0} >> __builtin_clzll(bits);
+}
+
+}  // namespace
+
+// `valid` marks the bytes of the block that belong to the region.
+void RecordCounter::add_block(const char* block, std::uint64_t valid) {
+  const ByteMasks masks = masks_of(block);
+  const std::uint64_t inside =
+      prefix_parity(masks.quotes & valid) ^ (in_quotes_ ? ~std::uint64_t{0} : 0);
+  in_quotes_ = (inside >> 63) != 0;
+  const std::uint64_t carriage_returns = masks.carriage_returns & valid;
+  const std::uint64_t ends = masks.line_feeds & valid & ~inside;
+  // Anything but a carriage return or a record end makes its record non-blank.
+  const std::uint64_t content = valid & ~carriage_returns & ~ends;
+  // An end right after content, or after one carriage return after content, closes a
+  // non-blank record. The few others (blank lines, runs of carriage returns, ends in the
+  // first two bytes of the block) are looked at one by one.
+  const std::uint64_t plain = ends & ((content << 1) | ((carriage_returns << 1) & (content << 2)));
+  records_ += static_cast<std::uint64_t>(bit_count(plain));
+  for (std::uint64_t others = ends & ~plain; others != 0; others &= others - 1) {
+    const std::uint64_t before = (others & (~others + 1)) - 1;
+    const std::uint64_t earlier_ends = ends & before;
+    const bool non_blank = earlier_ends == 0
+                               ? pending_content_ || (content & before) != 0
+                               : (content & before & ~highest_bit_and_below(earlier_ends)) != 0;
+    if (non_blank) ++records_;
+  }
+  if (ends == 0) {
+    pending_content_ = pending_content_ || content != 0;
+  } else {
+    pending_content_ = (content & ~highest_bit_and_below(ends)) != 0;
+    whole_records_size_ = fed_ + static_cast<std::uint64_t>(64 - __builtin_clzll(ends));
+  }
+  fed_ += kBlock;
+}
+
+void RecordCounter::add(const char* bytes, std::size_t size) {
+  const char* p = bytes;
+  const char* const end = bytes + size;
+  for (; end - p >= static_cast<std::ptrdiff_t>(kBlock); p += kBlock) {
+    __builtin_prefetch(p + kPrefetchDistance);
+    add_block(p, ~std::uint64_t{0});
+  }
+  if (p < end) {
+    char tail[kBlock] = {};
+    const auto rest = static_cast<std::size_t>(end - p);
+    std::memcpy(tail, p, rest);
+    add_block(tail, (std::uint64_t{1} << rest) - 1);
+  }
+}
+
+std::uint64_t RecordCounter::finish() const {
+  if (in_quotes_) throw std::runtime_error(kUnterminatedQuote);
+  return records_ + (pending_content_ ? 1 : 0);
+}
+
+std::uint64_t count_records(std::string_view data, std::size_t start) {
+  RecordCounter counter;
+  if (start < data.size()) counter.add(data.data() + start, data.size() - start);
+  return counter.finish();
+}
+
+}  // namespace pelto
