@@ -3,7 +3,8 @@ PYTHON ?= python3.11
 VENV := .venv
 PY := $(VENV)/bin/python
 PIP := $(PY) -m pip -q --disable-pip-version-check
-SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') CMakeLists.txt pyproject.toml
+SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') stubs/_pelto_cpp.pyi CMakeLists.txt \
+  pyproject.toml
 CMAKE := $(VENV)/bin/cmake
 
 .PHONY: demo test test-cpp test-python sanitize bench fuzz system-deps clean
