@@ -7,7 +7,7 @@ SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') stubs/_pelto_cpp.pyi C
   pyproject.toml
 CMAKE := $(VENV)/bin/cmake
 
-.PHONY: demo test test-cpp test-python sanitize bench fuzz system-deps clean
+.PHONY: demo test test-cpp test-python stubs sanitize bench fuzz system-deps clean
 
 demo: $(VENV)/.module
 	$(PY) examples/demo.py
@@ -16,6 +16,10 @@ test: test-cpp test-python
 
 test-python: $(VENV)/.module
 	$(PY) -m pytest -q
+
+# Regenerates the type stub from the installed module (after a binding changed).
+stubs: $(VENV)/.module
+	$(PY) -m pybind11_stubgen --exit-code -o stubs _pelto_cpp
 
 test-cpp: $(VENV)/.tools system-deps
 	$(CMAKE) -S . -B build/cpp -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELTO_BUILD_TESTS=ON \
