@@ -50,9 +50,11 @@ $(VENV)/.module: $(VENV)/.tools $(SOURCES)
 clean:
 	rm -rf build $(VENV)
 
-# Peer comparisons: every bench/bench_*.py script, each printing its table.
+# Peer comparisons: every bench/bench_*.py script, each printing its table and leaving its
+# figures in bench/out/; then the charts of bench/RESULTS.md are redrawn from them.
 bench: $(VENV)/.module $(VENV)/.bench
 	@for script in bench/bench_*.py; do echo "== $$script"; $(PY) $$script || exit 1; done
+	$(PY) bench/charts.py
 
 $(VENV)/.bench: pyproject.toml | $(VENV)/.module
 	$(PIP) install '.[bench]' --no-build-isolation

@@ -22,6 +22,8 @@ import subprocess
 import sys
 import time
 
+from results import write_results
+
 SEED = 20261215
 ENGINES = {  # name: extra environment
     "pelto": {},
@@ -209,6 +211,8 @@ def main():
         if len(counts) > 1:
             line += f"  (row counts differ: {sorted(counts)})"
         print(line)
+    write_results("clean", {"rows": args.rows, "repeat": args.repeat, "engines": list(ENGINES),
+                            "operations": names, "figures": figures})
 
 
 if __name__ == "__main__":
