@@ -13,18 +13,16 @@
 The lists are generated once from a fixed seed into bench/data/.
 """
 import argparse
-import ctypes
-import gc
 import json
 import pathlib
 import pickle
 import random
-import re
 import statistics
 import subprocess
 import sys
 import time
 
+from measure import best_time_and_peak
 from results import write_results
 
 SEED = 20261215
@@ -63,30 +61,6 @@ def builder(engine):
     return polars.DataFrame
 
 
-def memory_kib(field):
-    with open("/proc/self/status") as status:
-        return int(re.search(field + r":\s+(\d+)", status.read()).group(1))
-
-
-def measure(call, repeat):
-    gc.collect()
-    ctypes.CDLL("libc.so.6").malloc_trim(0)  # so a build cannot reuse an earlier one's memory
-    with open("/proc/self/clear_refs", "w") as clear:
-        clear.write("5")  # resets the peak resident size to the current one
-    baseline = memory_kib("VmRSS")
-    start = time.perf_counter()
-    result = call()
-    best = time.perf_counter() - start
-    peak = memory_kib("VmHWM") - baseline
-    del result
-    for _ in range(repeat - 1):
-        start = time.perf_counter()
-        result = call()
-        best = min(best, time.perf_counter() - start)
-        del result
-    return {"seconds": best, "peak_mib": peak / 1024}
-
-
 def run_worker(engine, rows, repeat):
     build = builder(engine)
     with open(data_path(rows), "rb") as stored:
@@ -94,7 +68,8 @@ def run_worker(engine, rows, repeat):
     figures = {}
     for name, keys in COLUMN_SETS.items():
         columns = {key: data[key] for key in keys}
-        figures[name] = measure(lambda: build(columns), repeat)
+        seconds, peak_mib, _ = best_time_and_peak(lambda: build(columns), repeat)
+        figures[name] = {"seconds": seconds, "peak_mib": peak_mib}
     print(json.dumps(figures))
 
 
