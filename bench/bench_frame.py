@@ -1,9 +1,10 @@
 """Frame construction and NumPy export, side by side with pandas and polars.
 
 - Frame.from_dict on --rows ints, floats, strings and bools (about 5% None each) against
-  pandas.DataFrame(dict) and polars.DataFrame(dict) on the same lists. Each engine runs in a
-  subprocess of its own, which loads the lists, then per column set measures the best of
-  --repeat builds and the resident memory the first build adds (peak reset just before it).
+  pandas.DataFrame(dict) and polars.DataFrame(dict) on the same lists. Each engine and column
+  set runs in a subprocess of its own (allocators keep freed memory for later use, so one
+  process per measurement keeps the peaks honest), which loads the lists and measures the best
+  of --repeat builds and the resident memory the first build adds (peak reset just before it).
 - to_numpy_float / to_numpy_int on 10 rows and on --view-rows rows, against pandas' and
   polars' Series.to_numpy() on null-free columns (also zero-copy there): a view costs the
   same at any length.
@@ -61,16 +62,23 @@ def builder(engine):
     return polars.DataFrame
 
 
-def run_worker(engine, rows, repeat):
+def run_worker(engine, column_set, rows, repeat):
     build = builder(engine)
     with open(data_path(rows), "rb") as stored:
         data = pickle.load(stored)
-    figures = {}
-    for name, keys in COLUMN_SETS.items():
-        columns = {key: data[key] for key in keys}
-        seconds, peak_mib, _ = best_time_and_peak(lambda: build(columns), repeat)
-        figures[name] = {"seconds": seconds, "peak_mib": peak_mib}
-    print(json.dumps(figures))
+    columns = {key: data[key] for key in COLUMN_SETS[column_set]}
+    del data
+    seconds, peak_mib, _ = best_time_and_peak(lambda: build(columns), repeat)
+    print(json.dumps({"seconds": seconds, "peak_mib": peak_mib}))
+
+
+def measure(engine, column_set, args):
+    command = [sys.executable, __file__, "--worker", engine, "--columns", column_set,
+               "--rows", str(args.rows), "--repeat", str(args.repeat)]
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"{engine} {column_set} failed:\n{done.stderr}")
+    return json.loads(done.stdout.strip().splitlines()[-1])
 
 
 def bench_from_dict(args):
@@ -79,14 +87,8 @@ def bench_from_dict(args):
         path.parent.mkdir(exist_ok=True)
         with open(path, "wb") as stored:
             pickle.dump(make_lists(args.rows), stored, protocol=pickle.HIGHEST_PROTOCOL)
-    figures = {}
-    for engine in ENGINES:
-        command = [sys.executable, __file__, "--worker", engine, "--rows", str(args.rows),
-                   "--repeat", str(args.repeat)]
-        done = subprocess.run(command, capture_output=True, text=True)
-        if done.returncode != 0:
-            sys.exit(f"{engine} failed:\n{done.stderr}")
-        figures[engine] = json.loads(done.stdout.strip().splitlines()[-1])
+    figures = {engine: {name: measure(engine, name, args) for name in COLUMN_SETS}
+               for engine in ENGINES}
 
     peers = ENGINES[1:]
     print(f"from_dict: {args.rows:,} rows (int, float, str, bool; ~5% None), best of {args.repeat}; "
@@ -150,9 +152,10 @@ def main():
     parser.add_argument("--view-rows", type=int, default=10_000_000)
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--worker", help=argparse.SUPPRESS)
+    parser.add_argument("--columns", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.worker:
-        run_worker(args.worker, args.rows, args.repeat)
+        run_worker(args.worker, args.columns, args.rows, args.repeat)
         return
     from_dict = bench_from_dict(args)
     views = bench_views(args)
