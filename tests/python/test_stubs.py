@@ -5,23 +5,18 @@ import pathlib
 import subprocess
 import sys
 
+import pybind11_stubgen
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 STUB = ROOT / "stubs" / "_pelto_cpp.pyi"
-REGENERATE = "pybind11-stubgen --exit-code -o stubs _pelto_cpp"
-
-
-def run(command, cwd, env=None):
-    return subprocess.run([sys.executable, "-m", *command], cwd=cwd, env=env,
-                          capture_output=True, text=True)
 
 
 def test_checked_in_stub_is_what_the_generator_writes(tmp_path):
-    # The generator imports the module the tests run against (the same path and environment).
-    done = run(["pybind11_stubgen", "--exit-code", "-o", str(tmp_path), "_pelto_cpp"], ROOT)
-    assert done.returncode == 0, done.stdout + done.stderr
+    # In this process, so the generator inspects the very module the tests run against.
+    pybind11_stubgen.main(["--exit-code", "-o", str(tmp_path), "_pelto_cpp"])
     generated = (tmp_path / "_pelto_cpp.pyi").read_text(encoding="utf-8")
     assert generated == STUB.read_text(encoding="utf-8"), (
-        f"stubs/_pelto_cpp.pyi is stale: regenerate it with `{REGENERATE}`")
+        "stubs/_pelto_cpp.pyi is stale: regenerate it with `make stubs`")
 
 
 def test_installed_stubs_are_the_checked_in_one():
@@ -35,6 +30,7 @@ def test_installed_stubs_are_the_checked_in_one():
 def test_mypy_strict_accepts_the_examples_with_the_installed_stubs(tmp_path):
     # mypy reads the stubs, it never loads the module: no sanitizer runtime in its process.
     env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "PYTHONMALLOC")}
-    done = run(["mypy", "--strict", "--no-incremental", "--cache-dir", str(tmp_path), "examples"],
-               ROOT, env)
+    command = [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir",
+               str(tmp_path), "examples"]
+    done = subprocess.run(command, cwd=ROOT, env=env, capture_output=True, text=True)
     assert done.returncode == 0, done.stdout + done.stderr
