@@ -3,10 +3,11 @@ PYTHON ?= python3.11
 VENV := .venv
 PY := $(VENV)/bin/python
 PIP := $(PY) -m pip -q --disable-pip-version-check
-SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') CMakeLists.txt pyproject.toml
+SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') stubs/_pelto_cpp.pyi CMakeLists.txt \
+  pyproject.toml
 CMAKE := $(VENV)/bin/cmake
 
-.PHONY: demo test test-cpp test-python sanitize bench fuzz system-deps clean
+.PHONY: demo test test-cpp test-python stubs sanitize bench fuzz system-deps clean
 
 demo: $(VENV)/.module
 	$(PY) examples/demo.py
@@ -15,6 +16,10 @@ test: test-cpp test-python
 
 test-python: $(VENV)/.module
 	$(PY) -m pytest -q
+
+# Regenerates the type stub from the installed module (after a binding changed).
+stubs: $(VENV)/.module
+	$(PY) -m pybind11_stubgen --exit-code -o stubs _pelto_cpp
 
 test-cpp: $(VENV)/.tools system-deps
 	$(CMAKE) -S . -B build/cpp -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELTO_BUILD_TESTS=ON \
@@ -45,9 +50,11 @@ $(VENV)/.module: $(VENV)/.tools $(SOURCES)
 clean:
 	rm -rf build $(VENV)
 
-# Peer comparisons: every bench/bench_*.py script, each printing its table.
+# Peer comparisons: every bench/bench_*.py script, each printing its table and leaving its
+# figures in bench/out/; then the charts of bench/RESULTS.md are redrawn from them.
 bench: $(VENV)/.module $(VENV)/.bench
 	@for script in bench/bench_*.py; do echo "== $$script"; $(PY) $$script || exit 1; done
+	$(PY) bench/charts.py
 
 $(VENV)/.bench: pyproject.toml | $(VENV)/.module
 	$(PIP) install '.[bench]' --no-build-isolation

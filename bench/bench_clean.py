@@ -11,16 +11,15 @@ through /proc/self/clear_refs).
     python bench/bench_clean.py [--rows N] [--repeat R]
 """
 import argparse
-import ctypes
-import gc
 import json
 import os
 import pathlib
 import pickle
-import re
 import subprocess
 import sys
-import time
+
+from measure import best_time_and_peak
+from results import write_results
 
 SEED = 20261215
 ENGINES = {  # name: extra environment
@@ -127,11 +126,6 @@ def polars_operations(data):
     }
 
 
-def memory_kib(field):
-    with open("/proc/self/status") as status:
-        return int(re.search(field + r":\s+(\d+)", status.read()).group(1))
-
-
 def data_path(rows):
     return pathlib.Path(__file__).parent / "data" / f"clean_{rows}_{SEED}.pickle"
 
@@ -143,23 +137,8 @@ def run_worker(engine, operation_name, rows, repeat):
     row_count, operations = build(data)
     operation = operations[operation_name]
     del data, operations
-    gc.collect()
-    ctypes.CDLL("libc.so.6").malloc_trim(0)  # so the transform cannot reuse the lists' memory
-    with open("/proc/self/clear_refs", "w") as clear:
-        clear.write("5")  # resets the peak resident size to the current one
-    baseline = memory_kib("VmRSS")
-    start = time.perf_counter()
-    result = operation()
-    best = time.perf_counter() - start
-    peak = memory_kib("VmHWM") - baseline
-    rows_out = row_count(result)
-    del result
-    for _ in range(repeat - 1):
-        start = time.perf_counter()
-        result = operation()
-        best = min(best, time.perf_counter() - start)
-        del result
-    print(json.dumps({"seconds": best, "peak_mib": peak / 1024, "rows": rows_out}))
+    best, peak_mib, rows_out = best_time_and_peak(operation, repeat, row_count)
+    print(json.dumps({"seconds": best, "peak_mib": peak_mib, "rows": rows_out}))
 
 
 def measure(engine, operation_name, args):
@@ -209,6 +188,8 @@ def main():
         if len(counts) > 1:
             line += f"  (row counts differ: {sorted(counts)})"
         print(line)
+    write_results("clean", {"rows": args.rows, "repeat": args.repeat, "engines": list(ENGINES),
+                            "operations": names, "figures": figures})
 
 
 if __name__ == "__main__":

@@ -16,6 +16,8 @@ import subprocess
 import sys
 import time
 
+from results import write_results
+
 DATA = pathlib.Path(__file__).resolve().parent / "data"
 MIN_BYTES = 150 * 10**6
 VERSION = 1  # bump when a generator changes, so stale files are rebuilt
@@ -236,10 +238,12 @@ def main():
         return
     print("machine:", machine())
     readers = args.readers.split(",")
+    figures = {}
     for kind in args.files.split(","):
         path = generate(kind)
         size = path.stat().st_size
         results = {reader: run(reader, path, args.repeat) for reader in readers}
+        figures[kind] = {"file": path.name, "bytes": size, "readers": results}
         print("\n%s: %s, %.0f MB, %d rows" % (kind, path.name, size / 1e6, results[readers[0]]["rows"]))
         print("%-10s %9s %9s %12s %s" % ("reader", "MB/s", "pelto x", "peak RSS MB", "note"))
         pelto = results.get("pelto")
@@ -251,6 +255,7 @@ def main():
                 budget = size + 1.2 * result["memory_usage"]
                 note = "frame %.0f MB; RSS budget %.0f MB" % (result["memory_usage"] / 1e6, budget / 1e6)
             print("%-10s %9.1f %9.2f %12.0f %s" % (reader, speed, ratio, result["peak_increase"] / 1e6, note))
+    write_results("csv", {"repeat": args.repeat, "files": figures})
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ The file has padded and mixed-case text, duplicate rows, blank cells, an age col
 stray text value, CRLF line ends and quoted fields holding commas.
 """
 import pathlib
+from typing import Any
 
 import _pelto_cpp as pelto
 
@@ -11,11 +12,11 @@ DATA = pathlib.Path(__file__).resolve().parent / "data" / "messy_customers.csv"
 SHOWN_ROWS = 8
 
 
-def cell_text(value):
+def cell_text(value: Any) -> str:
     return "·" if value is None else repr(value) if isinstance(value, str) else str(value)
 
 
-def show(title, frame):
+def show(title: str, frame: pelto.Frame) -> None:
     names = frame.column_names()
     types = frame.dtypes()
     rows, cols = frame.shape()
@@ -33,7 +34,7 @@ def show(title, frame):
     print("  (· is a null)")
 
 
-def clean(frame):
+def clean(frame: pelto.Frame) -> pelto.Frame:
     frame = pelto.strip_whitespace(frame)
     frame = pelto.normalize_case(frame, subset=["name", "city"], case_type="title")
     frame = pelto.normalize_case(frame, subset=["plan"], case_type="lower")
@@ -45,7 +46,7 @@ def clean(frame):
     return pelto.rename_columns(frame, {"monthly_fee": "fee_eur", "customer_id": "id"})
 
 
-def main():
+def main() -> None:
     reader = pelto.CsvReader(pelto.CsvConfig())
     print(f"Scanned schema of {DATA.name}:")
     for name, type_name in reader.scan_schema(str(DATA)).items():

@@ -2,6 +2,7 @@
 #include "bindings/column_export.h"
 
 #include <pybind11/numpy.h>
+#include <pybind11/typing.h>
 
 #include <stdexcept>
 
@@ -16,48 +17,51 @@ namespace {
 // A view over the storage with the Column object as its base. An empty column gets an
 // array of its own: there is no storage to point at, and no reason to block appends.
 template <class T>
-py::array view_of(py::object self, ColumnHandle& handle, std::span<T> values) {
+py::array_t<T> view_of(py::object self, ColumnHandle& handle, std::span<T> values) {
   if (values.empty()) return py::array_t<T>(0);
   py::array_t<T> view({values.size()}, {sizeof(T)}, values.data(), self);
   handle.hold_storage_view();
   return view;
 }
 
-py::array bits_to_numpy(const std::vector<bool>& bits) {
+py::array_t<bool> bits_to_numpy(const std::vector<bool>& bits) {
   py::array_t<bool> result(static_cast<py::ssize_t>(bits.size()));
   bool* out = result.mutable_data();
   for (std::size_t i = 0; i < bits.size(); ++i) out[i] = bits[i];
   return result;
 }
 
-py::array to_numpy_float(py::object self) {
+py::array_t<double> to_numpy_float(py::object self) {
   auto& handle = self.cast<ColumnHandle&>();
   Column& column = handle.column();
   if (column.dtype() != DType::FLOAT64) throw std::runtime_error("Not a FLOAT64 column");
   return view_of(self, handle, column.float64_values());
 }
 
-py::array to_numpy_int(py::object self) {
+py::array_t<std::int64_t> to_numpy_int(py::object self) {
   auto& handle = self.cast<ColumnHandle&>();
   Column& column = handle.column();
   if (column.dtype() != DType::INT64) throw std::runtime_error("Not an INT64 column");
   return view_of(self, handle, column.int64_values());
 }
 
-py::array to_numpy_bool(py::object self) {
+py::array_t<bool> to_numpy_bool(py::object self) {
   const Column& column = self.cast<ColumnHandle&>().column();
   if (column.dtype() != DType::BOOL) throw std::runtime_error("Not a BOOL column");
   return bits_to_numpy(std::get<BoolVector>(column.data()));
 }
 
-py::array get_null_mask(ColumnHandle& handle) {
+py::array_t<bool> get_null_mask(ColumnHandle& handle) {
   return bits_to_numpy(handle.column().null_mask());
 }
 
+// The values of one column: their Python type follows its dtype, hence no narrower annotation.
+using CellList = py::typing::List<py::object>;
+
 // Fills a list of n entries: None where the mask says null, else make(i).
 template <class Make>
-py::list list_of(std::size_t n, const NullMask& mask, Make make) {
-  py::list result(static_cast<py::ssize_t>(n));
+CellList list_of(std::size_t n, const NullMask& mask, Make make) {
+  CellList result(static_cast<py::ssize_t>(n));
   for (std::size_t i = 0; i < n; ++i) {
     py::object item = mask[i] ? py::object(py::none()) : py::object(make(i));
     PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(i), item.release().ptr());
@@ -65,7 +69,7 @@ py::list list_of(std::size_t n, const NullMask& mask, Make make) {
   return result;
 }
 
-py::list to_python_list(ColumnHandle& handle) {
+CellList to_python_list(ColumnHandle& handle) {
   const Column& column = handle.column();
   const NullMask& mask = column.null_mask();
   const ColumnData& data = column.data();

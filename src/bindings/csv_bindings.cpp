@@ -1,5 +1,6 @@
 // CsvConfig and CsvReader.
 #include <pybind11/stl.h>
+#include <pybind11/typing.h>
 
 #include "bindings/registration.h"
 #include "bindings/value_conversion.h"
@@ -12,9 +13,10 @@ namespace pelto::bindings {
 
 namespace {
 
-py::dict schema_to_python(const CsvReader& reader, const std::string& path) {
+py::typing::Dict<py::str, py::str> schema_to_python(const CsvReader& reader,
+                                                    const std::string& path) {
   const auto schema = reader.scan_schema(path);
-  py::dict result;
+  py::typing::Dict<py::str, py::str> result;
   for (const auto& [name, type] : schema) result[text_to_python(name)] = text_to_python(type);
   return result;
 }
@@ -34,9 +36,10 @@ void register_csv(py::module_& module) {
       .def_readwrite("trim_headers", &CsvConfig::trim_headers);
 
   // The default config is converted while this constructor is registered, so CsvConfig
-  // must be registered first.
+  // must be registered first. Its description is what signatures show in place of the
+  // object's address.
   py::class_<CsvReader>(module, "CsvReader")
-      .def(py::init<CsvConfig>(), py::arg("config") = CsvConfig())
+      .def(py::init<CsvConfig>(), py::arg_v("config", CsvConfig(), "CsvConfig()"))
       .def("read", &CsvReader::read)
       .def("scan_schema", &schema_to_python);
 }

@@ -1,5 +1,6 @@
 // The Python Frame class: queries, column references and column appends.
 #include <pybind11/stl.h>
+#include <pybind11/typing.h>
 
 #include <memory>
 
@@ -21,17 +22,17 @@ std::unique_ptr<ColumnHandle> reference_to(Frame& frame, std::uint64_t index) {
   return std::make_unique<ColumnHandle>(std::move(owner), frame, index);
 }
 
-py::list names_to_python(const Frame& frame) {
+py::typing::List<py::str> names_to_python(const Frame& frame) {
   const auto names = frame.column_names();
-  py::list result(static_cast<py::ssize_t>(names.size()));
+  py::typing::List<py::str> result(static_cast<py::ssize_t>(names.size()));
   for (std::size_t i = 0; i < names.size(); ++i) {
     result[i] = text_to_python(names[i]);
   }
   return result;
 }
 
-py::dict dtypes_to_python(const Frame& frame) {
-  py::dict result;
+py::typing::Dict<py::str, py::str> dtypes_to_python(const Frame& frame) {
+  py::typing::Dict<py::str, py::str> result;
   for (const auto& [name, type] : frame.dtypes()) result[text_to_python(name)] = py::str(type);
   return result;
 }

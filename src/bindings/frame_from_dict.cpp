@@ -140,7 +140,8 @@ void check_length(const std::optional<FirstColumn>& first, const py::str& name,
 
 }  // namespace
 
-Frame frame_from_dict(const py::dict& cols_dict, const py::dict& dtype_hints) {
+Frame frame_from_dict(const py::typing::Dict<py::object, py::object>& cols_dict,
+                      const py::typing::Dict<py::str, DType>& dtype_hints) {
   // A snapshot of the entries holds strong references even if a conversion mutates the dict.
   const auto entries = py::reinterpret_steal<py::list>(PyDict_Items(cols_dict.ptr()));
   if (!entries) throw py::error_already_set();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <pybind11/pybind11.h>
+#include <pybind11/typing.h>
 
 #include "core/frame.h"
 
@@ -9,6 +10,7 @@ namespace pelto::bindings {
 
 // Raises ValueError when the columns differ in length: a frame's transforms and exports
 // assume one length, so unequal lists are refused instead of building a ragged frame.
-Frame frame_from_dict(const pybind11::dict& cols_dict, const pybind11::dict& dtype_hints);
+Frame frame_from_dict(const pybind11::typing::Dict<pybind11::object, pybind11::object>& cols_dict,
+                      const pybind11::typing::Dict<pybind11::str, DType>& dtype_hints);
 
 }  // namespace pelto::bindings
