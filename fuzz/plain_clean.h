@@ -3,10 +3,10 @@
 // text numbers go through std::stoll / std::stod.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -257,7 +257,8 @@ inline CellValue cast_value(const CellValue& value, DType source, DType target) 
   const auto either = [&](DType a, DType b) {
     return (source == a && target == b) || (source == b && target == a);
   };
-  if (source == target || either(DType::BOOL, DType::INT64) || either(DType::BOOL, DType::FLOAT64)) {
+  if (source == target || either(DType::BOOL, DType::INT64) ||
+      either(DType::BOOL, DType::FLOAT64)) {
     return value;
   }
   const std::string text = value_text(value);

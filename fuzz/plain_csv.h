@@ -231,7 +231,8 @@ inline PlainTable read(const std::string& data, const CsvConfig& config) {
     rows.push_back(parse_line(*record, config.delimiter));
   }
   if (!config.has_header && !rows.empty()) {
-    for (std::size_t i = 0; i < rows[0].size(); ++i) table.names.push_back("col_" + std::to_string(i));
+    for (std::size_t i = 0; i < rows[0].size(); ++i)
+      table.names.push_back("col_" + std::to_string(i));
     validate_header(table.names);
   }
   std::vector<std::size_t> selection;
@@ -289,7 +290,8 @@ inline std::vector<std::pair<std::string, std::string>> scan_schema(const std::s
   }
   std::vector<std::pair<std::string, std::string>> schema;
   for (std::size_t j = 0; j < names.size(); ++j) {
-    schema.emplace_back(names[j], dtype_name(types[j] == DType::NULL_TYPE ? DType::STRING : types[j]));
+    schema.emplace_back(names[j],
+                        dtype_name(types[j] == DType::NULL_TYPE ? DType::STRING : types[j]));
   }
   return schema;
 }

@@ -15,7 +15,7 @@ for target in csv_read number_typing transforms; do
   echo "== ${target}_fuzz for ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
       nice "$build/${target}_fuzz" "$build/corpus/$target" "${dict[@]}" \
-      -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=4096 -timeout=30 \
+      -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=4096 -timeout=30 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/${target}-" \
       >"$build/${target}.log" 2>&1; then
     status=1

@@ -19,17 +19,61 @@ using namespace pelto;
 using fuzz::check;
 
 const char* const kNames[] = {"a", "b", "c"};
-const DType kTypes[] = {DType::STRING, DType::INT64, DType::FLOAT64, DType::BOOL,
-                        DType::NULL_TYPE};
-const char* const kTexts[] = {
-    "", " ", "a", " a ", "\x1f", "a\x1f\x62", "\t\n\r x \r\n", "\vx\f", "McDONALD o'neil",
-    "snake_case.file/path", "3RD place", "\xc3\x89", "12abc", " 7", "3.9", "TRUE", "1", "0",
-    "false", "1e999", "1e-310", "inf", "-Infinity", "NaN", "0x1A", "-0x1.8p1",
-    "9223372036854775808", "-9223372036854775808", "0.9999999", "+.5e1", "-nan"};
-const double kDoubles[] = {0.0, -0.0, NAN, -NAN, 1.0, 1.0000001, 1e-7, 2.9, -2.9, 0.9999996,
-                           INFINITY, -INFINITY, 1e20, 9.223372036854775807e18,
-                           -9.223372036854775808e18, 5e-324, 0.1};
-const std::int64_t kInts[] = {0, 1, -1, 2, 42, std::numeric_limits<std::int64_t>::max(),
+const DType kTypes[] = {DType::STRING, DType::INT64, DType::FLOAT64, DType::BOOL, DType::NULL_TYPE};
+const char* const kTexts[] = {"",
+                              " ",
+                              "a",
+                              " a ",
+                              "\x1f",
+                              "a\x1f\x62",
+                              "\t\n\r x \r\n",
+                              "\vx\f",
+                              "McDONALD o'neil",
+                              "snake_case.file/path",
+                              "3RD place",
+                              "\xc3\x89",
+                              "12abc",
+                              " 7",
+                              "3.9",
+                              "TRUE",
+                              "1",
+                              "0",
+                              "false",
+                              "1e999",
+                              "1e-310",
+                              "inf",
+                              "-Infinity",
+                              "NaN",
+                              "0x1A",
+                              "-0x1.8p1",
+                              "9223372036854775808",
+                              "-9223372036854775808",
+                              "0.9999999",
+                              "+.5e1",
+                              "-nan"};
+const double kDoubles[] = {0.0,
+                           -0.0,
+                           NAN,
+                           -NAN,
+                           1.0,
+                           1.0000001,
+                           1e-7,
+                           2.9,
+                           -2.9,
+                           0.9999996,
+                           INFINITY,
+                           -INFINITY,
+                           1e20,
+                           9.223372036854775807e18,
+                           -9.223372036854775808e18,
+                           5e-324,
+                           0.1};
+const std::int64_t kInts[] = {0,
+                              1,
+                              -1,
+                              2,
+                              42,
+                              std::numeric_limits<std::int64_t>::max(),
                               std::numeric_limits<std::int64_t>::min()};
 
 std::string any_text(FuzzedDataProvider& input) {
@@ -97,8 +141,8 @@ ColumnMapping any_mapping(FuzzedDataProvider& input, std::initializer_list<const
   ColumnMapping mapping;
   const std::size_t count = input.ConsumeIntegralInRange(0, 4);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string key = input.ConsumeIntegralInRange(0, 3) == 0 ? "missing"
-                                                                    : input.PickValueInArray(kNames);
+    const std::string key =
+        input.ConsumeIntegralInRange(0, 3) == 0 ? "missing" : input.PickValueInArray(kNames);
     const auto value_index = input.ConsumeIntegralInRange<std::size_t>(0, values.size() - 1);
     mapping[key] = values.begin()[value_index];
   }
