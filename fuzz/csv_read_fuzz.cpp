@@ -16,6 +16,7 @@
 #include "csv/csv_reader.h"
 #include "fuzz_support.h"
 #include "plain_csv.h"
+#include "table_check.h"
 
 namespace {
 
@@ -38,26 +39,6 @@ std::vector<std::string> chosen_usecols(const std::uint8_t* options,
     usecols.push_back(pick < names.size() ? names[pick] : std::string("no such column"));
   }
   return usecols;
-}
-
-void compare(const Frame& frame, const plain::PlainTable& expected) {
-  check(frame.num_cols() == expected.columns.size(), "column count");
-  for (std::size_t c = 0; c < frame.num_cols(); ++c) {
-    const Column& column = frame.column(c);
-    const plain::PlainColumn& want = expected.columns[c];
-    check(column.name() == want.name, "name", want.name);
-    check(column.dtype() == want.type, "type of", want.name);
-    check(column.size() == want.cells.size(), "row count of", want.name);
-    column.assert_type_consistency();
-    for (std::size_t r = 0; r < want.cells.size(); ++r) {
-      const CellValue got = column.at(r);
-      check(column.is_null(r) == (want.cells[r].index() == CELL_NONE), "null mask of", want.name);
-      if (!fuzz::same_cell(got, want.cells[r])) {
-        fuzz::fail("cell of " + want.name + " row " + std::to_string(r),
-                   fuzz::describe(got) + " vs " + fuzz::describe(want.cells[r]));
-      }
-    }
-  }
 }
 
 }  // namespace
@@ -95,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Frame frame = reader.read(file.path());
     check(!expected_outcome.failed, "read succeeded; plain read failed with",
           expected_outcome.message);
-    compare(frame, expected);
+    fuzz::expect_same_table(frame, expected);
   } catch (const std::runtime_error& error) {
     check(expected_outcome.failed, "read failed; plain read succeeded:", error.what());
     check(expected_outcome.message == error.what(), expected_outcome.message, error.what());

@@ -9,6 +9,7 @@
 #include "csv/csv_reader.h"
 #include "fuzz_support.h"
 #include "plain_csv.h"
+#include "table_check.h"
 
 namespace {
 
@@ -47,6 +48,20 @@ void expect_same(const CellValue& got, const CellValue& want, const char* what) 
   }
 }
 
+// The text as a field of a one-column file, alone and next to other numbers, so the reader's
+// own number paths and its type changes midway are checked too.
+void check_as_column(const std::string& text) {
+  if (text.find_first_of(std::string("\"\n\r,", 4)) != std::string::npos) return;
+  if (text.empty()) return;
+  const CsvReader reader{CsvConfig{}};
+  for (const char* const rows : {"%\n", "%\n1\n", "1\n%\n", "-0\n%\n", "0.5\n%\n1\n"}) {
+    std::string data = "x\n";
+    for (const char* p = rows; *p != '\0'; ++p) data += *p == '%' ? text : std::string(1, *p);
+    const fuzz::MemoryFile file(data);
+    fuzz::expect_same_table(reader.read(file.path()), plain::read(data, CsvConfig{}));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plain::c_strtod(text, wide);
     check(value.index() == CELL_FLOAT64 || std::isinf(wide), "FLOAT64 field parses");
   }
+  check_as_column(text);
   return 0;
 }
