@@ -7,7 +7,7 @@ SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') stubs/_pelto_cpp.pyi C
   pyproject.toml
 CMAKE := $(VENV)/bin/cmake
 
-.PHONY: demo test test-cpp test-python stubs sanitize bench fuzz system-deps clean
+.PHONY: demo test test-cpp test-python stubs sanitize bench fuzz fuzz-deps system-deps clean
 
 demo: $(VENV)/.module
 	$(PY) examples/demo.py
@@ -76,3 +76,21 @@ sanitize: $(VENV)/.module system-deps
 	$(SAN_ENV) $(VENV)/bin/ctest --test-dir build/sanitize --output-on-failure -j2
 	$(SAN_ENV) $(PY_SAN_ENV) LD_PRELOAD="$$($(CXX) -print-file-name=libasan.so) $$($(CXX) -print-file-name=libstdc++.so)" PELTO_EXPECT_MODULE_DIR=build/sanitize \
 	  PYTHONPATH=build/sanitize $(PY) -m pytest -q -p no:cacheprovider
+
+# libFuzzer targets (fuzz/*_fuzz.cpp), built with clang and the sanitizers, each run for
+# FUZZ_SECONDS; corpora grow in build/fuzz/corpus and crashing inputs land in
+# build/fuzz/artifacts.
+FUZZ_SECONDS ?= 180
+FUZZ_CXX := clang++-14
+fuzz-deps:
+	@if ! command -v $(FUZZ_CXX) >/dev/null || \
+	    ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+	    clang-14 libclang-rt-14-dev >/dev/null; \
+	fi
+
+fuzz: $(VENV)/.tools fuzz-deps
+	$(CMAKE) -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_BUILD_FUZZ=ON \
+	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV))/bin/ninja >/dev/null
+	$(CMAKE) --build build/fuzz
+	fuzz/run.sh build/fuzz $(FUZZ_SECONDS)

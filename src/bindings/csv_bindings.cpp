@@ -2,6 +2,10 @@
 #include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "bindings/registration.h"
 #include "bindings/value_conversion.h"
 #include "csv/csv_config.h"
@@ -15,7 +19,11 @@ namespace {
 
 py::typing::Dict<py::str, py::str> schema_to_python(const CsvReader& reader,
                                                     const std::string& path) {
-  const auto schema = reader.scan_schema(path);
+  std::vector<std::pair<std::string, std::string>> schema;
+  {
+    const py::gil_scoped_release unlocked;  // see read below
+    schema = reader.scan_schema(path);
+  }
   py::typing::Dict<py::str, py::str> result;
   for (const auto& [name, type] : schema) result[text_to_python(name)] = text_to_python(type);
   return result;
@@ -40,7 +48,9 @@ void register_csv(py::module_& module) {
   // object's address.
   py::class_<CsvReader>(module, "CsvReader")
       .def(py::init<CsvConfig>(), py::arg_v("config", CsvConfig(), "CsvConfig()"))
-      .def("read", &CsvReader::read)
+      // Reading touches no Python object, so other threads run meanwhile; without that, a
+      // FIFO fed by a thread of this process would never see its writer and hang.
+      .def("read", &CsvReader::read, py::call_guard<py::gil_scoped_release>())
       .def("scan_schema", &schema_to_python);
 }
 

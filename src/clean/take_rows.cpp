@@ -47,7 +47,7 @@ std::vector<bool> gather_bits(const BitReader& bits, const RowPositions& rows, c
     BitWord word = 0;
     for (std::size_t k = 0; k < count; ++k) {
       const auto row = rows[first + k];
-      word |= static_cast<BitWord>(bits.bit(row) & keep(row)) << k;
+      word |= (static_cast<BitWord>(bits.bit(row)) & static_cast<BitWord>(keep(row))) << k;
     }
     words[w] = word;
   }

@@ -4,7 +4,7 @@ import pathlib
 
 import pytest
 
-from csv_helpers import compare_read, compare_scan
+from csv_helpers import compare_read, compare_scan, make_config
 
 CORPORA = pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpora"
 
@@ -31,6 +31,11 @@ def test_corpus_file(name, delimiter):
     delimiters = {","}
     if len(delimiter) == 1 and ord(delimiter) < 0x100:  # what CsvConfig accepts
         delimiters.add(delimiter)
+    else:
+        # A delimiter of several bytes is refused, not cut short; its first byte splits.
+        with pytest.raises(ValueError):
+            make_config(delimiter=delimiter)
+        delimiters.add(chr(delimiter.encode()[0]))
     for d in sorted(delimiters):
         for has_header in (True, False):
             compare_read(path, data, delimiter=d, has_header=has_header)
