@@ -14,7 +14,6 @@ namespace pelto {
 
 namespace {
 
-constexpr std::size_t kBlock = RecordCounter::kBlock;
 // How far ahead the input is fetched into the cache: without it the hardware prefetcher was
 // seen to halve the speed of this walk on the benchmark machine.
 constexpr std::size_t kPrefetchDistance = 2048;
@@ -44,7 +43,7 @@ ByteMasks masks_of(const char* block) {
     masks.carriage_returns |= bits(carriage_return);
   }
 #else
-  for (std::size_t i = 0; i < kBlock; ++i) {
+  for (std::size_t i = 0; i < RecordCounter::kBlock; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (block[i] == '"') masks.quotes |= bit;
     if (block[i] == '\n') masks.line_feeds |= bit;
