@@ -68,7 +68,7 @@ def run_schema(args: argparse.Namespace) -> int:
     for name in args.files:
         try:
             schema = core.CsvReader(config).scan_schema(input_path(name))
-        except RuntimeError as error:
+        except (RuntimeError, ValueError) as error:  # ValueError: names that are not UTF-8
             print_error(str(failure(name, error)))
             status = EXIT_FAILED
             if args.fail_fast:
@@ -127,10 +127,10 @@ def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport:
             raise failure(name, f"{step.label}: {error}") from None
         if step.drops_rows:
             report.step(step.label, rows - frame.num_rows())
-    report.cleaned(frame)
     try:
+        report.cleaned(frame)
         write_output(frame, target)
-    except OSError as error:
+    except (OSError, ValueError) as error:  # ValueError: text that is not UTF-8 (Parquet, names)
         raise failure(name, error) from None
     report.seconds = time.perf_counter() - started
     return report
