@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kNewFileMode = 0666;  // narrowed by the process umask, as for any new file
 constexpr int kNameAttempts = 100;
+// Room in a file name (255 bytes) for the dot and the suffix after a long target name.
+constexpr std::size_t kTemporaryBaseBytes = 200;
 
 // Symbolic links are followed, so the file they point to is replaced, not the link.
 std::string resolved_target(const std::string& path) {
@@ -31,7 +33,8 @@ std::string temporary_name(const std::string& target, int attempt) {
   static std::atomic<unsigned> counter{0};
   const auto slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string base = (slash == std::string::npos ? target : target.substr(slash + 1))
+                               .substr(0, kTemporaryBaseBytes);
   return directory + "." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
          std::to_string(counter++) + "-" + std::to_string(attempt);
 }

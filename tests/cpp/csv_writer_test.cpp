@@ -199,6 +199,10 @@ TEST_F(CsvWriterTest, ReplacesTheTargetAndKeepsItsPermissions) {
   write_csv(Frame({make_column("b", DType::INT64, {2})}), path("link.csv"));
   EXPECT_TRUE(std::filesystem::is_symlink(path("link.csv")));
   EXPECT_EQ(contents(path()), "b\n2\n");
+  // The temporary name stays within the file-name limit however long the target's name is.
+  const std::string longest = path(std::string(255, 'x'));
+  write_csv(Frame({make_column("c", DType::INT64, {3})}), longest);
+  EXPECT_EQ(contents(longest), "c\n3\n");
 }
 
 std::error_code write_error(const Frame& frame, const std::string& target) {
