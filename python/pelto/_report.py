@@ -8,6 +8,12 @@ from typing import TextIO
 import _pelto_cpp as core
 
 
+def load_null_counting() -> None:
+    """The first null mask loads NumPy's array machinery (a few tenths of a second); done
+    before any file is timed, so the first file's time is its own."""
+    core.Column("", core.BOOL).get_null_mask()
+
+
 def null_counts(frame: core.Frame) -> list[int]:
     return [int(frame.column_by_index(i).get_null_mask().sum()) for i in range(frame.num_cols())]
 

@@ -13,7 +13,7 @@ from pathlib import Path
 
 import _pelto_cpp as core
 
-from pelto._report import FileReport, Progress
+from pelto._report import FileReport, Progress, load_null_counting
 from pelto._steps import add_step_flags
 
 STDIO = "-"
@@ -159,6 +159,7 @@ def run_clean(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
         except ImportError as error:
             print_error(str(error))
             return EXIT_FAILED
+    load_null_counting()
     status = EXIT_OK
     progress = Progress(len(args.files), sys.stderr)
     for name, target in zip(args.files, targets):

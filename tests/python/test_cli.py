@@ -193,3 +193,31 @@ def test_console_script(tmp_path, messy):
         pytest.skip("the package is not installed with its scripts here")
     result = subprocess.run([script, "head", messy, "-n", "1"], capture_output=True, timeout=120)
     assert result.returncode == 0 and b"shape: (1, 4)" in result.stdout
+
+
+def test_progress_line_only_on_a_terminal(tmp_path, messy):
+    # The same run as above with stderr on a pseudo-terminal: a progress line, then cleared.
+    import pty
+
+    (tmp_path / "other.csv").write_bytes(OTHER)
+    out = tmp_path / "out"
+    out.mkdir()
+    controller, terminal = pty.openpty()
+    try:
+        result = subprocess.run([sys.executable, "-m", "pelto.cli", "clean", str(messy),
+                                 str(tmp_path / "other.csv"), "-o", str(out), "-q"],
+                                stderr=terminal, timeout=120)
+        os.close(terminal)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:  # the terminal side is closed: everything was read
+                break
+            if not chunk:
+                break
+            shown += chunk
+    finally:
+        os.close(controller)
+    assert result.returncode == 0
+    assert b"[0/2]" in shown and b"[1/2]" in shown and shown.endswith(b"\r\x1b[K")
