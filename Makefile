@@ -9,8 +9,13 @@ CMAKE := $(VENV)/bin/cmake
 
 .PHONY: demo test test-cpp test-python stubs sanitize bench fuzz fuzz-deps system-deps clean
 
+# The Python demo, then the same cleaning from the shell with the pelto command.
 demo: $(VENV)/.module
 	$(PY) examples/demo.py
+	@echo; echo '$$ pelto clean examples/data/messy_customers.csv -o - --strip --title name,city --lower plan --drop-duplicates --cast age=int64 --drop-nulls name --fill plan=basic --fill active=false --rename customer_id=id --rename monthly_fee=fee_eur'
+	@$(VENV)/bin/pelto clean examples/data/messy_customers.csv -o - --strip --title name,city \
+	  --lower plan --drop-duplicates --cast age=int64 --drop-nulls name --fill plan=basic \
+	  --fill active=false --rename customer_id=id --rename monthly_fee=fee_eur
 
 test: test-cpp test-python
 

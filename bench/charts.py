@@ -138,7 +138,24 @@ def frame_chart(figures):
     finish(fig, "Frames: building from Python lists and exporting to NumPy", note, "frame")
 
 
-CHARTERS = {"frame": frame_chart, "csv": csv_chart, "clean": clean_chart}
+def write_chart(figures):
+    frames, engines = figures["frames"], figures["engines"]
+    kinds = list(frames)
+    categories = [f"{kind}\n{frames[kind]['pelto']['bytes'] / 1e6:.0f} MB" for kind in kinds]
+    fig, axes = plt.subplots(1, 2, figsize=(12, 6))
+    speed_and_memory(
+        fig, axes, categories, engines,
+        lambda e: [frames[k][e]["bytes"] / 1e6 / frames[k][e]["seconds"] for k in kinds],
+        lambda e: [frames[k][e]["peak_mib"] for k in kinds],
+        "MB of CSV written per second\n")
+    fig.tight_layout(rect=(0, 0.05, 1, 0.86))
+    note = (f"{figures['rows']:,}-row frames (mixed: int, float, string, bool with ~10% nulls; "
+            f"numeric: 4 int64 + 4 float64), best of {figures['repeat']}, each engine in its own "
+            f"process, pinned to one core except pyarrow (all threads). {figures['machine']}.")
+    finish(fig, "Writing CSV: pelto against pandas.to_csv and pyarrow.csv", note, "write")
+
+
+CHARTERS = {"frame": frame_chart, "csv": csv_chart, "clean": clean_chart, "write": write_chart}
 
 
 def main():

@@ -3,6 +3,7 @@
 The frames, the reader and the seven transforms live in the native module `_pelto_cpp`; this
 package adds what users need around them.
 """
+from pelto._native import write_csv
 from pelto.preview import Preview, preview
 
-__all__ = ["Preview", "preview"]
+__all__ = ["Preview", "preview", "write_csv"]

@@ -3,4 +3,9 @@
 
 #include <pybind11/pybind11.h>
 
-namespace pelto::native {}  // namespace pelto::native
+namespace pelto::native {
+
+// write_csv and the descriptor writer used by the pelto command.
+void register_csv_writer(pybind11::module_& module);
+
+}  // namespace pelto::native
