@@ -3,8 +3,8 @@ PYTHON ?= python3.11
 VENV := .venv
 PY := $(VENV)/bin/python
 PIP := $(PY) -m pip -q --disable-pip-version-check
-SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') stubs/_pelto_cpp.pyi CMakeLists.txt \
-  pyproject.toml
+SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') $(shell find python -name '*.py' -o -name '*.pyi') \
+  stubs/_pelto_cpp.pyi CMakeLists.txt pyproject.toml
 CMAKE := $(VENV)/bin/cmake
 
 .PHONY: demo test test-cpp test-python stubs sanitize bench fuzz fuzz-deps system-deps clean

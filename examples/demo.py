@@ -4,50 +4,37 @@ The file has padded and mixed-case text, duplicate rows, blank cells, an age col
 stray text value, CRLF line ends and quoted fields holding commas.
 """
 import pathlib
-from typing import Any
 
-import _pelto_cpp as pelto
+import _pelto_cpp
+
+import pelto
 
 DATA = pathlib.Path(__file__).resolve().parent / "data" / "messy_customers.csv"
 SHOWN_ROWS = 8
 
 
-def cell_text(value: Any) -> str:
-    return "·" if value is None else repr(value) if isinstance(value, str) else str(value)
-
-
-def show(title: str, frame: pelto.Frame) -> None:
+def show(title: str, frame: _pelto_cpp.Frame) -> None:
     names = frame.column_names()
-    types = frame.dtypes()
-    rows, cols = frame.shape()
-    print(f"\n== {title}: {rows} rows x {cols} columns")
-    columns = [frame.column_by_name(name) for name in names]
-    nulls = [int(column.get_null_mask().sum()) for column in columns]
-    print("  " + ", ".join(f"{n}: {types[n]} ({k} null)" for n, k in zip(names, nulls)))
-    values = [column.to_python_list()[:SHOWN_ROWS] for column in columns]
-    table = [names] + [[cell_text(v[i]) for v in values] for i in range(min(rows, SHOWN_ROWS))]
-    widths = [max(len(row[j]) for row in table) for j in range(cols)]
-    for k, row in enumerate(table):
-        print("  " + " | ".join(text.ljust(width) for text, width in zip(row, widths)))
-        if k == 0:
-            print("  " + "-+-".join("-" * width for width in widths))
-    print("  (· is a null)")
+    nulls = [int(frame.column_by_index(i).get_null_mask().sum()) for i in range(len(names))]
+    print(f"\n== {title}")
+    print("  nulls: " + ", ".join(f"{name} {count}" for name, count in zip(names, nulls)))
+    print(pelto.preview(frame, rows=SHOWN_ROWS))
 
 
-def clean(frame: pelto.Frame) -> pelto.Frame:
-    frame = pelto.strip_whitespace(frame)
-    frame = pelto.normalize_case(frame, subset=["name", "city"], case_type="title")
-    frame = pelto.normalize_case(frame, subset=["plan"], case_type="lower")
-    frame = pelto.drop_duplicates(frame, keep="first")
-    frame = pelto.cast_types(frame, {"age": "int64"})  # the stray "unknown" becomes a null
-    frame = pelto.drop_nulls(frame, subset=["name"])
-    frame = pelto.fill_nulls(frame, "basic", subset=["plan"])
-    frame = pelto.fill_nulls(frame, False, subset=["active"])
-    return pelto.rename_columns(frame, {"monthly_fee": "fee_eur", "customer_id": "id"})
+def clean(frame: _pelto_cpp.Frame) -> _pelto_cpp.Frame:
+    frame = _pelto_cpp.strip_whitespace(frame)
+    frame = _pelto_cpp.normalize_case(frame, subset=["name", "city"], case_type="title")
+    frame = _pelto_cpp.normalize_case(frame, subset=["plan"], case_type="lower")
+    frame = _pelto_cpp.drop_duplicates(frame, keep="first")
+    frame = _pelto_cpp.cast_types(frame, {"age": "int64"})  # the stray "unknown" becomes a null
+    frame = _pelto_cpp.drop_nulls(frame, subset=["name"])
+    frame = _pelto_cpp.fill_nulls(frame, "basic", subset=["plan"])
+    frame = _pelto_cpp.fill_nulls(frame, False, subset=["active"])
+    return _pelto_cpp.rename_columns(frame, {"monthly_fee": "fee_eur", "customer_id": "id"})
 
 
 def main() -> None:
-    reader = pelto.CsvReader(pelto.CsvConfig())
+    reader = _pelto_cpp.CsvReader(_pelto_cpp.CsvConfig())
     print(f"Scanned schema of {DATA.name}:")
     for name, type_name in reader.scan_schema(str(DATA)).items():
         print(f"  {name}: {type_name}")

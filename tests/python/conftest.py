@@ -6,5 +6,8 @@ import _pelto_cpp
 # The sanitizer run puts its own build first on the path; make sure that is what was loaded.
 expected_dir = os.environ.get("PELTO_EXPECT_MODULE_DIR")
 if expected_dir:
-    loaded = pathlib.Path(_pelto_cpp.__file__).resolve().parent
-    assert loaded == pathlib.Path(expected_dir).resolve(), f"loaded {_pelto_cpp.__file__}"
+    import pelto._native
+
+    for module, parent in ((_pelto_cpp, ""), (pelto._native, "pelto")):
+        loaded = pathlib.Path(module.__file__).resolve().parent
+        assert loaded == pathlib.Path(expected_dir, parent).resolve(), f"loaded {module.__file__}"

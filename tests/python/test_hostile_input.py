@@ -86,7 +86,8 @@ def test_socket_and_device_paths(tmp_path):
 
 def test_file_that_shrinks_while_read(tmp_path):
     # The read sees some prefix of the file: every row but the last as written, the last
-    # possibly cut where the file was cut; never a crash or a row from nowhere.
+    # possibly cut where the file was cut; or, when the cut falls between the reader's passes,
+    # it says the file changed. Never a crash or a row from nowhere.
     rows = [b"%d,name%d" % (i, i) for i in range(400_000)]
     data = b"id,name\n" + b"\n".join(rows) + b"\n"
     path = tmp_path / "shrinking.csv"
@@ -96,6 +97,9 @@ def test_file_that_shrinks_while_read(tmp_path):
         cutter.start()
         try:
             frame = read_path(path)
+        except RuntimeError as error:
+            assert str(error) == "CSV file changed while it was being read"
+            continue
         finally:
             cutter.join()
         count = frame.num_rows()

@@ -1,0 +1,11 @@
+// Entry of the pelto package's native module. Frames and columns are the classes that
+// _pelto_cpp registers: importing it first makes them known here, so they cross between the
+// two modules as the same Python types.
+#include <pybind11/pybind11.h>
+
+#include "pelto_native/registration.h"
+
+PYBIND11_MODULE(_native, module) {
+  module.doc() = "Native helpers of the pelto package";
+  pybind11::module_::import("_pelto_cpp");
+}

@@ -1,0 +1,6 @@
+// Registration entry points of the pelto package's native module, called by module.cpp.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace pelto::native {}  // namespace pelto::native
