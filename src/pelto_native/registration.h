@@ -3,4 +3,8 @@
 
 #include <pybind11/pybind11.h>
 
-namespace pelto::native {}  // namespace pelto::native
+namespace pelto::native {
+
+void register_arrow(pybind11::module_& module);
+
+}  // namespace pelto::native
