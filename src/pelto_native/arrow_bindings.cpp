@@ -1,6 +1,7 @@
 // The Arrow PyCapsule protocol for frames: capsules named "arrow_schema", "arrow_array" and
 // "arrow_array_stream" around the C structs, made from a Frame and read into a new Frame.
 #include <pybind11/pybind11.h>
+#include <pybind11/typing.h>
 
 #include <memory>
 
@@ -54,17 +55,18 @@ py::capsule export_schema(Frame& frame) {
   return capsule_of(std::move(schema), kSchemaCapsule);
 }
 
-py::capsule export_stream(py::object frame_object) {
-  Frame& frame = frame_object.cast<Frame&>();
+// The Python object that wraps `frame`, which the exported arrays keep alive.
+py::object owner_of(Frame& frame) { return py::cast(&frame, py::return_value_policy::reference); }
+
+py::capsule export_stream(Frame& frame) {
   auto stream = std::make_unique<ArrowArrayStream>();
-  export_frame_stream(frame, keep_frame_alive(frame_object, frame), stream.get());
+  export_frame_stream(frame, keep_frame_alive(owner_of(frame), frame), stream.get());
   return capsule_of(std::move(stream), kStreamCapsule);
 }
 
-py::tuple export_array(py::object frame_object) {
-  Frame& frame = frame_object.cast<Frame&>();
+py::typing::Tuple<py::capsule, py::capsule> export_array(Frame& frame) {
   auto array = std::make_unique<ArrowArray>();
-  export_frame_array(frame, keep_frame_alive(frame_object, frame), array.get());
+  export_frame_array(frame, keep_frame_alive(owner_of(frame), frame), array.get());
   py::capsule array_capsule = capsule_of(std::move(array), kArrayCapsule);
   return py::make_tuple(export_schema(frame), std::move(array_capsule));
 }
