@@ -62,8 +62,9 @@ void export_bools(const BoolVector& values, ExportedArray& data) {
 
 // Offsets and one data buffer; every value is checked as it is copied.
 template <class Offset>
-void export_strings(const Column& column, const StringVector& values, std::uint64_t total,
-                    std::vector<Offset>& offsets, ExportedArray& data) {
+void export_strings(const Column& column, const StringVector& values, std::vector<Offset>& offsets,
+                    ExportedArray& data) {
+  const std::uint64_t total = text_bytes(values);
   offsets.resize(values.size() + 1);
   data.text = std::make_unique_for_overwrite<char[]>(total == 0 ? 1 : total);
   char* out = data.text.get();
@@ -100,7 +101,8 @@ bool exports_in_place(const Column& column) {
   return (column.dtype() == DType::INT64 || column.dtype() == DType::FLOAT64) && column.size() > 0;
 }
 
-void export_column_array(const Column& column, ExportKeepAlive keep_alive, ArrowArray* out) {
+void export_column_array(const Column& column, const std::string& format,
+                         ExportKeepAlive keep_alive, ArrowArray* out) {
   auto data = std::make_unique<ExportedArray>();
   const auto length = static_cast<std::int64_t>(column.size());
   if (column.dtype() == DType::NULL_TYPE) {
@@ -123,11 +125,10 @@ void export_column_array(const Column& column, ExportKeepAlive keep_alive, Arrow
       break;
     default: {
       const auto& values = std::get<StringVector>(storage);
-      const std::uint64_t total = text_bytes(values);
-      if (total > kMaxSmallOffset) {
-        export_strings(column, values, total, data->offsets64, *data);
+      if (format == "U") {
+        export_strings(column, values, data->offsets64, *data);
       } else {
-        export_strings(column, values, total, data->offsets32, *data);
+        export_strings(column, values, data->offsets32, *data);
       }
     }
   }

@@ -16,8 +16,10 @@ std::string arrow_format(const Column& column);
 // rows): the storage must then stay in place until `keep_alive` is released.
 bool exports_in_place(const Column& column);
 
-// Fills `out`; throws std::invalid_argument naming the column when a text value is not
-// valid UTF-8. The column must pass its type test and its name must be valid UTF-8.
-void export_column_array(const Column& column, ExportKeepAlive keep_alive, ArrowArray* out);
+// Fills `out` in the layout of `format` (from arrow_format); throws std::invalid_argument
+// naming the column when a text value is not valid UTF-8. The column must pass its type
+// test and its name must be valid UTF-8.
+void export_column_array(const Column& column, const std::string& format,
+                         ExportKeepAlive keep_alive, ArrowArray* out);
 
 }  // namespace pelto

@@ -295,6 +295,13 @@ void ColumnImporter::append_values(const ArraySlice& slice, const std::vector<Bi
 
 void ColumnImporter::append_text(const ArraySlice& slice, const std::vector<BitWord>& nulls) {
   strings_.reserve(strings_.size() + slice.length);
+  if (arrow_type_.kind == ArrowKind::UTF8) {  // the common case, without a switch per row
+    for (std::int64_t i = 0; i < slice.length; ++i) {
+      strings_.emplace_back(is_set(nulls, i) ? std::string_view()
+                                             : offset_value<std::int32_t>(slice, i));
+    }
+    return;
+  }
   for (std::int64_t i = 0; i < slice.length; ++i) {
     if (is_set(nulls, i)) {
       strings_.emplace_back();

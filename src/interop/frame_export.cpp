@@ -72,6 +72,18 @@ void release_stream(ArrowArrayStream* stream) {
   stream->release = nullptr;
 }
 
+void export_checked_array(const Frame& frame, const std::vector<ArrowField>& fields,
+                          ExportKeepAlive keep_alive, ArrowArray* out) {
+  auto data = std::make_unique<ExportedArray>();
+  data->buffers = {nullptr};
+  data->children.resize(frame.num_cols(), ArrowArray{});
+  for (std::size_t i = 0; i < frame.num_cols(); ++i) {
+    export_column_array(frame.column(i), fields[i].format, keep_alive, &data->children[i]);
+    data->child_pointers.push_back(&data->children[i]);
+  }
+  publish_array(std::move(data), static_cast<std::int64_t>(frame.num_rows()), 0, out);
+}
+
 }  // namespace
 
 std::vector<ArrowField> arrow_fields(const Frame& frame) {
@@ -91,21 +103,13 @@ void export_frame_schema(const Frame& frame, ArrowSchema* out) {
 }
 
 void export_frame_array(const Frame& frame, ExportKeepAlive keep_alive, ArrowArray* out) {
-  arrow_fields(frame);
-  auto data = std::make_unique<ExportedArray>();
-  data->buffers = {nullptr};
-  data->children.resize(frame.num_cols(), ArrowArray{});
-  for (std::size_t i = 0; i < frame.num_cols(); ++i) {
-    export_column_array(frame.column(i), keep_alive, &data->children[i]);
-    data->child_pointers.push_back(&data->children[i]);
-  }
-  publish_array(std::move(data), static_cast<std::int64_t>(frame.num_rows()), 0, out);
+  export_checked_array(frame, arrow_fields(frame), std::move(keep_alive), out);
 }
 
 void export_frame_stream(const Frame& frame, ExportKeepAlive keep_alive, ArrowArrayStream* out) {
   auto data = std::make_unique<StreamData>();
   data->fields = arrow_fields(frame);
-  export_frame_array(frame, std::move(keep_alive), &data->batch);
+  export_checked_array(frame, data->fields, std::move(keep_alive), &data->batch);
   out->get_schema = &stream_schema;
   out->get_next = &stream_next;
   out->get_last_error = &stream_last_error;
