@@ -239,8 +239,8 @@ void ColumnImporter::append(const ArraySlice& slice) {
   } else {
     append_values(slice, nulls);
   }
-  nulls_.append_bits(nulls.empty() ? std::vector<BitWord>(word_count(slice.length)) : nulls,
-                     static_cast<std::size_t>(slice.length));
+  if (nulls.empty()) nulls.assign(word_count(slice.length), 0);
+  nulls_.append_bits(nulls, static_cast<std::size_t>(slice.length));
 }
 
 bool ColumnImporter::uint64_fits(const ArraySlice& slice, const std::vector<BitWord>& nulls) const {
@@ -318,6 +318,9 @@ void ColumnImporter::append_decoded(const ArraySlice& slice, std::vector<BitWord
   ColumnImporter values(name_, *dictionary_, as_text_);
   values.append({dictionary, dictionary->offset, dictionary->length, nullptr, 0});
   const Column decoded = values.finish();
+  if (decoded.dtype() != dtype_) {  // uint64 dictionary values that did not fit, read as text
+    refuse("has dictionary values beyond the int64 range" + std::string(kCastAdvice));
+  }
 
   std::vector<std::int64_t> indices(static_cast<std::size_t>(slice.length));
   read_integers(slice, arrow_type_.kind, indices.data());
