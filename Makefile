@@ -25,6 +25,7 @@ test-python: $(VENV)/.module
 # Regenerates the type stub from the installed module (after a binding changed).
 stubs: $(VENV)/.module
 	$(PY) -m pybind11_stubgen --exit-code -o stubs _pelto_cpp
+	$(PY) -m pybind11_stubgen --exit-code -o python pelto._native
 
 test-cpp: $(VENV)/.tools system-deps
 	$(CMAKE) -S . -B build/cpp -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELTO_BUILD_TESTS=ON \
