@@ -2,6 +2,7 @@
 written beside the target and renamed into place."""
 from __future__ import annotations
 
+import importlib
 import os
 import tempfile
 
@@ -14,7 +15,7 @@ MISSING_PYARROW = "Parquet output needs pyarrow, which is not installed (pip ins
 
 def require_pyarrow() -> None:
     try:
-        import pyarrow.parquet  # noqa: F401
+        importlib.import_module("pyarrow.parquet")
     except ImportError:
         raise ImportError(MISSING_PYARROW) from None
 

@@ -2,8 +2,9 @@
 from __future__ import annotations
 
 import argparse
+from collections.abc import Callable, Sequence
 from dataclasses import dataclass
-from typing import Callable
+from typing import Any
 
 import _pelto_cpp as core
 
@@ -35,7 +36,8 @@ def pair(text: str, what: str) -> tuple[str, str]:
     return name, value
 
 
-def _subset_step(flag: str, transform: Callable[..., core.Frame], **fixed: str):
+def _subset_step(flag: str, transform: Callable[..., core.Frame],
+                 **fixed: str) -> Callable[[str | None], Step]:
     def build(text: str | None) -> Step:
         subset = column_list(text)
         label = flag if text is None else f"{flag} {text}"
@@ -73,11 +75,13 @@ def _drop_duplicates(keep: str) -> Step:
 class _StepAction(argparse.Action):
     """Appends the flag's step to `steps`, so the steps keep their command-line order."""
 
-    def __init__(self, option_strings, dest, build, **kwargs):
+    def __init__(self, option_strings: Sequence[str], dest: str,
+                 build: Callable[[Any], Step], **kwargs: Any) -> None:
         self.build = build
         super().__init__(option_strings, dest, **kwargs)
 
-    def __call__(self, parser, namespace, values, option_string=None):
+    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace,
+                 values: Any, option_string: str | None = None) -> None:
         try:
             step = self.build(values)
         except ValueError as error:
@@ -89,7 +93,7 @@ def add_step_flags(parser: argparse.ArgumentParser) -> None:
     group = parser.add_argument_group(
         "steps (applied in the order given; COLS is a comma-separated list, all columns if left out)")
 
-    def flag(name: str, build, help: str, **kwargs) -> None:
+    def flag(name: str, build: Callable[[Any], Step], help: str, **kwargs: Any) -> None:
         group.add_argument(name, action=_StepAction, build=build, dest="steps", help=help, **kwargs)
 
     optional_cols = {"nargs": "?", "metavar": "COLS"}

@@ -44,7 +44,7 @@ def display_name(name: str) -> str:
     return "<stdin>" if name == STDIO else name
 
 
-def failure(name: str, error: Exception) -> FileFailed:
+def failure(name: str, error: Exception | str) -> FileFailed:
     return FileFailed(f"{display_name(name)}: {error}")
 
 

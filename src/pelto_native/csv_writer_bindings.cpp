@@ -1,9 +1,7 @@
 // write_csv for Python: the frame is checked under the interpreter lock, written without it.
 #include <pybind11/pybind11.h>
-#include <pybind11/stl/filesystem.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -58,10 +56,14 @@ void write_unlocked(Frame& frame, char delimiter, bool header, const py::object&
   }
 }
 
-void write_csv_file(Frame& frame, const std::filesystem::path& path, char delimiter, bool header) {
-  const py::object filename = py::cast(path).attr("__fspath__")();
+// The path arrives as the bytes os.fsencode gives, so any name the system allows is written to.
+void write_csv_file(Frame& frame, const py::bytes& path, char delimiter, bool header) {
+  const std::string target(path);
+  // As Python's own file functions: a NUL would otherwise end the name early.
+  if (target.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+  const py::object filename = py::module_::import("os").attr("fsdecode")(path);
   write_unlocked(frame, delimiter, header, filename,
-                 [&path](const CsvWritePlan& plan) { plan.write_to_file(path.string()); });
+                 [&target](const CsvWritePlan& plan) { plan.write_to_file(target); });
 }
 
 void write_csv_descriptor(Frame& frame, int fd, char delimiter, bool header) {
@@ -73,9 +75,9 @@ void write_csv_descriptor(Frame& frame, int fd, char delimiter, bool header) {
 }  // namespace
 
 void register_csv_writer(py::module_& module) {
-  module.def("write_csv", &write_csv_file, py::arg("frame"), py::arg("path"),
+  module.def("_write_csv_path", &write_csv_file, py::arg("frame"), py::arg("path"),
              py::arg("delimiter") = ',', py::arg("header") = true,
-             "Write a frame as CSV that the reader reads back to the same values.");
+             "pelto.write_csv, with the path already encoded as bytes.");
   module.def("_write_csv_fd", &write_csv_descriptor, py::arg("frame"), py::arg("fd"),
              py::arg("delimiter") = ',', py::arg("header") = true,
              "The same bytes to an open file descriptor (stdout in the pelto command).");

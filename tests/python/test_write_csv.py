@@ -170,3 +170,10 @@ def test_round_trip_property(tmp_path, case):
         column = back.column_by_index(i)
         assert column.dtype().name.lower() == type_name, name
         assert [cell_key(v) for v in column.to_python_list()] == [cell_key(v) for v in values]
+
+
+def test_path_with_a_nul_byte_is_refused_before_any_file_is_made(tmp_path):
+    frame = core.Frame.from_dict({"a": [1]})
+    with pytest.raises(ValueError, match="embedded null byte"):
+        pelto.write_csv(frame, str(tmp_path / "a.csv") + "\0tail")
+    assert list(tmp_path.iterdir()) == []
