@@ -60,12 +60,13 @@ Column converted_column(const Column& source, const Values& values, const Conver
   return Column(source.name(), Target, std::move(data), bits_from_words(result_nulls, rows));
 }
 
-// Same type: the values as they are, null rows holding the placeholder.
+// Same type: the values as they are, null rows holding the placeholder; the column itself
+// (sharing its storage) when its null rows already hold it.
 template <class Vector>
 Column same_type_column(const Column& source, DType type, const Vector& values) {
+  if (source.is_type_consistent() && source.null_slots_hold_placeholders()) return source;
   using Value = typename Vector::value_type;
-  const NullMask& mask = source.null_mask();
-  return Column(source.name(), type, with_null_rows_set(values, mask, Value{}), mask);
+  return source.with_values(type, with_null_rows_set(values, source.null_mask(), Value{}));
 }
 
 template <class Number>
