@@ -39,13 +39,18 @@ def add_column_copy(frame):
 DERIVED["add_column"] = add_column_copy
 
 
+def sharing_pair(derive, change_result):
+    """(the frame to change, the other one, a snapshot of the other) of a derived pair."""
+    source = sample()
+    result = derive(source)
+    changed, other = (result, source) if change_result else (source, result)
+    return changed, other, snapshot(other)
+
+
 @pytest.mark.parametrize("derive", DERIVED.values(), ids=DERIVED.keys())
 @pytest.mark.parametrize("write_to_result", [False, True])
 def test_a_write_through_a_view_changes_only_the_exporting_frame(derive, write_to_result):
-    source = sample()
-    result = derive(source)
-    writer, other = (result, source) if write_to_result else (source, result)
-    before = snapshot(other)
+    writer, other, before = sharing_pair(derive, write_to_result)
     floats = writer.column_by_name("f").to_numpy_float()
     ints = writer.column_by_name("i").to_numpy_int()
     floats[0], ints[2] = 9.5, 30
@@ -56,10 +61,7 @@ def test_a_write_through_a_view_changes_only_the_exporting_frame(derive, write_t
 @pytest.mark.parametrize("derive", DERIVED.values(), ids=DERIVED.keys())
 @pytest.mark.parametrize("append_to_result", [False, True])
 def test_an_append_to_either_side_leaves_the_other_as_it_was(derive, append_to_result):
-    source = sample()
-    result = derive(source)
-    appender, other = (result, source) if append_to_result else (source, result)
-    before = snapshot(other)
+    appender, other, before = sharing_pair(derive, append_to_result)
     for name, value in (("i", 4), ("f", None), ("s", "d"), ("b", True)):
         if appender.has_column(name):
             appender.column_by_name(name).push_back(value)
