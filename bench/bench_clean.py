@@ -6,7 +6,8 @@ and transform then runs in a subprocess of its own, which loads the data, builds
 frees the input lists and returns the freed memory to the system before it measures. The
 table gives the best of --repeat runs, the ratio to each peer (above 1 means pelto is faster)
 and the peak resident memory that the first run adds (the process's peak is reset before it,
-through /proc/self/clear_refs).
+through /proc/self/clear_refs). pelto, pandas and polars with one thread run pinned to one
+core (os.sched_setaffinity); polars also runs with its default threads.
 
     python bench/bench_clean.py [--rows N] [--repeat R]
 """
@@ -28,10 +29,11 @@ ENGINES = {  # name: extra environment
     "polars 1 thread": {"POLARS_MAX_THREADS": "1"},
     "polars": {},
 }
-OPERATIONS = ["drop_nulls", "fill_nulls", "drop_duplicates first", "drop_duplicates last",
+PINNED = {"pelto", "pandas", "polars 1 thread"}
+OPERATIONS = ["drop_nulls", "fill_nulls", "fill_nulls i, f", "drop_duplicates first", "drop_duplicates last",
               "drop_duplicates none", "strip_whitespace", "normalize_case lower",
               "normalize_case upper", "normalize_case title", "rename_columns",
-              "cast int64 to float64", "cast float64 to string"]
+              "cast int64 to float64", "cast int64 to int64", "cast float64 to string"]
 RENAMES = {"i": "id", "f": "score", "s": "name", "b": "flag"}
 STRIP = " \t\n\r"
 FIRST = ["ann", "Bob", "CARL", "dana", "Eve", "frank", "Gina", "hugo", "Ines", "JOHN", "kim", "Lea"]
@@ -69,6 +71,7 @@ def pelto_operations(data):
     return lambda result: result.num_rows(), {
         "drop_nulls": lambda: pelto.drop_nulls(frame),
         "fill_nulls": lambda: pelto.fill_nulls(frame, "0"),
+        "fill_nulls i, f": lambda: pelto.fill_nulls(frame, 0, ["i", "f"]),
         "drop_duplicates first": lambda: pelto.drop_duplicates(frame, keep="first"),
         "drop_duplicates last": lambda: pelto.drop_duplicates(frame, keep="last"),
         "drop_duplicates none": lambda: pelto.drop_duplicates(frame, keep="none"),
@@ -78,6 +81,7 @@ def pelto_operations(data):
         "normalize_case title": lambda: pelto.normalize_case(frame, case_type="title"),
         "rename_columns": lambda: pelto.rename_columns(frame, RENAMES),
         "cast int64 to float64": lambda: pelto.cast_types(frame, {"i": "float64"}),
+        "cast int64 to int64": lambda: pelto.cast_types(frame, {"i": "int64"}),
         "cast float64 to string": lambda: pelto.cast_types(frame, {"f": "string"}),
     }
 
@@ -90,6 +94,7 @@ def pandas_operations(data):
     return lambda result: len(result), {
         "drop_nulls": lambda: frame.dropna(),
         "fill_nulls": lambda: frame.fillna({"i": 0, "f": 0.0, "s": "0", "b": False}),
+        "fill_nulls i, f": lambda: frame.fillna({"i": 0, "f": 0.0}),
         "drop_duplicates first": lambda: frame.drop_duplicates(keep="first"),
         "drop_duplicates last": lambda: frame.drop_duplicates(keep="last"),
         "drop_duplicates none": lambda: frame.drop_duplicates(keep=False),
@@ -99,6 +104,7 @@ def pandas_operations(data):
         "normalize_case title": lambda: frame.assign(s=text.title()),
         "rename_columns": lambda: frame.rename(columns=RENAMES),
         "cast int64 to float64": lambda: frame.astype({"i": "float64"}),
+        "cast int64 to int64": lambda: frame.astype({"i": "float64"}),  # its column is float64
         "cast float64 to string": lambda: frame.astype({"f": "str"}),
     }
 
@@ -113,6 +119,8 @@ def polars_operations(data):
         "fill_nulls": lambda: frame.with_columns(
             pl.col("i").fill_null(0), pl.col("f").fill_null(0.0), pl.col("s").fill_null("0"),
             pl.col("b").fill_null(False)),
+        "fill_nulls i, f": lambda: frame.with_columns(pl.col("i").fill_null(0),
+                                                      pl.col("f").fill_null(0.0)),
         "drop_duplicates first": lambda: frame.unique(keep="first", maintain_order=True),
         "drop_duplicates last": lambda: frame.unique(keep="last", maintain_order=True),
         "drop_duplicates none": lambda: frame.unique(keep="none", maintain_order=True),
@@ -122,6 +130,7 @@ def polars_operations(data):
         "normalize_case title": lambda: frame.with_columns(s.to_titlecase()),
         "rename_columns": lambda: frame.rename(RENAMES),
         "cast int64 to float64": lambda: frame.with_columns(pl.col("i").cast(pl.Float64)),
+        "cast int64 to int64": lambda: frame.with_columns(pl.col("i").cast(pl.Int64)),
         "cast float64 to string": lambda: frame.with_columns(pl.col("f").cast(pl.String)),
     }
 
@@ -131,6 +140,8 @@ def data_path(rows):
 
 
 def run_worker(engine, operation_name, rows, repeat):
+    if engine in PINNED:
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
     with open(data_path(rows), "rb") as stored:
         data = pickle.load(stored)
     build = {"pelto": pelto_operations, "pandas": pandas_operations}.get(engine, polars_operations)

@@ -185,8 +185,26 @@ def arrow_chart(figures):
            note, "arrow")
 
 
+def pipeline_chart(figures):
+    runs, shapes, data = figures["runs"], figures["shapes"], figures["figures"]
+    labels = {"chain": "intermediates dropped", "kept": "intermediates kept"}
+    fig, axes = plt.subplots(1, 2, figsize=(12, 6))
+    speed_and_memory(
+        fig, axes, [labels[shape] for shape in shapes], runs,
+        lambda r: [figures["bytes"] / 1e6 / data[r][shape]["seconds"] for shape in shapes],
+        lambda r: [data[r][shape]["peak_mib"] for shape in shapes],
+        "MB of CSV read and cleaned per second")
+    fig.tight_layout(rect=(0, 0.05, 1, 0.86))
+    note = (f"{figures['file']} ({figures['bytes'] / 1e6:.0f} MB, the nycflights13 flights table "
+            f"repeated {figures['copies']} times): read, cast 5 NA columns to int64, strip, lower 3 "
+            f"columns, drop_nulls, drop_duplicates. Best of {figures['repeat']}, each run in its "
+            f"own process, single-thread runs pinned to one core. {figures['machine']}.")
+    finish(fig, "A cleaning pipeline on a real CSV: pelto against pandas and polars", note,
+           "pipeline")
+
+
 CHARTERS = {"frame": frame_chart, "csv": csv_chart, "clean": clean_chart, "write": write_chart,
-            "arrow": arrow_chart}
+            "arrow": arrow_chart, "pipeline": pipeline_chart}
 
 
 def main():

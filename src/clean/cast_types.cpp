@@ -60,12 +60,25 @@ Column converted_column(const Column& source, const Values& values, const Conver
   return Column(source.name(), Target, std::move(data), bits_from_words(result_nulls, rows));
 }
 
-// Same type: the values as they are, null rows holding the placeholder.
+// A number-to-number conversion that never makes a null: one branch-free pass over every
+// slot, then the placeholders of the null rows; the null mask is shared.
+template <DType Target, class Values, class Convert>
+Column converted_numbers(const Column& source, const Values& values, const Convert& convert) {
+  using Value = typename StorageOf<Target>::value_type;
+  std::vector<Value> result(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) result[i] = convert(values[i]);
+  for_each_set_bit(BitReader(source.null_mask()),
+                   [&result](std::size_t row) { result[row] = Value{}; });
+  return source.with_values(Target, std::move(result));
+}
+
+// Same type: the values as they are, null rows holding the placeholder; the column itself
+// (sharing its storage) when its null rows already hold it.
 template <class Vector>
 Column same_type_column(const Column& source, DType type, const Vector& values) {
+  if (source.is_type_consistent() && source.null_slots_hold_placeholders()) return source;
   using Value = typename Vector::value_type;
-  const NullMask& mask = source.null_mask();
-  return Column(source.name(), type, with_null_rows_set(values, mask, Value{}), mask);
+  return source.with_values(type, with_null_rows_set(values, source.null_mask(), Value{}));
 }
 
 template <class Number>
@@ -113,7 +126,7 @@ Column cast_int64s(const Column& source, const Int64Vector& values, DType target
     case DType::INT64:
       return same_type_column(source, target, values);
     case DType::FLOAT64:
-      return converted_column<DType::FLOAT64>(
+      return converted_numbers<DType::FLOAT64>(
           source, values, [](std::int64_t value) { return static_cast<double>(value); });
     default:
       return converted_column<DType::BOOL>(source, values,

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "clean/bit_words.h"
+#include "core/bit_words.h"
 #include "core/column.h"
 
 namespace pelto {

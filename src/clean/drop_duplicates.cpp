@@ -118,7 +118,7 @@ Frame drop_duplicates(const Frame& frame, const Subset& subset, const std::strin
   const RowPositions kept = row_count < std::numeric_limits<std::uint32_t>::max()
                                 ? kept_rows<std::uint32_t>(identity, row_count, policy)
                                 : kept_rows<std::uint64_t>(identity, row_count, policy);
-  return take_rows(frame, kept);
+  return kept.size() == row_count ? take_all_rows(frame) : take_rows(frame, kept);
 }
 
 }  // namespace pelto

@@ -3,14 +3,16 @@
 
 #include <algorithm>
 
-#include "clean/bit_words.h"
 #include "clean/take_rows.h"
+#include "core/bit_words.h"
 
 namespace pelto {
 
 namespace {
 
-RowPositions rows_without_nulls(const Frame& frame, const ColumnPositions& positions) {
+// The rows to keep, ascending; empty when every row stays (`all_stay` says which).
+RowPositions rows_without_nulls(const Frame& frame, const ColumnPositions& positions,
+                                bool& all_stay) {
   const std::uint64_t row_count = frame.num_rows();
   const auto tested = distinct_columns(frame, positions);
   std::uint64_t common_rows = row_count;  // rows every tested column holds
@@ -28,6 +30,8 @@ RowPositions rows_without_nulls(const Frame& frame, const ColumnPositions& posit
   std::size_t staying = 0;
   for (const BitWord word : stays) staying += std::popcount(word);
   RowPositions kept;
+  all_stay = staying == row_count;
+  if (all_stay) return kept;
   kept.reserve(staying + (row_count - common_rows));
   for_each_set_bit(stays, [&kept](std::size_t row) { kept.push_back(row); });
   // Past a short column: the row-by-row test, whose is_null throws past a column's end.
@@ -42,7 +46,9 @@ RowPositions rows_without_nulls(const Frame& frame, const ColumnPositions& posit
 }  // namespace
 
 Frame drop_nulls(const Frame& frame, const Subset& subset) {
-  return take_rows(frame, rows_without_nulls(frame, resolve_subset(frame, subset)));
+  bool all_stay = false;
+  const RowPositions kept = rows_without_nulls(frame, resolve_subset(frame, subset), all_stay);
+  return all_stay ? take_all_rows(frame) : take_rows(frame, kept);
 }
 
 }  // namespace pelto

@@ -44,6 +44,14 @@ CellValue converted_text(DType type, const std::string& text) {
   }
 }
 
+// Whether filling leaves the column as it is, so that it can be shared: a fill value meets
+// no null row, or no value leaves every null row null with the placeholder it already holds.
+bool fill_keeps_column(const Column& source, const CellValue& converted) {
+  if (!source.is_type_consistent() || source.data().index() == 0) return false;
+  if (converted.index() == CELL_NONE) return source.null_slots_hold_placeholders();
+  return !BitReader(source.null_mask()).any();
+}
+
 // Column made by pushing the fill value (or, for no value, nulls) into the null rows.
 Column filled_column(const Column& source, const CellValue& fill) {
   const CellValue converted = fill_value_for(source.dtype(), fill);
@@ -51,6 +59,7 @@ Column filled_column(const Column& source, const CellValue& fill) {
     // Such a tag has no storage to append to, so its first row already fails.
     throw std::logic_error(kColumnTypeInconsistency);
   }
+  if (fill_keeps_column(source, converted)) return source;
   ColumnData stand_in;
   const ColumnData& data = storage_of_value_rows(source, stand_in);
   const NullMask& mask = source.null_mask();

@@ -2,9 +2,10 @@
 #include "clean/take_rows.h"
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
-#include "clean/bit_words.h"
+#include "core/bit_words.h"
 
 namespace pelto {
 
@@ -84,7 +85,33 @@ Column take_column_rows(const Column& source, const RowPositions& rows, std::uin
                 gather_bits(nulls, rows, [](std::uint64_t) { return true; }));
 }
 
+// Taking every row in order gives the column back unchanged when it is readable, as long as
+// the frame and its null slots already hold what the taken column would: then it is shared.
+bool keeps_whole_column(const Column& column, std::uint64_t row_count) {
+  return column.size() == row_count && column.is_type_consistent() && column.data().index() != 0 &&
+         column.null_slots_hold_placeholders();
+}
+
 }  // namespace
+
+Frame take_all_rows(const Frame& frame) {
+  const std::uint64_t row_count = frame.num_rows();
+  std::vector<Column> columns;
+  columns.reserve(frame.num_cols());
+  RowPositions every_row;  // built only for a column that cannot be kept whole
+  for (const auto& column : frame.columns()) {
+    if (keeps_whole_column(column, row_count)) {
+      columns.push_back(column);
+      continue;
+    }
+    if (every_row.size() != row_count) {
+      every_row.resize(row_count);
+      std::iota(every_row.begin(), every_row.end(), std::uint64_t{0});
+    }
+    columns.push_back(take_column_rows(column, every_row, row_count == 0 ? 0 : row_count - 1));
+  }
+  return Frame(std::move(columns));
+}
 
 Frame take_rows(const Frame& frame, const RowPositions& rows) {
   std::vector<Column> columns;

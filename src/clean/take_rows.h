@@ -12,4 +12,8 @@ namespace pelto {
 // type-inconsistency error for an inconsistent column, for any non-empty list.
 Frame take_rows(const Frame& frame, const RowPositions& rows);
 
+// take_rows of rows 0, 1, ..., num_rows() - 1, with the columns it would rebuild unchanged
+// shared rather than copied.
+Frame take_all_rows(const Frame& frame);
+
 }  // namespace pelto

@@ -1,17 +1,21 @@
-// Text to number through strtoll/strtod with the checks std::stoll and std::stod make.
+// Text to number with the results of std::stoll and std::stod: plain decimal texts through
+// the reader's fast paths, every other form through strtoll/strtod with the checks std::stoll
+// and std::stod make.
 #include "clean/text_numbers.h"
 
+#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+#include "csv/decimal_text.h"
 
 namespace pelto {
 
 namespace {
 
 template <class Number, class Parse>
-std::optional<ParsedNumber<Number>> parse_prefix(const std::string& text, Parse parse) {
+std::optional<ParsedNumber<Number>> parse_by_c_library(const std::string& text, Parse parse) {
   const char* begin = text.c_str();
   char* end = nullptr;
   const int saved_errno = errno;
@@ -24,6 +28,26 @@ std::optional<ParsedNumber<Number>> parse_prefix(const std::string& text, Parse 
 }
 
 template <class Number>
+std::optional<ParsedNumber<Number>> whole_text(Number value, const std::string& text) {
+  return ParsedNumber<Number>{value, text.size()};
+}
+
+// Whether strtoll could read anything from a text starting with `first`: white space, a sign
+// or a digit. Anything else ("NA", "null", a letter) is no number, without a library call.
+bool may_start_integer(char first) {
+  const auto byte = static_cast<unsigned char>(first);
+  return (byte >= '0' && byte <= '9') || first == '-' || first == '+' || std::isspace(byte) != 0;
+}
+
+// The fast path owns only results that strtod gives without a range error: normal numbers,
+// and zeros written with zero digits only. Subnormal results and underflows, which strtod
+// reports as range errors, go to the library.
+bool is_plain_result(double value, const DecimalScan& scan) {
+  if (std::isnormal(value)) return true;
+  return value == 0.0 && scan.mantissa == 0 && scan.digits <= decimal_detail::kMaxMantissaDigits;
+}
+
+template <class Number>
 std::optional<Number> whole(const std::optional<ParsedNumber<Number>>& parsed,
                             const std::string& text) {
   if (!parsed || parsed->consumed != text.size()) return std::nullopt;
@@ -33,12 +57,19 @@ std::optional<Number> whole(const std::optional<ParsedNumber<Number>>& parsed,
 }  // namespace
 
 std::optional<ParsedNumber<std::int64_t>> parse_int64_prefix(const std::string& text) {
-  return parse_prefix<std::int64_t>(
+  if (text.empty() || !may_start_integer(text.front())) return std::nullopt;
+  if (std::int64_t value = 0; plain_int64(text, value)) return whole_text(value, text);
+  return parse_by_c_library<std::int64_t>(
       text, [](const char* begin, char** end) { return std::strtoll(begin, end, 10); });
 }
 
 std::optional<ParsedNumber<double>> parse_double_prefix(const std::string& text) {
-  return parse_prefix<double>(
+  if (text.empty() || !may_start_number(text.front())) return std::nullopt;
+  const DecimalScan scan = scan_decimal(text);
+  if (double value = 0.0; scanned_double(text, scan, value) && is_plain_result(value, scan)) {
+    return whole_text(value, text);
+  }
+  return parse_by_c_library<double>(
       text, [](const char* begin, char** end) { return std::strtod(begin, end); });
 }
 

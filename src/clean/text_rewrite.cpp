@@ -29,7 +29,7 @@ Column rewritten_column(const Column& source, const Rewrite& rewrite) {
       rewrite(values[i], result);
     }
   }
-  return Column(source.name(), DType::STRING, std::move(result), source.null_mask());
+  return source.with_values(DType::STRING, std::move(result));
 }
 
 template <class Rewrite>

@@ -1,7 +1,10 @@
-// One named, typed, append-only column: value storage plus a bit-packed null mask.
+// One named, typed, append-only column: value storage plus a bit-packed null mask. Storage
+// and mask are shared between copies until one of them changes (copy-on-write), so copying a
+// column costs O(1) while every copy behaves as an independent column.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -20,21 +23,23 @@ inline constexpr const char* kColumnHasViews =
 class Column {
  public:
   Column(std::string name, DType dtype);
-  // Takes storage and mask as passed. Throws std::length_error when a value vector and the
-  // mask differ in length: every reader trusts that one slot exists per row, so such a
-  // column is refused here rather than reported later.
+  // Takes storage and mask as passed (moved in, never copied). Throws std::length_error when
+  // a value vector and the mask differ in length: every reader trusts that one slot exists
+  // per row, so such a column is refused here rather than reported later.
   Column(std::string name, DType dtype, ColumnData data, NullMask null_mask);
 
-  // Copies start with no exported views: they own storage nobody else points into.
+  // Copies share storage and mask and start with no exported views. Storage with views is
+  // written through them, so a copy of such a column gets storage of its own.
   Column(const Column& other);
   Column& operator=(const Column& other);
-  Column(Column&& other) noexcept = default;
-  Column& operator=(Column&& other) noexcept = default;
+  // A moved-from column is an empty column of its type.
+  Column(Column&& other) noexcept;
+  Column& operator=(Column&& other) noexcept;
   ~Column() = default;
 
   const std::string& name() const { return name_; }
   DType dtype() const { return dtype_; }
-  std::uint64_t size() const { return null_mask_.size(); }
+  std::uint64_t size() const { return mask_->size(); }
   bool is_null(std::uint64_t i) const;
 
   void set_name(std::string name) { name_ = std::move(name); }
@@ -43,40 +48,58 @@ class Column {
   void assert_type_consistency() const;
   // The same test without the exception, for readers that decide per column.
   bool is_type_consistent() const noexcept {
-    return is_valid_dtype(dtype_) && data_.index() == storage_index(dtype_);
+    return is_valid_dtype(dtype_) && data_->index() == storage_index(dtype_);
   }
 
   CellValue at(std::uint64_t i) const;
   std::uint64_t memory_usage() const;
   const ColumnData& data() const;
-  const NullMask& null_mask() const { return null_mask_; }
+  const NullMask& null_mask() const { return *mask_; }
   Column clone() const;
+
+  // A column of the same name and null mask (shared) over new storage of type `dtype`; the
+  // storage must hold one slot per row. For transforms that rewrite values, not nulls.
+  Column with_values(DType dtype, ColumnData data) const;
+
+  // Whether every null row's storage slot holds its type's placeholder, as appending a null
+  // stores it; a transform that would write those placeholders may then keep the storage.
+  // Always false while views are registered: they may write any slot at any time.
+  bool null_slots_hold_placeholders() const;
 
   void push_null();
   void push_back(const CellValue& value);
   void reserve(std::size_t rows);
 
-  // Writable access to numeric storage for zero-copy views. Run the type test; throw
+  // Writable access to numeric storage for zero-copy views: the column first gets storage of
+  // its own, so writes reach no other column. Run the type test; throw
   // std::bad_variant_access when the column holds another type.
   std::span<double> float64_values();
   std::span<std::int64_t> int64_values();
 
-  // While views are registered the storage must not move, so appends are refused.
-  void add_storage_view() { ++storage_views_; }
+  // While views are registered the storage must not move, so appends are refused; and it is
+  // never shared, so registering a view first gives the column storage of its own.
+  void add_storage_view();
   void remove_storage_view() {
     if (storage_views_ > 0) --storage_views_;
   }
   std::size_t storage_views() const { return storage_views_; }
 
  private:
+  // Shared parts are immutable: every change goes through these, which first copy a part
+  // that another column (or a holder on any thread) also references.
+  ColumnData& own_data();
+  NullMask& own_mask();
+
   void assert_appendable() const;
   void push_mask_entry(bool is_null);
 
   std::string name_;
   DType dtype_;
-  ColumnData data_;
-  NullMask null_mask_;
+  std::shared_ptr<ColumnData> data_;  // never null
+  std::shared_ptr<NullMask> mask_;    // never null
   std::size_t storage_views_ = 0;
+  // Known to hold placeholders in every null slot; false means "not known".
+  mutable bool placeholder_nulls_ = true;
 };
 
 static_assert(std::is_nothrow_move_constructible_v<Column>,

@@ -1,6 +1,10 @@
 // Helpers over the storage variant.
 #include "core/column_data.h"
 
+#include <bit>
+
+#include "core/bit_words.h"
+
 namespace pelto {
 
 ColumnData empty_storage(DType type) {
@@ -28,6 +32,41 @@ std::size_t storage_size(const ColumnData& data) {
         }
       },
       data);
+}
+
+namespace {
+
+template <class Vector, class IsPlaceholder>
+bool all_null_slots(const Vector& values, const NullMask& mask, IsPlaceholder is_placeholder) {
+  bool clean = true;
+  const BitReader nulls(mask);
+  for (std::size_t w = 0; w < word_count(nulls.size()) && clean; ++w) {
+    for (BitWord word = nulls.word(w); word != 0; word &= word - 1) {
+      clean &= is_placeholder(values[w * kWordBits + std::countr_zero(word)]);
+    }
+  }
+  return clean;
+}
+
+}  // namespace
+
+bool null_slots_are_placeholders(const ColumnData& data, const NullMask& mask) {
+  if (storage_size(data) != mask.size()) return true;
+  switch (data.index()) {
+    case 1:
+      return all_null_slots(std::get<StringVector>(data), mask,
+                            [](const std::string& text) { return text.empty(); });
+    case 2:
+      return all_null_slots(std::get<Int64Vector>(data), mask,
+                            [](std::int64_t value) { return value == 0; });
+    case 3:  // -0.0 is no placeholder: its bits differ
+      return all_null_slots(std::get<Float64Vector>(data), mask,
+                            [](double value) { return std::bit_cast<std::uint64_t>(value) == 0; });
+    case 4:
+      return all_null_slots(std::get<BoolVector>(data), mask, [](bool value) { return !value; });
+    default:
+      return true;
+  }
 }
 
 }  // namespace pelto

@@ -42,4 +42,9 @@ ColumnData empty_storage(DType type);
 // Number of value slots held by the storage; 0 for the nothing alternative.
 std::size_t storage_size(const ColumnData& data);
 
+// Whether the slot of every null row holds the placeholder that appending a null stores
+// (the empty string, 0, +0.0, false). Reads only the null rows; storage of another length
+// than the mask, and the nothing alternative, have no slots to check.
+bool null_slots_are_placeholders(const ColumnData& data, const NullMask& mask);
+
 }  // namespace pelto

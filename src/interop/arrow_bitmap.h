@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "clean/bit_words.h"
+#include "core/bit_words.h"
 
 namespace pelto {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "clean/bit_words.h"
+#include "core/bit_words.h"
 #include "interop/utf8.h"
 
 namespace pelto {

@@ -350,3 +350,58 @@ def test_rename_columns(frame, mapping):
                                  st.sampled_from(list(TYPE_BY_NAME) * 3 + ["null", "Int64"])))
 def test_cast_types(frame, mapping):
     agree(frame, lambda: pelto.cast_types(frame, mapping), lambda: ref_cast(frame, mapping))
+
+
+# ---- frames that share storage with earlier frames -----------------------------------------
+
+# Each gives a frame equal to its input that shares every column's storage with it.
+SHARERS = [lambda f: f.clone(), lambda f: pelto.rename_columns(f, {}),
+           lambda f: pelto.cast_types(f, {}), lambda f: pelto.fill_nulls(f, None, []),
+           lambda f: pelto.strip_whitespace(f, [])]
+renames = st.dictionaries(st.sampled_from(NAMES), st.sampled_from(NAMES + ["x"]))
+casts = st.dictionaries(st.sampled_from(NAMES), st.sampled_from(list(TYPE_BY_NAME)))
+TRANSFORMS = {  # arguments, engine, reference
+    "drop_nulls": (st.tuples(subsets), pelto.drop_nulls, ref_drop_nulls),
+    "fill_nulls": (st.tuples(fill_values, subsets), pelto.fill_nulls, ref_fill_nulls),
+    "drop_duplicates": (st.tuples(subsets, st.sampled_from(["first", "last", "none"])),
+                        pelto.drop_duplicates, ref_drop_duplicates),
+    "strip_whitespace": (st.tuples(subsets), pelto.strip_whitespace,
+                         lambda f, s: ref_rewrite(f, s, lambda t: t.strip(" \t\n\r"))),
+    "normalize_case": (st.tuples(subsets, st.sampled_from(list(CASES))), pelto.normalize_case,
+                       ref_normalize_case),
+    "rename_columns": (st.tuples(renames), pelto.rename_columns, ref_rename),
+    "cast_types": (st.tuples(casts), pelto.cast_types, ref_cast),
+}
+
+
+def scribble(frame):
+    """Appends a null to every column and writes through the numeric views."""
+    for i in range(frame.num_cols()):
+        column = frame.column_by_index(i)
+        if column.dtype() == FLOAT64 and column.size():
+            frame.column_by_index(i).to_numpy_float()[0] = 123.25  # that handle holds the view
+        elif column.dtype() == INT64 and column.size():
+            frame.column_by_index(i).to_numpy_int()[0] = 123
+        column.push_null()
+
+
+@SETTINGS
+@given(frames(), st.sampled_from(SHARERS), st.sampled_from(sorted(TRANSFORMS)), st.data())
+def test_transforms_of_frames_that_share_storage(frame, share, name, data):
+    arguments, engine, reference = TRANSFORMS[name]
+    args = data.draw(arguments)
+    earlier = snapshot(frame)
+    shared = share(frame)
+    assert outcome(lambda: engine(shared, *args)) == outcome(lambda: reference(shared, *args))
+    try:
+        result = engine(shared, *args)
+    except (IndexError, ValueError):
+        result = None
+    if result is not None:
+        scribble(result)  # changes reach neither the input nor the frame it shares with
+    scribbled = data.draw(st.sampled_from([None, 0, 1]))
+    pair = [frame, shared]
+    if scribbled is not None:
+        scribble(pair.pop(scribbled))
+    for untouched in pair:
+        assert snapshot(untouched) == earlier

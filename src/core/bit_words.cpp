@@ -1,5 +1,5 @@
 // Word access to packed bool vectors.
-#include "clean/bit_words.h"
+#include "core/bit_words.h"
 
 #include <cstring>
 

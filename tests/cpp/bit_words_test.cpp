@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "clean/bit_words.h"
+#include "core/bit_words.h"
 
 namespace pelto {
 namespace {
