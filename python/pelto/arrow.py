@@ -14,8 +14,8 @@ class ArrowFrame:
     ``pandas.DataFrame.from_arrow``, DuckDB's ``FROM name``).
 
     Every consumer gets its own arrays, made when it asks: INT64 and FLOAT64 values are
-    the frame's own memory (appending to those columns is refused until the consumer lets
-    go of them), text is written once into Arrow buffers. The arrays keep the frame alive.
+    the frame's own memory, shared and kept alive by the arrays (a later append gives the
+    frame's column storage of its own), text is written once into Arrow buffers.
     """
 
     __slots__ = ("_frame",)

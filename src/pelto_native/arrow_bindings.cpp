@@ -8,7 +8,6 @@
 #include "interop/arrow_type.h"
 #include "interop/frame_export.h"
 #include "interop/frame_import.h"
-#include "pelto_native/arrow_keep_alive.h"
 #include "pelto_native/registration.h"
 
 namespace py = pybind11;
@@ -49,24 +48,31 @@ T& capsule_contents(const py::capsule& capsule, const char* name) {
   return *value;
 }
 
-py::capsule export_schema(Frame& frame) {
+py::capsule export_schema(const Frame& frame) {
   auto schema = std::make_unique<ArrowSchema>();
   export_frame_schema(frame, schema.get());
   return capsule_of(std::move(schema), kSchemaCapsule);
 }
 
-// The Python object that wraps `frame`, which the exported arrays keep alive.
-py::object owner_of(Frame& frame) { return py::cast(&frame, py::return_value_policy::reference); }
+// A copy of the frame that shares every column's storage (columns with NumPy views excepted:
+// their copies get storage of their own). The arrays read the copy's storage in place and keep
+// it alive; appending to the frame later gives its column new storage and leaves them intact.
+// Releasing it is only reference counting, so consumers may release on any thread.
+std::shared_ptr<const Frame> snapshot_of(const Frame& frame) {
+  return std::make_shared<const Frame>(frame);
+}
 
-py::capsule export_stream(Frame& frame) {
+py::capsule export_stream(const Frame& frame) {
   auto stream = std::make_unique<ArrowArrayStream>();
-  export_frame_stream(frame, keep_frame_alive(owner_of(frame), frame), stream.get());
+  const auto snapshot = snapshot_of(frame);
+  export_frame_stream(*snapshot, snapshot, stream.get());
   return capsule_of(std::move(stream), kStreamCapsule);
 }
 
-py::typing::Tuple<py::capsule, py::capsule> export_array(Frame& frame) {
+py::typing::Tuple<py::capsule, py::capsule> export_array(const Frame& frame) {
   auto array = std::make_unique<ArrowArray>();
-  export_frame_array(frame, keep_frame_alive(owner_of(frame), frame), array.get());
+  const auto snapshot = snapshot_of(frame);
+  export_frame_array(*snapshot, snapshot, array.get());
   py::capsule array_capsule = capsule_of(std::move(array), kArrayCapsule);
   return py::make_tuple(export_schema(frame), std::move(array_capsule));
 }

@@ -14,26 +14,6 @@ namespace pelto::native {
 
 namespace {
 
-// While the lock is released another thread may run Python code that appends to the frame's
-// columns, which would move the storage being read: appends are refused meanwhile, as while a
-// NumPy view is exported. Only the columns present at the start are touched, so a column added
-// meanwhile keeps its own count.
-class AppendsRefused {
- public:
-  explicit AppendsRefused(Frame& frame) : frame_(frame), columns_(frame.num_cols()) {
-    for (std::uint64_t i = 0; i < columns_; ++i) frame_.mutable_column(i).add_storage_view();
-  }
-  ~AppendsRefused() {
-    for (std::uint64_t i = 0; i < columns_; ++i) frame_.mutable_column(i).remove_storage_view();
-  }
-  AppendsRefused(const AppendsRefused&) = delete;
-  AppendsRefused& operator=(const AppendsRefused&) = delete;
-
- private:
-  Frame& frame_;
-  const std::uint64_t columns_;
-};
-
 // As Python's own file functions report: an OSError subclass chosen by errno
 // (FileNotFoundError, PermissionError, ...), with the errno, its text and the file name.
 [[noreturn]] void raise_os_error(const std::system_error& error, const py::object& filename) {
@@ -44,10 +24,13 @@ class AppendsRefused {
 }
 
 template <typename Write>
-void write_unlocked(Frame& frame, char delimiter, bool header, const py::object& filename,
+void write_unlocked(const Frame& frame, char delimiter, bool header, const py::object& filename,
                     Write write) {
-  const CsvWritePlan plan(frame, {delimiter, header});  // every check, before any file
-  const AppendsRefused refused(frame);
+  // While the lock is released, other threads may append to the frame's columns. The write
+  // reads a copy that shares their storage (taken under the lock): an append then gives the
+  // frame's column new storage, and the file holds the frame as it was at the call.
+  const Frame snapshot = frame;
+  const CsvWritePlan plan(snapshot, {delimiter, header});  // every check, before any file
   try {
     const py::gil_scoped_release unlocked;
     write(plan);
@@ -57,7 +40,7 @@ void write_unlocked(Frame& frame, char delimiter, bool header, const py::object&
 }
 
 // The path arrives as the bytes os.fsencode gives, so any name the system allows is written to.
-void write_csv_file(Frame& frame, const py::bytes& path, char delimiter, bool header) {
+void write_csv_file(const Frame& frame, const py::bytes& path, char delimiter, bool header) {
   const std::string target(path);
   // As Python's own file functions: a NUL would otherwise end the name early.
   if (target.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
@@ -66,7 +49,7 @@ void write_csv_file(Frame& frame, const py::bytes& path, char delimiter, bool he
                  [&target](const CsvWritePlan& plan) { plan.write_to_file(target); });
 }
 
-void write_csv_descriptor(Frame& frame, int fd, char delimiter, bool header) {
+void write_csv_descriptor(const Frame& frame, int fd, char delimiter, bool header) {
   const std::string label = "<descriptor " + std::to_string(fd) + ">";
   write_unlocked(frame, delimiter, header, py::str(label),
                  [fd, &label](const CsvWritePlan& plan) { plan.write_to_fd(fd, label); });

@@ -73,11 +73,13 @@ def test_export_types_and_pandas_conveniences():
 
 def test_numeric_columns_are_exported_without_a_copy():
     frame = _pelto_cpp.Frame.from_dict({"x": [1.0, 2.0, 3.0], "k": [1, 2, 3]})
+    # The views (and the column objects that exported them) die at once: nothing is registered.
+    x_address = frame.column_by_name("x").to_numpy_float().ctypes.data
+    k_address = frame.column_by_name("k").to_numpy_int().ctypes.data
+    gc.collect()
     table = pa.table(pelto.to_arrow(frame))
-    frame.column_by_name("x").to_numpy_float()[0] = 42.0
-    assert table.column("x")[0].as_py() == 42.0
-    view = frame.column_by_name("k").to_numpy_int()
-    assert table.column("k").chunk(0).buffers()[1].address == view.ctypes.data
+    assert table.column("x").chunk(0).buffers()[1].address == x_address
+    assert table.column("k").chunk(0).buffers()[1].address == k_address
 
 
 def test_import_of_chunks_dictionaries_and_narrow_types():
@@ -158,19 +160,28 @@ def test_frame_changed_after_its_stream_was_made_does_not_tear_it():
     assert reader.read_all().to_pydict() == {"s": ["a", "b"]}
 
 
-def test_export_keeps_the_frame_alive_and_blocks_appends_until_released():
+def test_export_keeps_its_data_alive_and_appends_do_not_reach_it():
     frame = _pelto_cpp.Frame.from_dict({"x": [1.5, 2.5], "s": ["a", "b"]})
     column = frame.column_by_name("x")
     table = pa.table(pelto.to_arrow(frame))
-    del frame
+    column.push_back(3.5)  # the column gets storage of its own; the table keeps what it read
+    column.to_numpy_float()[0] = -1.0
+    del frame, column
     gc.collect()
     assert table.column("x").to_pylist() == [1.5, 2.5]
-    with pytest.raises(RuntimeError, match="Cannot append to a column while views"):
-        column.push_back(3.5)
-    del table
-    gc.collect()
-    column.push_back(3.5)
-    assert column.to_python_list() == [1.5, 2.5, 3.5]
+    assert table.column("s").to_pylist() == ["a", "b"]
+
+
+def test_columns_with_live_views_are_copied_for_the_export():
+    # Writes through a view must not reach a consumer's data, before or after the export.
+    frame = _pelto_cpp.Frame.from_dict({"x": [1.0, 2.0, 3.0]})
+    view = frame.column_by_name("x").to_numpy_float()
+    table = pa.table(pelto.to_arrow(frame))
+    view[0] = 9.0
+    assert table.column("x").to_pylist() == [1.0, 2.0, 3.0]
+    later = pa.table(pelto.to_arrow(frame))
+    view[1] = 8.0
+    assert later.column("x").to_pylist() == [9.0, 2.0, 3.0]
 
 
 class ArrowArrayStream(ctypes.Structure):
@@ -199,7 +210,7 @@ def test_release_from_another_thread_without_the_interpreter_lock():
     assert get_next(address, ctypes.addressof(batch)) == 0
     del stream, capsule
     gc.collect()
-    del frame  # the batch alone keeps the frame alive now
+    del frame  # the batch alone keeps the data alive now
     release = ctypes.CFUNCTYPE(None, ctypes.c_void_p)(batch.release)
     worker = threading.Thread(target=release, args=(ctypes.addressof(batch),))
     worker.start()
@@ -207,18 +218,18 @@ def test_release_from_another_thread_without_the_interpreter_lock():
     assert batch.release is None
 
 
-def test_appends_work_again_after_a_release_on_another_thread():
+def test_appends_work_while_a_consumer_on_another_thread_holds_and_releases_the_data():
     frame = _pelto_cpp.Frame.from_dict({"k": [1, 2, 3]})
     column = frame.column_by_name("k")
     holder = [pl.DataFrame(pelto.to_arrow(frame))]
-    with pytest.raises(RuntimeError):
-        column.push_back(4)
+    column.push_back(4)
+    assert holder[0]["k"].to_list() == [1, 2, 3]
     worker = threading.Thread(target=holder.clear)
     worker.start()
     worker.join()
     gc.collect()
-    column.push_back(4)
-    assert frame.num_rows() == 4
+    column.push_back(5)
+    assert column.to_python_list() == [1, 2, 3, 4, 5]
 
 
 @hypothesis.settings(derandomize=True, max_examples=60, deadline=None)

@@ -87,9 +87,10 @@ def test_file_errors_are_os_errors(tmp_path):
     assert list(tmp_path.iterdir()) == []
 
 
-def test_writes_without_the_lock_and_refuses_appends_meanwhile():
+def test_writes_without_the_lock_and_appends_meanwhile_are_not_written():
     # Over a pipe the write blocks until this thread reads; holding the lock there would
-    # deadlock. While it is blocked, the columns it reads refuse appends.
+    # deadlock. While it is blocked, appends go to the frame (its column gets storage of its
+    # own) and the file holds the frame as it was when the write began.
     frame = make_frame(("n", core.INT64, list(range(200_000))))
     column = frame.column_by_index(0)
     read_end, write_end = os.pipe()
@@ -103,15 +104,14 @@ def test_writes_without_the_lock_and_refuses_appends_meanwhile():
     writer = threading.Thread(target=write)
     writer.start()
     chunks = [os.read(read_end, 1 << 16)]
-    with pytest.raises(RuntimeError, match="Cannot append to a column while views"):
-        column.push_back(1)
+    column.push_back(-1)
+    column.to_numpy_int()[:100_000] = 7  # writes reach the frame's own storage only
     chunks += iter(lambda: os.read(read_end, 1 << 16), b"")
     writer.join()
     os.close(read_end)
     data = b"".join(chunks)
-    assert data.startswith(b"n\n0\n1\n") and data.endswith(b"\n199999\n")
-    column.push_back(1)  # allowed again once the write is done
-    assert frame.num_rows() == 200_001
+    assert data == b"n\n" + b"".join(b"%d\n" % i for i in range(200_000))
+    assert frame.num_rows() == 200_001 and column.at(200_000) == -1 and column.at(0) == 7
 
 
 # Random frames, written and read back: every value and null comes back, except that the empty
