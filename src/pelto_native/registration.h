@@ -3,4 +3,9 @@
 
 #include <pybind11/pybind11.h>
 
-namespace pelto::native {}  // namespace pelto::native
+namespace pelto::native {
+
+// Partitioned CSV reads and row keys, for pelto.dask.
+void register_partitions(pybind11::module_& module);
+
+}  // namespace pelto::native
