@@ -7,10 +7,14 @@ SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') $(shell find python -n
   stubs/_pelto_cpp.pyi CMakeLists.txt pyproject.toml
 CMAKE := $(VENV)/bin/cmake
 
-.PHONY: demo test test-cpp test-python stubs sanitize bench fuzz fuzz-deps system-deps clean
+.PHONY: demo demo-dask test test-cpp test-python stubs sanitize bench fuzz fuzz-deps system-deps clean
 
 demo: $(VENV)/.module
 	$(PY) examples/demo.py
+
+# The same kind of cleaning over a directory of CSV files, on a local two-worker Dask cluster.
+demo-dask: $(VENV)/.module
+	$(PY) examples/demo_dask.py
 
 test: test-cpp test-python
 
