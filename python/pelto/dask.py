@@ -334,12 +334,27 @@ def _add_row_keys(data: pd.DataFrame, frame: _pelto_cpp.Frame, number: int,
     data[_HASH] = hashes
 
 
+def _key_buffers(keys: pd.Series) -> tuple[np.ndarray, pa.Buffer | bytes]:
+    """The offsets and bytes of an Arrow binary column, as row_keys made them."""
+    array = pa.array(keys.array)
+    if isinstance(array, pa.ChunkedArray):
+        array = array.combine_chunks()
+    array = array.cast(pa.large_binary())
+    offsets = np.frombuffer(array.buffers()[1], dtype=np.int64)
+    data = array.buffers()[2]
+    return offsets[array.offset: array.offset + len(array) + 1], data if data else b""
+
+
 def _reduce_keys(rows: pd.DataFrame, keep: str) -> pd.DataFrame:
     """One row per distinct key: its first (or last) place and how many rows share the key."""
-    groups = rows.groupby(_KEY, sort=False, observed=True)
-    place = groups[_POS].min() if keep != "last" else groups[_POS].max()
-    return pd.DataFrame({_POS: place, _HASH: groups[_HASH].first(),
-                         _COUNT: groups[_COUNT].sum()}).reset_index()
+    offsets, data = _key_buffers(rows[_KEY])
+    chosen, places, counts = _native.group_keys(
+        offsets, data, rows[_POS].to_numpy(dtype=np.int64), rows[_COUNT].to_numpy(dtype=np.int64),
+        keep == "last")
+    reduced = rows.iloc[chosen].reset_index(drop=True)
+    reduced[_POS] = places
+    reduced[_COUNT] = counts
+    return reduced
 
 
 def _kept_places(rows: pd.DataFrame, keep: str) -> pd.DataFrame:

@@ -61,6 +61,25 @@ py::tuple keys_to_python(const Frame& frame,
                         to_numpy(std::move(keys.hashes)));
 }
 
+py::tuple groups_to_python(const py::array_t<std::int64_t, py::array::c_style>& offsets,
+                           const py::buffer& data,
+                           const py::array_t<std::int64_t, py::array::c_style>& places,
+                           const py::array_t<std::int64_t, py::array::c_style>& counts,
+                           bool keep_last) {
+  const py::buffer_info bytes = data.request();
+  const std::string_view key_bytes(static_cast<const char*>(bytes.ptr),
+                                   static_cast<std::size_t>(bytes.size * bytes.itemsize));
+  KeyGroups groups;
+  {
+    const py::gil_scoped_release unlocked;
+    groups = group_keys({offsets.data(), static_cast<std::size_t>(offsets.size())}, key_bytes,
+                        {places.data(), static_cast<std::size_t>(places.size())},
+                        {counts.data(), static_cast<std::size_t>(counts.size())}, keep_last);
+  }
+  return py::make_tuple(to_numpy(std::move(groups.rows)), to_numpy(std::move(groups.places)),
+                        to_numpy(std::move(groups.counts)));
+}
+
 }  // namespace
 
 void register_partitions(py::module_& module) {
@@ -108,6 +127,9 @@ void register_partitions(py::module_& module) {
       "The records of bytes [begin, end) as a frame with the given names, positions and types.");
   module.def("row_keys", &keys_to_python, py::arg("frame"), py::arg("subset") = py::none(),
              "Key offsets, key bytes and key hashes of every row.");
+  module.def("group_keys", &groups_to_python, py::arg("offsets"), py::arg("data"),
+             py::arg("places"), py::arg("counts"), py::arg("keep_last"),
+             "Per distinct key: the chosen row, its place and the summed counts.");
 }
 
 }  // namespace pelto::native

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 namespace pelto::native {
 
@@ -81,6 +83,41 @@ RowKeys row_keys(const Frame& frame, const std::optional<std::vector<std::string
     keys.hashes.push_back(std::hash<std::string_view>{}(key));
   }
   return keys;
+}
+
+}  // namespace pelto::native
+
+namespace pelto::native {
+
+KeyGroups group_keys(std::span<const std::int64_t> offsets, std::string_view data,
+                     std::span<const std::int64_t> places, std::span<const std::int64_t> counts,
+                     bool keep_last) {
+  const std::size_t rows = places.size();
+  if (offsets.size() != rows + 1 || counts.size() != rows)
+    throw std::invalid_argument("keys, places and counts differ in length");
+  KeyGroups groups;
+  std::unordered_map<std::string_view, std::size_t> group_of;
+  group_of.reserve(rows);
+  for (std::size_t row = 0; row < rows; ++row) {
+    const auto begin = static_cast<std::size_t>(offsets[row]);
+    const auto end = static_cast<std::size_t>(offsets[row + 1]);
+    if (begin > end || end > data.size()) throw std::invalid_argument("key offsets out of range");
+    const auto [entry, is_new] =
+        group_of.try_emplace(data.substr(begin, end - begin), groups.rows.size());
+    if (is_new) {
+      groups.rows.push_back(static_cast<std::int64_t>(row));
+      groups.places.push_back(places[row]);
+      groups.counts.push_back(counts[row]);
+      continue;
+    }
+    const std::size_t group = entry->second;
+    groups.counts[group] += counts[row];
+    if (keep_last ? places[row] > groups.places[group] : places[row] < groups.places[group]) {
+      groups.rows[group] = static_cast<std::int64_t>(row);
+      groups.places[group] = places[row];
+    }
+  }
+  return groups;
 }
 
 }  // namespace pelto::native

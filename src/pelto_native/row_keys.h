@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/frame.h"
@@ -24,5 +26,22 @@ struct RowKeys {
 // sign are equal and 0.0 differs from -0.0. Throws std::out_of_range "Column not found: "
 // for a name the frame lacks.
 RowKeys row_keys(const Frame& frame, const std::optional<std::vector<std::string>>& subset);
+
+}  // namespace pelto::native
+
+namespace pelto::native {
+
+// Rows grouped by equal keys (key i is data[offsets[i], offsets[i + 1])): per distinct key,
+// in order of first appearance, the row holding its smallest place (or its largest with
+// `keep_last`), that place, and the sum of the rows' counts.
+struct KeyGroups {
+  std::vector<std::int64_t> rows;
+  std::vector<std::int64_t> places;
+  std::vector<std::int64_t> counts;
+};
+
+KeyGroups group_keys(std::span<const std::int64_t> offsets, std::string_view data,
+                     std::span<const std::int64_t> places, std::span<const std::int64_t> counts,
+                     bool keep_last);
 
 }  // namespace pelto::native
