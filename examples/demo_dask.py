@@ -4,6 +4,7 @@ The exports repeat customers across days, pad and mix the case of names, leave p
 hold notes with quoted line ends. pelto reads and cleans every partition; Dask schedules them,
 shuffles for the cross-file duplicate drop, shows its progress bar and writes the Parquet files.
 """
+import logging
 import pathlib
 import random
 import shutil
@@ -42,6 +43,8 @@ STEPS = [
 
 
 def main() -> None:
+    # Dask's shuffle logs every start and end as a warning; the progress bar says enough.
+    logging.getLogger("distributed.shuffle").setLevel(logging.ERROR)
     work = pathlib.Path(tempfile.mkdtemp(prefix="pelto-dask-demo-"))
     try:
         exports, output = work / "exports", work / "clean.parquet"
