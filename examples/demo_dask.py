@@ -1,3 +1,5 @@
+# Dask, distributed and pandas ship without type information for these calls.
+# mypy: disable-error-code="no-untyped-call,import-untyped"
 """Clean a directory of daily CSV exports on a local two-worker Dask cluster and write Parquet.
 
 The exports repeat customers across days, pad and mix the case of names, leave plans blank and
@@ -34,7 +36,7 @@ def write_exports(directory: pathlib.Path) -> None:
         (directory / f"export-{day:02}.csv").write_text("\n".join(lines) + "\n")
 
 
-STEPS = [
+STEPS: list[pdask.Step] = [
     (_pelto_cpp.strip_whitespace, {}),
     (_pelto_cpp.normalize_case, {"subset": ["name"], "case_type": "title"}),
     (_pelto_cpp.normalize_case, {"subset": ["plan"], "case_type": "lower"}),
