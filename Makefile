@@ -9,8 +9,13 @@ CMAKE := $(VENV)/bin/cmake
 
 .PHONY: demo demo-dask test test-cpp test-python stubs sanitize bench fuzz fuzz-deps system-deps clean
 
+# The Python demo, then the same cleaning from the shell with the pelto command.
 demo: $(VENV)/.module
 	$(PY) examples/demo.py
+	@echo; echo '$$ pelto clean examples/data/messy_customers.csv -o - --strip --title name,city --lower plan --drop-duplicates --cast age=int64 --drop-nulls name --fill plan=basic --fill active=false --rename customer_id=id --rename monthly_fee=fee_eur'
+	@$(VENV)/bin/pelto clean examples/data/messy_customers.csv -o - --strip --title name,city \
+	  --lower plan --drop-duplicates --cast age=int64 --drop-nulls name --fill plan=basic \
+	  --fill active=false --rename customer_id=id --rename monthly_fee=fee_eur
 
 # The same kind of cleaning over a directory of CSV files, on a local two-worker Dask cluster.
 demo-dask: $(VENV)/.module
@@ -24,6 +29,7 @@ test-python: $(VENV)/.module
 # Regenerates the type stub from the installed module (after a binding changed).
 stubs: $(VENV)/.module
 	$(PY) -m pybind11_stubgen --exit-code -o stubs _pelto_cpp
+	$(PY) -m pybind11_stubgen --exit-code -o python pelto._native
 
 test-cpp: $(VENV)/.tools system-deps
 	$(CMAKE) -S . -B build/cpp -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELTO_BUILD_TESTS=ON \

@@ -138,7 +138,55 @@ def frame_chart(figures):
     finish(fig, "Frames: building from Python lists and exporting to NumPy", note, "frame")
 
 
-CHARTERS = {"frame": frame_chart, "csv": csv_chart, "clean": clean_chart}
+def write_chart(figures):
+    frames, engines = figures["frames"], figures["engines"]
+    kinds = list(frames)
+    categories = [f"{kind}\n{frames[kind]['pelto']['bytes'] / 1e6:.0f} MB" for kind in kinds]
+    fig, axes = plt.subplots(1, 2, figsize=(12, 6))
+    speed_and_memory(
+        fig, axes, categories, engines,
+        lambda e: [frames[k][e]["bytes"] / 1e6 / frames[k][e]["seconds"] for k in kinds],
+        lambda e: [frames[k][e]["peak_mib"] for k in kinds],
+        "MB of CSV written per second\n")
+    fig.tight_layout(rect=(0, 0.05, 1, 0.86))
+    note = (f"{figures['rows']:,}-row frames (mixed: int, float, string, bool with ~10% nulls; "
+            f"numeric: 4 int64 + 4 float64), best of {figures['repeat']}, each engine in its own "
+            f"process, pinned to one core except pyarrow (all threads). {figures['machine']}.")
+    finish(fig, "Writing CSV: pelto against pandas.to_csv and pyarrow.csv", note, "write")
+
+
+def arrow_chart(figures):
+    sets, rows = figures["column_sets"], figures["rows"]
+    fig, axes = plt.subplots(1, 2, figsize=(14, 6))
+    for axis, operation in zip(axes, ("export", "import")):
+        results = figures[operation]
+        width = 0.8 / len(results)
+        for index, (engine, timings) in enumerate(results.items()):
+            # Engine names here describe a path ("pandas->pyarrow"): coloured by the library
+            # that starts it, hatched when pinned to one core.
+            library = "pelto" if engine in ("pelto", "from_dict") else engine.split("-")[0].split("(")[0]
+            threaded = engine.endswith("(threads)")
+            axis.bar([i + (index - (len(results) - 1) / 2) * width for i in range(len(sets))],
+                     [timings[name]["seconds"] * 1e3 for name in sets], width,
+                     color=COLOURS.get(library.strip(), "#777777"),
+                     hatch=None if threaded or engine == "pelto" else "///",
+                     edgecolor="white", alpha=0.55 if engine == "from_dict" else 1.0,
+                     label=engine if engine != "from_dict" else "Frame.from_dict (lists)")
+        axis.set_xticks(range(len(sets)), sets)
+        axis.legend(fontsize=7)
+        axis.set_yscale("log")
+        axis.set_ylabel("ms, log scale (lower is better)")
+        axis.set_title(f"{operation}: pyarrow Table " + ("from a frame" if operation == "export"
+                                                         else "to a frame"), loc="left")
+    fig.tight_layout(rect=(0, 0.05, 1, 0.9))
+    note = (f"{rows:,} rows (~5% None per column), best of {figures['repeat']}, one process per "
+            f"engine and operation, one core unless marked threads. {figures['machine']}.")
+    finish(fig, "Arrow exchange: pelto.to_arrow / from_arrow against pandas, polars, pyarrow",
+           note, "arrow")
+
+
+CHARTERS = {"frame": frame_chart, "csv": csv_chart, "clean": clean_chart, "write": write_chart,
+            "arrow": arrow_chart}
 
 
 def main():

@@ -3,6 +3,20 @@
 The frames, the reader and the seven transforms live in the native module `_pelto_cpp`; this
 package adds what users need around them.
 """
+from pelto._native import write_csv
+from pelto.arrow import ArrowFrame, from_arrow, to_arrow
+from pelto.interchange import read_parquet, to_pandas, to_polars, write_parquet
 from pelto.preview import Preview, preview
 
-__all__ = ["Preview", "preview"]
+__all__ = [
+    "ArrowFrame",
+    "Preview",
+    "from_arrow",
+    "preview",
+    "read_parquet",
+    "to_arrow",
+    "to_pandas",
+    "to_polars",
+    "write_csv",
+    "write_parquet",
+]

@@ -8,6 +8,8 @@ in file order, through Dask's own shuffle. Partitions reach Dask as Arrow-backed
 
 Needs the ``dask`` extra: ``pip install 'pelto-cpp[dask]'``.
 """
+# Dask, pandas and pyarrow ship no type information for what is used here.
+# mypy: disable-error-code="import-untyped,no-untyped-call,no-any-return"
 from __future__ import annotations
 
 import dataclasses
@@ -17,13 +19,15 @@ import weakref
 from collections.abc import Callable, Iterable, Mapping, Sequence
 from typing import Any, Union
 
-import dask
 import dask.dataframe as dd
 import numpy as np
 import pandas as pd
 import pyarrow as pa
+from dask.base import compute
+from dask.delayed import delayed
 
 import _pelto_cpp
+import pelto
 from pelto import _native
 
 __all__ = ["DEFAULT_BLOCKSIZE", "clean", "drop_duplicates", "read_csv"]
@@ -38,6 +42,10 @@ _STRING = int(_pelto_cpp.DType.STRING)
 _NULL_TYPE = int(_pelto_cpp.DType.NULL_TYPE)
 _COLUMN_NOT_FOUND = "Column not found: "
 _KEEP_ERROR = "keep must be 'first', 'last', or 'none'"
+# A file's header names, whether it has a header record, and its partition starts and end.
+_Layout = tuple[list[str], bool, list[int]]
+# CsvConfig does not pickle; its fields do.
+_State = tuple[tuple[str, Any], ...]
 _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
 
 # A row's place in the data set: partition number in the high bits, row in the partition below.
@@ -52,23 +60,14 @@ _POS, _KEY, _HASH, _COUNT, _PART = ("\0pos", "\0key", "\0hash", "\0count", "\0pa
 
 
 def _frame_to_pandas(frame: _pelto_cpp.Frame) -> pd.DataFrame:
-    """A pelto frame as a pandas frame of Arrow-backed columns (copies the values)."""
-    arrays = [_column_to_arrow(frame.column_by_index(i)) for i in range(frame.num_cols())]
-    data = pd.DataFrame({i: pd.arrays.ArrowExtensionArray(array) for i, array in enumerate(arrays)})
-    data.columns = frame.column_names()  # names may repeat (usecols naming one column twice)
+    """A pelto frame as the pandas frame that every partition and its meta are made of: Arrow-
+    backed columns through pelto's Arrow export. (pelto.to_pandas gives NumPy-backed columns,
+    where an int64 column with nulls turns float64, so partitions of one column would differ.)"""
+    table = pa.table(pelto.to_arrow(frame))
+    data = pd.DataFrame({i: pd.arrays.ArrowExtensionArray(column)
+                         for i, column in enumerate(table.columns)})
+    data.columns = table.column_names  # names may repeat (usecols naming one column twice)
     return data
-
-
-def _column_to_arrow(column: _pelto_cpp.Column) -> pa.Array:
-    dtype = column.dtype()
-    if dtype == _pelto_cpp.DType.INT64:
-        return pa.array(column.to_numpy_int(), mask=column.get_null_mask(), type=pa.int64())
-    if dtype == _pelto_cpp.DType.FLOAT64:
-        return pa.array(column.to_numpy_float(), mask=column.get_null_mask(), type=pa.float64())
-    if dtype == _pelto_cpp.DType.BOOL:
-        return pa.array(column.to_numpy_bool(), mask=column.get_null_mask(), type=pa.bool_())
-    # Text, and columns of no type (all null), which are text columns of nulls here.
-    return pa.array(column.to_python_list(), type=pa.string())
 
 
 # ---------------------------------------------------------------------------------------------
@@ -89,7 +88,7 @@ class _Part:
 class _Source:
     """Everything a task needs to make one partition: plain, picklable data."""
 
-    config: tuple[tuple[str, Any], ...]
+    config: _State
     parts: tuple[_Part, ...]
     names: tuple[str, ...]
     positions: tuple[int, ...]
@@ -97,12 +96,11 @@ class _Source:
     steps: tuple[Step, ...] = ()
 
 
-def _config_state(config: _pelto_cpp.CsvConfig) -> tuple[tuple[str, Any], ...]:
-    # CsvConfig does not pickle; its fields do.
+def _config_state(config: _pelto_cpp.CsvConfig) -> _State:
     return tuple((name, getattr(config, name)) for name in _CONFIG_FIELDS)
 
 
-def _config_from_state(state: tuple[tuple[str, Any], ...]) -> _pelto_cpp.CsvConfig:
+def _config_from_state(state: _State) -> _pelto_cpp.CsvConfig:
     config = _pelto_cpp.CsvConfig()
     for name, value in state:
         setattr(config, name, value)
@@ -122,7 +120,7 @@ def _on_file(path: str, call: Callable[..., Any], *args: Any) -> Any:
         raise _FileError(f"{path}: {error}") from None
 
 
-def _file_layout(path: str, state: tuple, blocksize: int) -> tuple[list[str], bool, list[int]]:
+def _file_layout(path: str, state: _State, blocksize: int) -> _Layout:
     """Header names, whether the file has a header record, and its partition starts and end."""
     config = _config_from_state(state)
     names, has_record, start, size = _on_file(path, _native.file_head, path, config)
@@ -130,7 +128,7 @@ def _file_layout(path: str, state: tuple, blocksize: int) -> tuple[list[str], bo
     return names, has_record, [start, *cuts, size]
 
 
-def _partition_types(part: _Part, state: tuple) -> tuple[list[int], int, int | None]:
+def _partition_types(part: _Part, state: _State) -> tuple[list[int], int, int | None]:
     config = _config_from_state(state)
     return _on_file(part.path, _native.partition_types, part.path, config, part.begin, part.end)
 
@@ -181,7 +179,7 @@ def _from_source(source: _Source) -> dd.DataFrame:
 
 # Which pelto source a Dask frame came from, so clean and drop_duplicates can reach back to
 # pelto frames; entries go when their Dask frame does.
-_SOURCES: dict[int, tuple[weakref.ref, _Source]] = {}
+_SOURCES: dict[int, tuple[weakref.ref[dd.DataFrame], _Source]] = {}
 
 
 def _remember(ddf: dd.DataFrame, source: _Source) -> None:
@@ -201,7 +199,7 @@ def _source_of(ddf: dd.DataFrame, caller: str) -> _Source:
 # read_csv
 
 
-def _expand_paths(paths: str | os.PathLike | Sequence[str | os.PathLike]) -> list[str]:
+def _expand_paths(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]]) -> list[str]:
     items = [paths] if isinstance(paths, (str, os.PathLike)) else list(paths)
     files: list[str] = []
     for item in items:
@@ -215,7 +213,7 @@ def _expand_paths(paths: str | os.PathLike | Sequence[str | os.PathLike]) -> lis
     return files
 
 
-def _common_names(files: list[str], layouts: list[tuple]) -> list[str]:
+def _common_names(files: list[str], layouts: list[_Layout]) -> list[str]:
     """The header names every file with a header record shares."""
     first: tuple[str, list[str]] | None = None
     for path, (names, has_record, _) in zip(files, layouts):
@@ -247,7 +245,7 @@ def _selection(names: list[str], usecols: list[str] | None) -> list[int]:
     return positions
 
 
-def read_csv(paths: str | os.PathLike | Sequence[str | os.PathLike],
+def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
              config: _pelto_cpp.CsvConfig | None = None,
              blocksize: int | None = None) -> dd.DataFrame:
     """A Dask frame of CSV files read by pelto: one partition per file, and files larger than
@@ -269,17 +267,17 @@ def read_csv(paths: str | os.PathLike | Sequence[str | os.PathLike],
     files = _expand_paths(paths)
     state = _config_state(config)
 
-    layouts = dask.compute(*[dask.delayed(_file_layout)(path, state, blocksize)
+    layouts = compute(*[delayed(_file_layout)(path, state, blocksize)
                              for path in files])
     names = _common_names(files, list(layouts))
-    parts = []
+    parts: list[_Part] = []
     for path, (_, _, starts) in zip(files, layouts):
         # Every file gives a partition, an empty one included, so partitions follow the files.
         bounds = starts if len(starts) > 1 else starts * 2
         for begin, end in zip(bounds, bounds[1:]):
             parts.append(_Part(len(parts), path, begin, end))
 
-    typed = list(dask.compute(*[dask.delayed(_partition_types)(part, state) for part in parts]))
+    typed = list(compute(*[delayed(_partition_types)(part, state) for part in parts]))
     folded = _fold_types(typed)
     if not config.has_header:
         width = next((width for _, _, width in typed if width is not None), 0)

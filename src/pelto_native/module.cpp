@@ -8,5 +8,7 @@
 PYBIND11_MODULE(_native, module) {
   module.doc() = "Native helpers of the pelto package";
   pybind11::module_::import("_pelto_cpp");
+  pelto::native::register_arrow(module);
+  pelto::native::register_csv_writer(module);
   pelto::native::register_partitions(module);
 }

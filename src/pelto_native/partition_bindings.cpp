@@ -6,8 +6,10 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/dtype.h"
@@ -44,12 +46,18 @@ std::vector<DType> types_from_values(const std::vector<int>& values) {
 
 template <class Value>
 py::array_t<Value> to_numpy(std::vector<Value>&& values) {
-  auto* owner = new std::vector<Value>(std::move(values));
-  py::capsule release(owner, [](void* p) { delete static_cast<std::vector<Value>*>(p); });
-  return py::array_t<Value>(static_cast<py::ssize_t>(owner->size()), owner->data(), release);
+  // The array owns the vector through a capsule, which frees it with the array.
+  auto owner = std::make_unique<std::vector<Value>>(std::move(values));
+  py::capsule release(owner.get(), [](void* p) { delete static_cast<std::vector<Value>*>(p); });
+  auto* const vector = owner.release();
+  return py::array_t<Value>(static_cast<py::ssize_t>(vector->size()), vector->data(), release);
 }
 
-py::tuple keys_to_python(const Frame& frame,
+using KeyArrays = std::tuple<py::array_t<std::int64_t>, py::bytes, py::array_t<std::uint64_t>>;
+using GroupArrays =
+    std::tuple<py::array_t<std::int64_t>, py::array_t<std::int64_t>, py::array_t<std::int64_t>>;
+
+KeyArrays keys_to_python(const Frame& frame,
                          const std::optional<std::vector<std::string>>& subset) {
   RowKeys keys;
   {
@@ -57,15 +65,14 @@ py::tuple keys_to_python(const Frame& frame,
     keys = row_keys(frame, subset);
   }
   py::bytes data(keys.data);
-  return py::make_tuple(to_numpy(std::move(keys.offsets)), std::move(data),
-                        to_numpy(std::move(keys.hashes)));
+  return {to_numpy(std::move(keys.offsets)), std::move(data), to_numpy(std::move(keys.hashes))};
 }
 
-py::tuple groups_to_python(const py::array_t<std::int64_t, py::array::c_style>& offsets,
-                           const py::buffer& data,
-                           const py::array_t<std::int64_t, py::array::c_style>& places,
-                           const py::array_t<std::int64_t, py::array::c_style>& counts,
-                           bool keep_last) {
+GroupArrays groups_to_python(const py::array_t<std::int64_t, py::array::c_style>& offsets,
+                             const py::buffer& data,
+                             const py::array_t<std::int64_t, py::array::c_style>& places,
+                             const py::array_t<std::int64_t, py::array::c_style>& counts,
+                             bool keep_last) {
   const py::buffer_info bytes = data.request();
   const std::string_view key_bytes(static_cast<const char*>(bytes.ptr),
                                    static_cast<std::size_t>(bytes.size * bytes.itemsize));
@@ -76,8 +83,8 @@ py::tuple groups_to_python(const py::array_t<std::int64_t, py::array::c_style>& 
                         {places.data(), static_cast<std::size_t>(places.size())},
                         {counts.data(), static_cast<std::size_t>(counts.size())}, keep_last);
   }
-  return py::make_tuple(to_numpy(std::move(groups.rows)), to_numpy(std::move(groups.places)),
-                        to_numpy(std::move(groups.counts)));
+  return {to_numpy(std::move(groups.rows)), to_numpy(std::move(groups.places)),
+          to_numpy(std::move(groups.counts))};
 }
 
 }  // namespace

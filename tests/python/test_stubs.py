@@ -34,3 +34,21 @@ def test_mypy_strict_accepts_the_examples_with_the_installed_stubs(tmp_path):
                str(tmp_path), "examples"]
     done = subprocess.run(command, cwd=ROOT, env=env, capture_output=True, text=True)
     assert done.returncode == 0, done.stdout + done.stderr
+
+
+PACKAGE_STUB = ROOT / "python" / "pelto" / "_native.pyi"
+
+
+def test_checked_in_package_stub_is_what_the_generator_writes(tmp_path):
+    pybind11_stubgen.main(["--exit-code", "-o", str(tmp_path), "pelto._native"])
+    generated = (tmp_path / "pelto" / "_native.pyi").read_text(encoding="utf-8")
+    assert generated == PACKAGE_STUB.read_text(encoding="utf-8"), (
+        "python/pelto/_native.pyi is stale: regenerate it with `make stubs`")
+
+
+def test_mypy_strict_accepts_the_installed_package(tmp_path):
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "PYTHONMALLOC")}
+    command = [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir",
+               str(tmp_path), "-p", "pelto"]
+    done = subprocess.run(command, cwd=tmp_path, env=env, capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr

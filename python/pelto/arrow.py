@@ -1,0 +1,71 @@
+"""Frames through the Arrow PyCapsule protocol: pyarrow, polars, pandas and DuckDB read an
+exported frame without a copy of its numbers, and any of their tables can become a frame."""
+from __future__ import annotations
+
+from typing import Any
+
+from _pelto_cpp import Frame
+
+from pelto import _native
+
+
+class ArrowFrame:
+    """A frame offered to Arrow consumers (``pyarrow.table``, ``polars.DataFrame``,
+    ``pandas.DataFrame.from_arrow``, DuckDB's ``FROM name``).
+
+    Every consumer gets its own arrays, made when it asks: INT64 and FLOAT64 values are
+    the frame's own memory (appending to those columns is refused until the consumer lets
+    go of them), text is written once into Arrow buffers. The arrays keep the frame alive.
+    """
+
+    __slots__ = ("_frame",)
+
+    def __init__(self, frame: Frame) -> None:
+        if not isinstance(frame, Frame):
+            raise TypeError(f"to_arrow expects a Frame, not {type(frame).__name__}")
+        self._frame = frame
+
+    @property
+    def frame(self) -> Frame:
+        return self._frame
+
+    def __arrow_c_schema__(self) -> object:
+        return _native.export_schema(self._frame)
+
+    # The requested schema is a hint a producer may ignore; the frame's types are its own.
+    def __arrow_c_stream__(self, requested_schema: object | None = None) -> object:
+        return _native.export_stream(self._frame)
+
+    def __arrow_c_array__(self, requested_schema: object | None = None) -> tuple[object, object]:
+        return _native.export_array(self._frame)
+
+    def __repr__(self) -> str:
+        rows, cols = self._frame.shape()
+        return f"<pelto.ArrowFrame of {rows} rows x {cols} columns>"
+
+
+def to_arrow(frame: Frame) -> ArrowFrame:
+    """The frame as an object that implements ``__arrow_c_stream__``, ``__arrow_c_array__``
+    and ``__arrow_c_schema__``."""
+    return ArrowFrame(frame)
+
+
+def from_arrow(data: Any, *, as_text: bool = False) -> Frame:
+    """A new frame from any object that implements ``__arrow_c_stream__`` or
+    ``__arrow_c_array__``: a pyarrow Table or RecordBatch, a polars or pandas DataFrame, a
+    DuckDB relation. Chunks are concatenated.
+
+    Integers become INT64, floating point FLOAT64, booleans BOOL, strings (dictionary-encoded
+    ones decoded) STRING, the null type NULL_TYPE. Other types raise TypeError naming the
+    column, unless ``as_text`` is true: then uint64 values beyond int64, binary, dates,
+    timestamps and 128-bit decimals are read as text (nested types are always refused).
+    """
+    if hasattr(data, "__arrow_c_stream__"):
+        return _native.import_stream(data.__arrow_c_stream__(), as_text)
+    if hasattr(data, "__arrow_c_array__"):
+        schema, array = data.__arrow_c_array__()
+        return _native.import_array(schema, array, as_text)
+    raise TypeError(
+        "from_arrow expects an object that implements __arrow_c_stream__ or __arrow_c_array__ "
+        f"(a pyarrow Table, a polars or pandas DataFrame, a DuckDB relation), not "
+        f"{type(data).__name__}")

@@ -1,0 +1,44 @@
+// A large byte buffer in front of a file descriptor: fields are formatted straight into it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pelto {
+
+class OutputBuffer {
+ public:
+  // `label` names the destination in error messages; the descriptor is not owned.
+  OutputBuffer(int fd, std::string label);
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  // At least `bytes` writable bytes at the returned position; finish with `advance_to`.
+  char* reserve(std::size_t bytes) {
+    if (capacity_ - used_ < bytes) make_room(bytes);
+    return data_.get() + used_;
+  }
+  void advance_to(const char* end) { used_ = static_cast<std::size_t>(end - data_.get()); }
+
+  void put(char byte) {
+    if (used_ == capacity_) flush();
+    data_[used_++] = byte;
+  }
+  void append(std::string_view bytes);
+
+  // Writes out everything buffered; throws std::system_error on a failed write.
+  void flush();
+
+ private:
+  void make_room(std::size_t bytes);
+
+  int fd_;
+  std::string label_;
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace pelto

@@ -1,0 +1,81 @@
+// Frame import. Every array handed out by a stream is released here, also on failure.
+#include "interop/frame_import.h"
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace pelto {
+
+namespace {
+
+inline constexpr const char* kNotATable =
+    "Arrow data to import must be a table: a struct (record batch) of columns, not a ";
+
+template <class T>
+struct Released {
+  void operator()(T* value) const {
+    if (value->release != nullptr) value->release(value);
+  }
+};
+
+template <class T>
+using ReleaseGuard = std::unique_ptr<T, Released<T>>;
+
+[[noreturn]] void stream_failed(ArrowArrayStream& stream, int code) {
+  const char* message = stream.get_last_error(&stream);
+  throw std::runtime_error(
+      "Reading the Arrow stream failed: " +
+      (message != nullptr ? std::string(message) : "error code " + std::to_string(code)));
+}
+
+}  // namespace
+
+FrameImporter::FrameImporter(const ArrowSchema& schema, ArrowImportOptions options) {
+  if (std::strcmp(schema.format, "+s") != 0) {
+    throw ArrowTypeError(kNotATable + std::string("column of format '") + schema.format + "'");
+  }
+  columns_.reserve(static_cast<std::size_t>(schema.n_children));
+  for (std::int64_t i = 0; i < schema.n_children; ++i) {
+    const ArrowSchema& child = *schema.children[i];
+    columns_.emplace_back(child.name != nullptr ? child.name : "", child, options.as_text);
+  }
+}
+
+void FrameImporter::append(const ArrowArray& batch) {
+  if (batch.n_children != static_cast<std::int64_t>(columns_.size())) {
+    throw std::runtime_error("An Arrow batch does not match its schema");
+  }
+  const auto* validity = batch.null_count != 0 && batch.n_buffers > 0
+                             ? static_cast<const std::uint8_t*>(batch.buffers[0])
+                             : nullptr;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const ArrowArray* child = batch.children[i];
+    columns_[i].append({child, child->offset + batch.offset, batch.length, validity, batch.offset});
+  }
+}
+
+Frame FrameImporter::finish() {
+  std::vector<Column> columns;
+  columns.reserve(columns_.size());
+  for (ColumnImporter& column : columns_) columns.push_back(column.finish());
+  return Frame(std::move(columns));
+}
+
+Frame import_stream(ArrowArrayStream& stream, ArrowImportOptions options) {
+  ArrowSchema schema{};
+  if (const int code = stream.get_schema(&stream, &schema); code != 0) stream_failed(stream, code);
+  const ReleaseGuard<ArrowSchema> schema_guard(&schema);
+  FrameImporter importer(schema, options);
+  while (true) {
+    ArrowArray batch{};
+    if (const int code = stream.get_next(&stream, &batch); code != 0) stream_failed(stream, code);
+    if (batch.release == nullptr) break;
+    const ReleaseGuard<ArrowArray> batch_guard(&batch);
+    importer.append(batch);
+  }
+  return importer.finish();
+}
+
+}  // namespace pelto

@@ -1,0 +1,223 @@
+"""The pelto command, run as a subprocess; its outputs equal the same steps through the API."""
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import _pelto_cpp as core
+import pytest
+
+import pelto
+
+MESSY = (b"id,name,city,age\r\n"
+         b"1,  Ada lovelace ,helsinki,36\r\n"
+         b"2,grace HOPPER,,\r\n"
+         b"2,grace HOPPER,,\r\n"
+         b'3,"Hamilton, Margaret",TAMPERE ,33\r\n'
+         b"4,,oulu,unknown\r\n")
+OTHER = b"id,name,city,age\n5, Li ,espoo,29\n6,Sean,,\n"
+UNTERMINATED = b'id,name\n1,"never closed\n'
+
+
+def run(*args, input=None, cwd=None):
+    return subprocess.run([sys.executable, "-m", "pelto.cli", *map(str, args)], input=input,
+                          capture_output=True, cwd=cwd, timeout=120)
+
+
+def through_api(data, transform, tmp_path, config=None):
+    """The bytes that the API writes for `data` after `transform`."""
+    source, target = tmp_path / "api_in.csv", tmp_path / "api_out.csv"
+    source.write_bytes(data)
+    frame = core.CsvReader(config or core.CsvConfig()).read(str(source))
+    pelto.write_csv(transform(frame), target)
+    return target.read_bytes()
+
+
+@pytest.fixture
+def messy(tmp_path):
+    path = tmp_path / "messy.csv"
+    path.write_bytes(MESSY)
+    return path
+
+
+STEPS = [
+    (["--strip"], core.strip_whitespace),
+    (["--strip=name,city"], lambda f: core.strip_whitespace(f, subset=["name", "city"])),
+    (["--lower"], core.normalize_case),
+    (["--upper", "city"], lambda f: core.normalize_case(f, ["city"], "upper")),
+    (["--title", "name"], lambda f: core.normalize_case(f, ["name"], "title")),
+    (["--drop-nulls"], core.drop_nulls),
+    (["--drop-nulls", "age"], lambda f: core.drop_nulls(f, ["age"])),
+    (["--fill", "city=nowhere"], lambda f: core.fill_nulls(f, "nowhere", ["city"])),
+    (["--cast", "age=float64"], lambda f: core.cast_types(f, {"age": "float64"})),
+    (["--rename", "name=full name"], lambda f: core.rename_columns(f, {"name": "full name"})),
+    (["--drop-duplicates"], core.drop_duplicates),
+    (["--drop-duplicates", "last"], lambda f: core.drop_duplicates(f, keep="last")),
+    (["--drop-duplicates", "none"], lambda f: core.drop_duplicates(f, keep="none")),
+    # Several steps run in command-line order: the cast's nulls are filled after it.
+    (["--strip", "--title", "name,city", "--drop-duplicates", "--cast", "age=int64",
+      "--fill", "age=0", "--drop-nulls", "name", "--rename", "id=customer"],
+     lambda f: core.rename_columns(core.drop_nulls(core.fill_nulls(core.cast_types(
+         core.drop_duplicates(core.normalize_case(core.strip_whitespace(f), ["name", "city"],
+                                                  "title")), {"age": "int64"}), "0", ["age"]),
+         ["name"]), {"id": "customer"})),
+]
+
+
+@pytest.mark.parametrize("steps, transform", STEPS, ids=lambda v: " ".join(v) if
+                         isinstance(v, list) else "")
+def test_each_step_matches_the_api(tmp_path, messy, steps, transform):
+    result = run("clean", messy, "-o", tmp_path / "out.csv", *steps)
+    assert result.returncode == 0, result.stderr
+    assert (tmp_path / "out.csv").read_bytes() == through_api(MESSY, transform, tmp_path)
+
+
+def test_reader_flags(tmp_path):
+    source = tmp_path / "semi.csv"
+    source.write_bytes(b"1;a;x\n2;b;y\n3;c;z\n")
+    result = run("clean", source, "-o", tmp_path / "out.csv", "--delimiter", ";", "--no-header",
+                 "--usecols", "col_2,col_0", "--nrows", "2")
+    assert result.returncode == 0, result.stderr
+    assert (tmp_path / "out.csv").read_bytes() == b"col_2,col_0\nx,1\ny,2\n"
+
+
+def test_report_on_stderr_without_progress_off_a_terminal(tmp_path, messy):
+    result = run("clean", messy, "-o", tmp_path / "out.csv", "--cast", "age=int64",
+                 "--drop-duplicates", "--drop-nulls", "name")
+    assert result.returncode == 0
+    report = result.stderr.decode()
+    assert f"{messy} -> {tmp_path / 'out.csv'}: 5 rows x 4 columns -> 3 rows x 4 columns in" in report
+    assert "rows dropped: 1 by --drop-duplicates first, 1 by --drop-nulls name" in report
+    assert "nulls: id 0, name 1 -> 0, city 2 -> 1, age 2 -> 1" in report
+    assert "\r" not in report and "\x1b" not in report
+    assert run("clean", messy, "-o", tmp_path / "out.csv", "-q").stderr == b""
+
+
+def test_stdin_to_stdout(tmp_path):
+    result = run("clean", "-", "-o", "-", "--strip", "--lower", input=MESSY)
+    assert result.returncode == 0, result.stderr
+    expected = through_api(MESSY, lambda f: core.normalize_case(core.strip_whitespace(f)),
+                           tmp_path)
+    assert result.stdout == expected
+    assert b"<stdin> -> <stdout>" in result.stderr
+    schema = run("schema", "-", input=MESSY)
+    assert b"'age'" in schema.stdout and b"'string'" in schema.stdout
+    head = run("head", "-", "-n", "2", input=MESSY)
+    assert head.returncode == 0
+    assert b"shape: (2, 4)" in head.stdout and b"'  Ada lovelace '" in head.stdout
+
+
+def test_several_files_into_a_directory_with_failures(tmp_path, messy):
+    (tmp_path / "other.csv").write_bytes(OTHER)
+    (tmp_path / "broken.csv").write_bytes(UNTERMINATED)
+    out = tmp_path / "out"
+    out.mkdir()
+    files = [messy, tmp_path / "missing.csv", tmp_path / "broken.csv", tmp_path / "other.csv"]
+    result = run("clean", *files, "-o", out, "--strip")
+    assert result.returncode == 1
+    errors = result.stderr.decode()
+    assert f"pelto: error: {tmp_path / 'missing.csv'}: Cannot open file: " in errors
+    assert f"pelto: error: {tmp_path / 'broken.csv'}: Unterminated quoted CSV record" in errors
+    assert sorted(p.name for p in out.iterdir()) == ["messy.csv", "other.csv"]
+    assert (out / "other.csv").read_bytes() == through_api(OTHER, core.strip_whitespace, tmp_path)
+
+    for written in out.iterdir():
+        written.unlink()
+    fail_fast = run("clean", *files, "-o", out, "--strip", "--fail-fast")
+    assert fail_fast.returncode == 1
+    assert [p.name for p in out.iterdir()] == ["messy.csv"]
+    assert "broken.csv" not in fail_fast.stderr.decode()
+
+
+@pytest.mark.parametrize("steps, message", [
+    (["--drop-nulls", "nosuch"], "--drop-nulls nosuch: Column not found: nosuch"),
+    (["--fill", "id=abc"], "--fill id=abc: Fill value is incompatible with target column type"),
+    (["--usecols", "nosuch"], "Column not found: nosuch"),
+])
+def test_a_failing_step_fails_its_file(tmp_path, messy, steps, message):
+    result = run("clean", messy, "-o", tmp_path / "out.csv", *steps)
+    assert result.returncode == 1
+    assert result.stderr.decode() == f"pelto: error: {messy}: {message}\n"
+    assert not (tmp_path / "out.csv").exists()
+
+
+@pytest.mark.parametrize("args", [
+    ["--fill", "age"],
+    ["--fill", "=0"],
+    ["--cast", "age=integer"],
+    ["--rename", "name="],
+    ["--drop-duplicates", "maybe"],
+    ["--nrows", "-1"],
+    ["--delimiter", '"'],
+    ["--no-such-flag"],
+])
+def test_usage_errors_exit_2(tmp_path, messy, args):
+    result = run("clean", messy, "-o", tmp_path / "out.csv", *args)
+    assert result.returncode == 2
+    assert b"usage: pelto clean" in result.stderr
+    assert not (tmp_path / "out.csv").exists()
+
+
+def test_output_usage_errors_exit_2(tmp_path, messy):
+    assert run("clean", messy, messy, "-o", tmp_path / "file.csv").returncode == 2
+    assert run("clean", messy, messy, "-o", tmp_path).returncode == 2  # same output name twice
+    assert run("clean", messy).returncode == 2
+    assert run("frobnicate", messy).returncode == 2
+
+
+def test_schema_and_head_of_files(tmp_path, messy):
+    (tmp_path / "other.csv").write_bytes(OTHER)
+    result = run("schema", messy, tmp_path / "other.csv", tmp_path / "missing.csv")
+    assert result.returncode == 1
+    out = result.stdout.decode()
+    assert f"{messy}:" in out and f"{tmp_path / 'other.csv'}:" in out
+    assert "'age'  | 'string'" in out and "'age'  | 'int64'" in out
+    head = run("head", messy, "-n", "1", "--usecols", "name")
+    assert head.stdout.decode() == repr(pelto.preview(
+        core.Frame.from_dict({"name": ["  Ada lovelace "]}), rows=1)) + "\n"
+
+
+def test_parquet_output(tmp_path, messy):
+    pq = pytest.importorskip("pyarrow.parquet")
+    result = run("clean", messy, "-o", tmp_path / "out.parquet", "--cast", "age=int64")
+    assert result.returncode == 0, result.stderr
+    table = pq.read_table(tmp_path / "out.parquet").to_pydict()
+    assert table["age"] == [36, None, None, 33, None]
+    assert table["name"] == ["  Ada lovelace ", "grace HOPPER", "grace HOPPER",
+                             "Hamilton, Margaret", None]
+
+
+def test_console_script(tmp_path, messy):
+    script = Path(sys.executable).with_name("pelto")
+    if not script.exists():
+        pytest.skip("the package is not installed with its scripts here")
+    result = subprocess.run([script, "head", messy, "-n", "1"], capture_output=True, timeout=120)
+    assert result.returncode == 0 and b"shape: (1, 4)" in result.stdout
+
+
+def test_progress_line_only_on_a_terminal(tmp_path, messy):
+    # The same run as above with stderr on a pseudo-terminal: a progress line, then cleared.
+    import pty
+
+    (tmp_path / "other.csv").write_bytes(OTHER)
+    out = tmp_path / "out"
+    out.mkdir()
+    controller, terminal = pty.openpty()
+    try:
+        result = subprocess.run([sys.executable, "-m", "pelto.cli", "clean", str(messy),
+                                 str(tmp_path / "other.csv"), "-o", str(out), "-q"],
+                                stderr=terminal, timeout=120)
+        os.close(terminal)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:  # the terminal side is closed: everything was read
+                break
+            if not chunk:
+                break
+            shown += chunk
+    finally:
+        os.close(controller)
+    assert result.returncode == 0
+    assert b"[0/2]" in shown and b"[1/2]" in shown and shown.endswith(b"\r\x1b[K")
