@@ -7,7 +7,7 @@ SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') $(shell find python -n
   stubs/_pelto_cpp.pyi CMakeLists.txt pyproject.toml
 CMAKE := $(VENV)/bin/cmake
 
-.PHONY: demo test test-cpp test-python stubs sanitize bench fuzz fuzz-deps system-deps clean
+.PHONY: demo demo-dask test test-cpp test-python stubs sanitize bench fuzz fuzz-deps system-deps clean
 
 # The Python demo, then the same cleaning from the shell with the pelto command.
 demo: $(VENV)/.module
@@ -16,6 +16,10 @@ demo: $(VENV)/.module
 	@$(VENV)/bin/pelto clean examples/data/messy_customers.csv -o - --strip --title name,city \
 	  --lower plan --drop-duplicates --cast age=int64 --drop-nulls name --fill plan=basic \
 	  --fill active=false --rename customer_id=id --rename monthly_fee=fee_eur
+
+# The same kind of cleaning over a directory of CSV files, on a local two-worker Dask cluster.
+demo-dask: $(VENV)/.module
+	$(PY) examples/demo_dask.py
 
 test: test-cpp test-python
 

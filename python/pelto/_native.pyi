@@ -3,16 +3,16 @@ Native helpers of the pelto package
 """
 from __future__ import annotations
 import _pelto_cpp
+import collections.abc
+import numpy
+import numpy.typing
+import os
 import typing
 import typing_extensions
-__all__: list[str] = ['export_array', 'export_schema', 'export_stream', 'import_array', 'import_stream']
+__all__: list[str] = ['export_array', 'export_schema', 'export_stream', 'file_head', 'group_keys', 'import_array', 'import_stream', 'partition_types', 'promote_type', 'read_partition', 'record_starts_near', 'row_keys', 'write_csv']
 def _write_csv_fd(frame: _pelto_cpp.Frame, fd: typing.SupportsInt | typing.SupportsIndex, delimiter: str = ',', header: bool = True) -> None:
     """
     The same bytes to an open file descriptor (stdout in the pelto command).
-    """
-def _write_csv_path(frame: _pelto_cpp.Frame, path: bytes, delimiter: str = ',', header: bool = True) -> None:
-    """
-    pelto.write_csv, with the path already encoded as bytes.
     """
 def export_array(frame: _pelto_cpp.Frame) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
     """
@@ -26,6 +26,14 @@ def export_stream(frame: _pelto_cpp.Frame) -> typing_extensions.CapsuleType:
     """
     An 'arrow_array_stream' capsule of one batch holding the whole frame.
     """
+def file_head(path: str, config: _pelto_cpp.CsvConfig) -> tuple[list[str], bool, int, int]:
+    """
+    Header names, whether a header record was there, where data starts, and the file size.
+    """
+def group_keys(offsets: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], data: typing_extensions.Buffer, places: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], counts: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], keep_last: bool) -> tuple[numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64]]:
+    """
+    Per distinct key: the chosen row, its place and the summed counts.
+    """
 def import_array(schema: typing_extensions.CapsuleType, array: typing_extensions.CapsuleType, as_text: bool = False) -> _pelto_cpp.Frame:
     """
     A new Frame from 'arrow_schema' and 'arrow_array' capsules of a struct array.
@@ -33,4 +41,28 @@ def import_array(schema: typing_extensions.CapsuleType, array: typing_extensions
 def import_stream(stream: typing_extensions.CapsuleType, as_text: bool = False) -> _pelto_cpp.Frame:
     """
     A new Frame from an 'arrow_array_stream' capsule, every chunk concatenated.
+    """
+def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex) -> tuple[list[int], int, int | None]:
+    """
+    Folded type values per field position, the row count and the first record's width.
+    """
+def promote_type(a: typing.SupportsInt | typing.SupportsIndex, b: typing.SupportsInt | typing.SupportsIndex) -> int:
+    """
+    The join of two type values.
+    """
+def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, names: collections.abc.Sequence[str], positions: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], types: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex]) -> _pelto_cpp.Frame:
+    """
+    The records of bytes [begin, end) as a frame with the given names, positions and types.
+    """
+def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsIndex, blocksize: typing.SupportsInt | typing.SupportsIndex) -> list[int]:
+    """
+    Record starts at or after each multiple of blocksize past start.
+    """
+def row_keys(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None = None) -> tuple[numpy.typing.NDArray[numpy.int64], bytes, numpy.typing.NDArray[numpy.uint64]]:
+    """
+    Key offsets, key bytes and key hashes of every row.
+    """
+def write_csv(frame: _pelto_cpp.Frame, path: os.PathLike | str | bytes, delimiter: str = ',', header: bool = True) -> None:
+    """
+    Write a frame as CSV that the reader reads back to the same values.
     """

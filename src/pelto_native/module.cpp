@@ -10,4 +10,5 @@ PYBIND11_MODULE(_native, module) {
   pybind11::module_::import("_pelto_cpp");
   pelto::native::register_arrow(module);
   pelto::native::register_csv_writer(module);
+  pelto::native::register_partitions(module);
 }

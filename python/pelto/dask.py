@@ -1,0 +1,408 @@
+"""pelto on Dask: partitions read and cleaned by pelto, scheduled, shuffled and written by Dask.
+
+``read_csv`` cuts the files into partitions at record starts, types every partition in a first
+pass (as Dask computes its meta), folds the types as the reader folds them across rows, and reads
+each partition with the folded types. ``clean`` runs pelto transforms on each partition while it
+is still a pelto frame; ``drop_duplicates`` gives the result of one in-process drop over all rows
+in file order, through Dask's own shuffle. Partitions reach Dask as Arrow-backed pandas frames.
+
+Needs the ``dask`` extra: ``pip install 'pelto-cpp[dask]'``.
+"""
+# Dask, pandas and pyarrow ship no type information for what is used here.
+# mypy: disable-error-code="import-untyped,no-untyped-call,no-any-return"
+from __future__ import annotations
+
+import dataclasses
+import glob
+import os
+import weakref
+from collections.abc import Callable, Iterable, Mapping, Sequence
+from typing import Any, Union
+
+import dask.dataframe as dd
+import numpy as np
+import pandas as pd
+import pyarrow as pa
+from dask.base import compute
+from dask.delayed import delayed
+
+import _pelto_cpp
+import pelto
+from pelto import _native
+
+__all__ = ["DEFAULT_BLOCKSIZE", "clean", "drop_duplicates", "read_csv"]
+
+#: Files larger than this many bytes are split into several partitions.
+DEFAULT_BLOCKSIZE = 64 * 2**20
+
+Step = Union[Callable[[_pelto_cpp.Frame], _pelto_cpp.Frame],
+             tuple[Callable[..., _pelto_cpp.Frame], Mapping[str, Any]]]
+
+_STRING = int(_pelto_cpp.DType.STRING)
+_NULL_TYPE = int(_pelto_cpp.DType.NULL_TYPE)
+_COLUMN_NOT_FOUND = "Column not found: "
+_KEEP_ERROR = "keep must be 'first', 'last', or 'none'"
+# A file's header names, whether it has a header record, and its partition starts and end.
+_Layout = tuple[list[str], bool, list[int]]
+# CsvConfig does not pickle; its fields do.
+_State = tuple[tuple[str, Any], ...]
+_CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
+
+# A row's place in the data set: partition number in the high bits, row in the partition below.
+_ROW_BITS = 40
+_ROW_MASK = (1 << _ROW_BITS) - 1
+# Working columns of drop_duplicates; the NUL byte keeps them apart from any CSV header name.
+_POS, _KEY, _HASH, _COUNT, _PART = ("\0pos", "\0key", "\0hash", "\0count", "\0part")
+
+
+# ---------------------------------------------------------------------------------------------
+# Frames to pandas
+
+
+def _frame_to_pandas(frame: _pelto_cpp.Frame) -> pd.DataFrame:
+    """A pelto frame as the pandas frame that every partition and its meta are made of: Arrow-
+    backed columns through pelto's Arrow export. (pelto.to_pandas gives NumPy-backed columns,
+    where an int64 column with nulls turns float64, so partitions of one column would differ.)"""
+    table = pa.table(pelto.to_arrow(frame))
+    data = pd.DataFrame({i: pd.arrays.ArrowExtensionArray(column)
+                         for i, column in enumerate(table.columns)})
+    data.columns = table.column_names  # names may repeat (usecols naming one column twice)
+    return data
+
+
+# ---------------------------------------------------------------------------------------------
+# Partitions and how to make them
+
+
+@dataclasses.dataclass(frozen=True)
+class _Part:
+    """The data records of bytes [begin, end) of one file; `number` is the partition's place."""
+
+    number: int
+    path: str
+    begin: int
+    end: int
+
+
+@dataclasses.dataclass(frozen=True)
+class _Source:
+    """Everything a task needs to make one partition: plain, picklable data."""
+
+    config: _State
+    parts: tuple[_Part, ...]
+    names: tuple[str, ...]
+    positions: tuple[int, ...]
+    types: tuple[int, ...]
+    steps: tuple[Step, ...] = ()
+
+
+def _config_state(config: _pelto_cpp.CsvConfig) -> _State:
+    return tuple((name, getattr(config, name)) for name in _CONFIG_FIELDS)
+
+
+def _config_from_state(state: _State) -> _pelto_cpp.CsvConfig:
+    config = _pelto_cpp.CsvConfig()
+    for name, value in state:
+        setattr(config, name, value)
+    return config
+
+
+class _FileError(RuntimeError):
+    """A file failed to read: its path, then the reader's message."""
+
+
+def _on_file(path: str, call: Callable[..., Any], *args: Any) -> Any:
+    try:
+        return call(*args)
+    except (RuntimeError, OSError, ValueError) as error:
+        if isinstance(error, _FileError):
+            raise
+        raise _FileError(f"{path}: {error}") from None
+
+
+def _file_layout(path: str, state: _State, blocksize: int) -> _Layout:
+    """Header names, whether the file has a header record, and its partition starts and end."""
+    config = _config_from_state(state)
+    names, has_record, start, size = _on_file(path, _native.file_head, path, config)
+    cuts = _on_file(path, _native.record_starts_near, path, start, blocksize)
+    return names, has_record, [start, *cuts, size]
+
+
+def _partition_types(part: _Part, state: _State) -> tuple[list[int], int, int | None]:
+    config = _config_from_state(state)
+    return _on_file(part.path, _native.partition_types, part.path, config, part.begin, part.end)
+
+
+def _apply_steps(frame: _pelto_cpp.Frame, steps: Iterable[Step]) -> _pelto_cpp.Frame:
+    for step in steps:
+        frame = step[0](frame, **step[1]) if isinstance(step, tuple) else step(frame)
+        if not isinstance(frame, _pelto_cpp.Frame):
+            raise TypeError(f"a clean step returned {type(frame).__name__}, not a Frame")
+    return frame
+
+
+def _empty_frame(source: _Source) -> _pelto_cpp.Frame:
+    frame = _pelto_cpp.Frame()
+    for name, type_value in zip(source.names, source.types):
+        frame.add_column(_pelto_cpp.Column(name, _pelto_cpp.DType(type_value)))
+    return frame
+
+
+class _PartitionTask:
+    """Reads one partition, runs the clean steps on the pelto frame, then hands it to pandas;
+    with `keyed`, also the row keys and places that drop_duplicates shuffles."""
+
+    def __init__(self, source: _Source, keyed: bool = False, subset: list[str] | None = None):
+        self.source = source
+        self.keyed = keyed
+        self.subset = subset
+
+    def __call__(self, part: _Part) -> pd.DataFrame:
+        source = self.source
+        config = _config_from_state(source.config)
+        frame = _on_file(part.path, _native.read_partition, part.path, config, part.begin,
+                         part.end, list(source.names), list(source.positions), list(source.types))
+        frame = _apply_steps(frame, source.steps)
+        data = _frame_to_pandas(frame)
+        if self.keyed:
+            _add_row_keys(data, frame, part.number, self.subset)
+        return data
+
+
+def _from_source(source: _Source) -> dd.DataFrame:
+    meta = _frame_to_pandas(_apply_steps(_empty_frame(source), source.steps))
+    ddf = dd.from_map(_PartitionTask(source), source.parts, meta=meta, label="pelto-read-csv",
+                      enforce_metadata=False)
+    _remember(ddf, source)
+    return ddf
+
+
+# Which pelto source a Dask frame came from, so clean and drop_duplicates can reach back to
+# pelto frames; entries go when their Dask frame does.
+_SOURCES: dict[int, tuple[weakref.ref[dd.DataFrame], _Source]] = {}
+
+
+def _remember(ddf: dd.DataFrame, source: _Source) -> None:
+    key = id(ddf)
+    _SOURCES[key] = (weakref.ref(ddf, lambda _: _SOURCES.pop(key, None)), source)
+
+
+def _source_of(ddf: dd.DataFrame, caller: str) -> _Source:
+    entry = _SOURCES.get(id(ddf))
+    if entry is None or entry[0]() is not ddf:
+        raise TypeError(f"pelto.dask.{caller} takes a frame from pelto.dask.read_csv or "
+                        "pelto.dask.clean")
+    return entry[1]
+
+
+# ---------------------------------------------------------------------------------------------
+# read_csv
+
+
+def _expand_paths(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]]) -> list[str]:
+    items = [paths] if isinstance(paths, (str, os.PathLike)) else list(paths)
+    files: list[str] = []
+    for item in items:
+        text = os.fspath(item)
+        matches = sorted(glob.glob(text)) if glob.has_magic(text) else [text]
+        if not matches:
+            raise FileNotFoundError(f"No file matches {text}")
+        files.extend(matches)
+    if not files:
+        raise ValueError("read_csv needs at least one path")
+    return files
+
+
+def _common_names(files: list[str], layouts: list[_Layout]) -> list[str]:
+    """The header names every file with a header record shares."""
+    first: tuple[str, list[str]] | None = None
+    for path, (names, has_record, _) in zip(files, layouts):
+        if not has_record:
+            continue
+        if first is None:
+            first = (path, names)
+        elif names != first[1]:
+            raise _FileError(f"{path}: header {names} differs from {first[1]} in {first[0]}")
+    return first[1] if first else []
+
+
+def _fold_types(results: list[tuple[list[int], int, int | None]]) -> list[int]:
+    folded: list[int] = []
+    for types, _, _ in results:
+        folded.extend([_NULL_TYPE] * (len(types) - len(folded)))
+        folded[: len(types)] = [_native.promote_type(a, b) for a, b in zip(folded, types)]
+    return folded
+
+
+def _selection(names: list[str], usecols: list[str] | None) -> list[int]:
+    if usecols is None:
+        return list(range(len(names)))
+    positions = []
+    for wanted in usecols:
+        if wanted not in names:
+            raise RuntimeError(_COLUMN_NOT_FOUND + wanted)
+        positions.append(names.index(wanted))
+    return positions
+
+
+def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
+             config: _pelto_cpp.CsvConfig | None = None,
+             blocksize: int | None = None) -> dd.DataFrame:
+    """A Dask frame of CSV files read by pelto: one partition per file, and files larger than
+    `blocksize` bytes (default DEFAULT_BLOCKSIZE) cut into several at record starts.
+
+    `paths` is a path, a glob pattern or a list of either. The rows are those of one read of
+    the files' data records one after the other under one header, with the same names and
+    types: the files' headers must agree, and a column holding integers in one file and text
+    in another is text everywhere, with its original text. Finding the cuts and typing the
+    partitions run at once, on the current Dask scheduler; the paths must be readable there.
+    """
+    config = config if config is not None else _pelto_cpp.CsvConfig()
+    if config.nrows is not None:
+        raise ValueError("pelto.dask.read_csv reads whole files; take rows with .head(n) "
+                         "instead of nrows")
+    blocksize = DEFAULT_BLOCKSIZE if blocksize is None else int(blocksize)
+    if blocksize <= 0:
+        raise ValueError("blocksize must be positive")
+    files = _expand_paths(paths)
+    state = _config_state(config)
+
+    layouts = compute(*[delayed(_file_layout)(path, state, blocksize)
+                             for path in files])
+    names = _common_names(files, list(layouts))
+    parts: list[_Part] = []
+    for path, (_, _, starts) in zip(files, layouts):
+        # Every file gives a partition, an empty one included, so partitions follow the files.
+        bounds = starts if len(starts) > 1 else starts * 2
+        for begin, end in zip(bounds, bounds[1:]):
+            parts.append(_Part(len(parts), path, begin, end))
+
+    typed = list(compute(*[delayed(_partition_types)(part, state) for part in parts]))
+    folded = _fold_types(typed)
+    if not config.has_header:
+        width = next((width for _, _, width in typed if width is not None), 0)
+        names = [f"col_{i}" for i in range(width)]
+    positions = _selection(names, config.usecols)
+    types = [folded[p] if p < len(folded) and folded[p] != _NULL_TYPE else _STRING
+             for p in positions]
+    source = _Source(state, tuple(parts), tuple(names[p] for p in positions), tuple(positions),
+                     tuple(types))
+    return _from_source(source)
+
+
+# ---------------------------------------------------------------------------------------------
+# clean
+
+
+def _checked_step(step: Any) -> Step:
+    if isinstance(step, tuple) and len(step) == 2 and callable(step[0]) and isinstance(
+            step[1], Mapping):
+        return (step[0], dict(step[1]))
+    if callable(step):
+        return step
+    raise TypeError("each clean step is a (function, kwargs) pair or a callable from Frame to "
+                    f"Frame, not {step!r}")
+
+
+def clean(ddf: dd.DataFrame, steps: Iterable[Step]) -> dd.DataFrame:
+    """`ddf` (from read_csv or clean) with the pelto transforms of `steps` run on each partition.
+
+    A step is a pair (function, kwargs), called as function(frame, **kwargs), or a callable from
+    Frame to Frame; both must pickle. The steps run one after the other on the partition's pelto
+    frame, which becomes a pandas frame only after the last. They run once at once on an empty
+    frame, so a step that cannot apply to the columns fails here rather than in a worker.
+    """
+    source = _source_of(ddf, "clean")
+    steps = tuple(_checked_step(step) for step in steps)
+    return _from_source(dataclasses.replace(source, steps=source.steps + steps))
+
+
+# ---------------------------------------------------------------------------------------------
+# drop_duplicates
+
+
+def _add_row_keys(data: pd.DataFrame, frame: _pelto_cpp.Frame, number: int,
+                  subset: list[str] | None) -> None:
+    offsets, key_bytes, hashes = _native.row_keys(frame, subset)
+    rows = len(hashes)
+    keys = pa.LargeBinaryArray.from_buffers(pa.large_binary(), rows,
+                                            [None, pa.py_buffer(offsets), pa.py_buffer(key_bytes)])
+    data[_POS] = (np.int64(number) << _ROW_BITS) + np.arange(rows, dtype=np.int64)
+    data[_KEY] = pd.arrays.ArrowExtensionArray(keys)
+    data[_HASH] = hashes
+
+
+def _key_buffers(keys: pd.Series) -> tuple[np.ndarray, pa.Buffer | bytes]:
+    """The offsets and bytes of an Arrow binary column, as row_keys made them."""
+    array = pa.array(keys.array)
+    if isinstance(array, pa.ChunkedArray):
+        array = array.combine_chunks()
+    array = array.cast(pa.large_binary())
+    offsets = np.frombuffer(array.buffers()[1], dtype=np.int64)
+    data = array.buffers()[2]
+    return offsets[array.offset: array.offset + len(array) + 1], data if data else b""
+
+
+def _reduce_keys(rows: pd.DataFrame, keep: str) -> pd.DataFrame:
+    """One row per distinct key: its first (or last) place and how many rows share the key."""
+    offsets, data = _key_buffers(rows[_KEY])
+    chosen, places, counts = _native.group_keys(
+        offsets, data, rows[_POS].to_numpy(dtype=np.int64), rows[_COUNT].to_numpy(dtype=np.int64),
+        keep == "last")
+    reduced = rows.iloc[chosen].reset_index(drop=True)
+    reduced[_POS] = places
+    reduced[_COUNT] = counts
+    return reduced
+
+
+def _kept_places(rows: pd.DataFrame, keep: str) -> pd.DataFrame:
+    """The rule over all rows of each key, which the shuffle has brought together."""
+    reduced = _reduce_keys(rows, keep)
+    if keep == "none":
+        reduced = reduced[reduced[_COUNT] == 1]
+    places = reduced[_POS].to_numpy(dtype=np.int64)
+    return pd.DataFrame({_PART: places >> _ROW_BITS, _POS: places & _ROW_MASK})
+
+
+def _keep_rows(data: pd.DataFrame, kept: pd.DataFrame) -> pd.DataFrame:
+    mask = np.zeros(len(data), dtype=bool)
+    mask[kept[_POS].to_numpy(dtype=np.int64)] = True
+    return data.loc[mask, [c for c in data.columns if c not in (_POS, _KEY, _HASH)]].reset_index(
+        drop=True)
+
+
+def drop_duplicates(ddf: dd.DataFrame, subset: Sequence[str] | None = None,
+                    keep: str = "first") -> dd.DataFrame:
+    """`ddf` (from read_csv or clean) without repeated rows, exactly as one in-process
+    drop_duplicates over all its rows in order: "first", "last" or "none" of each group of equal
+    rows (over the `subset` columns) stays, and the rows keep their order.
+
+    Each partition first keeps one row per key; Dask's shuffle then brings equal keys together
+    on a hash of the key, where the rule is applied; a second shuffle sends the surviving row
+    places back to their partitions, which keep those rows in their own order.
+    """
+    if isinstance(subset, str):
+        raise TypeError("subset is a sequence of column names, not one name")
+    source = _source_of(ddf, "drop_duplicates")
+    names = list(ddf.columns)
+    subset = None if subset is None else [str(name) for name in subset]
+    for name in subset or []:
+        if name not in names:
+            raise IndexError(_COLUMN_NOT_FOUND + name)
+    if keep not in ("first", "last", "none"):
+        raise ValueError(_KEEP_ERROR)
+
+    meta = ddf._meta
+    keyed_meta = meta.copy()
+    _add_row_keys(keyed_meta, _apply_steps(_empty_frame(source), source.steps), 0, subset)
+    keyed = dd.from_map(_PartitionTask(source, keyed=True, subset=subset), source.parts,
+                        meta=keyed_meta, label="pelto-row-keys", enforce_metadata=False)
+    count = keyed.npartitions
+
+    rows = keyed[[_POS, _KEY, _HASH]].assign(**{_COUNT: 1})
+    reduced_meta = _reduce_keys(rows._meta, keep)
+    reduced = rows.map_partitions(_reduce_keys, keep, meta=reduced_meta)
+    grouped = reduced.shuffle(_HASH, npartitions=count)
+    kept = grouped.map_partitions(_kept_places, keep, meta=_kept_places(reduced_meta, keep))
+    by_partition = kept.set_index(_PART, divisions=list(range(count + 1)))
+    return dd.map_partitions(_keep_rows, keyed, by_partition, meta=meta, align_dataframes=False)

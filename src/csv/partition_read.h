@@ -1,0 +1,51 @@
+// Reading one byte range of a CSV file, a partition of a larger read: where the data records
+// start, a typing pass over a range, and a read of a range with column types decided by the
+// caller (folded over every partition), so all partitions agree on their columns.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dtype.h"
+#include "core/frame.h"
+#include "csv/csv_config.h"
+
+namespace pelto {
+
+struct FileHead {
+  std::vector<std::string> names;  // header names; empty without a header record
+  bool has_header_record;          // the header option was set and the file has a record
+  std::uint64_t data_start;        // where the data records begin
+  std::uint64_t size;              // the file size
+};
+
+// Header names (when `config.has_header`) and where the data records start, with the reader's
+// header processing: byte-order mark, trimming, validation.
+FileHead read_file_head(const std::string& path, const CsvConfig& config);
+
+// The data records of bytes [begin, end), which must start and end on record boundaries.
+struct PartitionRange {
+  std::uint64_t begin;
+  std::uint64_t end;
+};
+
+struct PartitionTypes {
+  std::vector<DType> types;  // per field position, folded; NULL_TYPE where only empty fields
+  std::uint64_t rows;        // non-blank records
+  std::optional<std::size_t> first_width;  // fields of the first non-blank record
+};
+
+// Folds the type of every field position over the records of the range. Throws
+// "Unterminated quoted CSV record" when the range ends inside a quoted section.
+PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
+                                     PartitionRange range);
+
+// One column per output: named `names[i]`, holding field `positions[i]` of each record parsed
+// as `types[i]` (NULL_TYPE is read as STRING). Records short of a position give nulls.
+Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
+                     const std::vector<std::string>& names,
+                     const std::vector<std::size_t>& positions, const std::vector<DType>& types);
+
+}  // namespace pelto

@@ -1,0 +1,20 @@
+// Where a CSV file can be cut into byte ranges of whole records, so that separate readers each
+// take one range: the cuts land only on record starts, never inside a quoted field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelto {
+
+// Record starts near every multiple of `blocksize` past `start`: for each target
+// start + k * blocksize (k >= 1) below the file size, the first record start at or after it.
+// The result is ascending, without repeats, and every entry lies strictly between `start`
+// and the file size. `start` must itself be a record start (the file start, or the end of the
+// header record). Throws std::invalid_argument for a zero blocksize and std::runtime_error
+// "Cannot open file: <path>" (or "Cannot read file: ...") when the file cannot be read.
+std::vector<std::uint64_t> record_starts_near(const std::string& path, std::uint64_t start,
+                                              std::uint64_t blocksize);
+
+}  // namespace pelto

@@ -1,0 +1,171 @@
+// Reading a file in byte ranges cut at record starts gives the same frame as one read.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "clean_test_support.h"
+#include "csv/csv_errors.h"
+#include "csv/csv_reader.h"
+#include "csv/partition_read.h"
+#include "csv/record_boundaries.h"
+
+namespace pelto {
+namespace {
+
+using clean_test::frames_equal;
+using clean_test::message_of;
+
+// What a distributed read does: cut, type each range, fold the types, read each range with
+// them, and put the partitions one after the other.
+Frame read_in_ranges(const std::string& path, const CsvConfig& config, std::uint64_t blocksize) {
+  const FileHead head = read_file_head(path, config);
+  std::vector<std::uint64_t> starts{head.data_start};
+  for (const auto cut : record_starts_near(path, head.data_start, blocksize)) starts.push_back(cut);
+  std::vector<PartitionRange> ranges;
+  for (std::size_t i = 0; i < starts.size(); ++i)
+    ranges.push_back({starts[i], i + 1 < starts.size() ? starts[i + 1] : head.size});
+
+  std::vector<DType> types;
+  std::optional<std::size_t> width;
+  for (const auto& range : ranges) {
+    const PartitionTypes part = infer_partition_types(path, config, range);
+    if (part.types.size() > types.size()) types.resize(part.types.size(), DType::NULL_TYPE);
+    for (std::size_t i = 0; i < part.types.size(); ++i)
+      types[i] = CsvReader::promote_type(types[i], part.types[i]);
+    if (!width) width = part.first_width;
+  }
+  std::vector<std::string> names = head.names;
+  if (!config.has_header && width)
+    for (std::size_t i = 0; i < *width; ++i) names.push_back("col_" + std::to_string(i));
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < names.size(); ++i) positions.push_back(i);
+  types.resize(names.size(), DType::NULL_TYPE);
+
+  std::vector<Column> columns;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    columns.emplace_back(names[i], types[i] == DType::NULL_TYPE ? DType::STRING : types[i]);
+  for (const auto& range : ranges) {
+    const Frame part = read_partition(path, config, range, names, positions, types);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      for (std::uint64_t row = 0; row < part.num_rows(); ++row)
+        columns[i].push_back(part.column(i).at(row));
+  }
+  return Frame(std::move(columns));
+}
+
+class PartitionReadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelto_part_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  std::string write(const std::string& bytes) {
+    const auto path = (directory_ / "data.csv").string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::filesystem::path directory_;
+};
+
+// Quoted line ends, doubled quotes, CR LF, blank and short records, a column that turns to
+// text late, one that turns from integers to floats, an integer past 64 bits.
+std::string messy_file(unsigned seed, int rows) {
+  std::mt19937 random(seed);
+  const std::vector<std::string> texts{
+      "plain", "\"two\nlines\"", "\"a,b\"", "\"say \"\"hi\"\"\"", "\"\r\n\"",
+      "",      "x\"y\"z",        " spaced "};
+  std::string out = "\xEF\xBB\xBF id , text,num,flag\r\n";
+  for (int row = 0; row < rows; ++row) {
+    const auto pick = random() % 20;
+    if (pick == 0) {
+      out += "\n";  // blank record
+      continue;
+    }
+    out += std::to_string(row) + ",";
+    out += texts[random() % texts.size()] + ",";
+    out += pick == 1 ? "2.5" : pick == 2 ? "99999999999999999999" : std::to_string(random() % 7);
+    if (pick != 3) out += std::string(",") + (random() % 2 ? "TRUE" : "false");
+    out += random() % 3 ? "\n" : "\r\n";
+  }
+  return out + "last,\"x\ny\",,true";  // no final line end
+}
+
+TEST_F(PartitionReadTest, RangesCutAtAnyBlockSizeReadLikeOneRead) {
+  for (const unsigned seed : {1U, 2U, 3U}) {
+    const auto path = write(messy_file(seed, 300));
+    const Frame whole = CsvReader(CsvConfig{}).read(path);
+    for (const std::uint64_t blocksize : {1, 2, 3, 7, 64, 500, 100000}) {
+      EXPECT_TRUE(frames_equal(read_in_ranges(path, CsvConfig{}, blocksize), whole))
+          << "seed " << seed << ", blocksize " << blocksize;
+    }
+  }
+}
+
+TEST_F(PartitionReadTest, FilesWithoutHeaderAndWithSelectionOptions) {
+  const auto path = write(
+      "\xEF\xBB\xBF"
+      "1,\"a\nb\",x\n\n2,3\n4,5,6,7\n");
+  CsvConfig config;
+  config.has_header = false;
+  for (const std::uint64_t blocksize : {1, 4, 100}) {
+    EXPECT_TRUE(
+        frames_equal(read_in_ranges(path, config, blocksize), CsvReader(config).read(path)));
+  }
+  config.delimiter = ';';  // one field per record, the whole line
+  EXPECT_TRUE(frames_equal(read_in_ranges(path, config, 3), CsvReader(config).read(path)));
+}
+
+TEST_F(PartitionReadTest, CutsLandOnlyAfterLineEndsOutsideQuotes) {
+  const auto path = write("h\n\"1\n2\n3\"\nab\n\"\"\"\n\"\n");
+  // Record starts: 2, 10, 13 (after the quoted field), 19 is the end.
+  EXPECT_EQ(record_starts_near(path, 2, 1), (std::vector<std::uint64_t>{10, 13}));
+  EXPECT_EQ(record_starts_near(path, 2, 8), (std::vector<std::uint64_t>{10}));
+  EXPECT_EQ(record_starts_near(path, 2, 9), (std::vector<std::uint64_t>{13}));
+  EXPECT_EQ(record_starts_near(path, 2, 100), (std::vector<std::uint64_t>{}));
+  EXPECT_THROW(record_starts_near(path, 2, 0), std::invalid_argument);
+  EXPECT_EQ(message_of<std::runtime_error>([&] { record_starts_near(path + "x", 0, 1); }),
+            std::string(kCannotOpenFile) + path + "x");
+}
+
+TEST_F(PartitionReadTest, RangeEndingInsideAQuoteFailsAndHeaderErrorsAreTheReaders) {
+  const auto path = write("a,b\n1,2\n3,\"open\n");
+  const FileHead head = read_file_head(path, CsvConfig{});
+  EXPECT_EQ(head.names, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(head.data_start, 4u);
+  EXPECT_EQ(message_of<std::runtime_error>([&] {
+              infer_partition_types(path, CsvConfig{}, {8, head.size});
+            }),
+            kUnterminatedQuote);
+  const auto first = infer_partition_types(path, CsvConfig{}, {4, 8});
+  EXPECT_EQ(first.rows, 1u);
+  EXPECT_EQ(first.types, (std::vector<DType>{DType::INT64, DType::INT64}));
+
+  const auto duplicate = write("a,a\n");
+  EXPECT_EQ(message_of<std::runtime_error>([&] { read_file_head(duplicate, CsvConfig{}); }),
+            std::string(kDuplicateColumnName) + "a");
+  const auto empty = write("");
+  const FileHead none = read_file_head(empty, CsvConfig{});
+  EXPECT_FALSE(none.has_header_record);
+  EXPECT_EQ(none.data_start, 0u);
+}
+
+TEST_F(PartitionReadTest, GivenTypesKeepTheOriginalTextAndRepeatedPositions) {
+  const auto path = write("a\n007\n+7\n\n");
+  const Frame frame = read_partition(path, CsvConfig{}, {2, 10}, {"a", "again"}, {0, 0},
+                                     {DType::STRING, DType::FLOAT64});
+  EXPECT_TRUE(
+      clean_test::cells_are(frame.column(0), {clean_test::text("007"), clean_test::text("+7")}));
+  EXPECT_TRUE(clean_test::cells_are(frame.column(1), {7.0, 7.0}));
+}
+
+}  // namespace
+}  // namespace pelto

@@ -1,0 +1,220 @@
+"""pelto.dask on a real two-worker cluster: read_csv, clean and drop_duplicates give exactly what
+one process gives on the concatenated files."""
+import functools
+import os
+
+import pytest
+
+dd = pytest.importorskip("dask.dataframe")
+distributed = pytest.importorskip("distributed")
+
+import dask  # noqa: E402
+import pandas as pd  # noqa: E402
+
+import _pelto_cpp  # noqa: E402
+import pelto.dask as pdask  # noqa: E402
+from csv_helpers import make_config  # noqa: E402
+
+# A cluster under the sanitizers spawns interpreters that each load the instrumented module,
+# slowly and with the sanitizer's own noise; the in-process tests below still run there.
+UNDER_SANITIZER = bool(os.environ.get("PELTO_EXPECT_MODULE_DIR"))
+
+
+@pytest.fixture(scope="module")
+def cluster_client():
+    if UNDER_SANITIZER:
+        pytest.skip("no worker processes under the sanitizer run")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster:
+        with distributed.Client(cluster) as client:
+            yield client
+
+
+@pytest.fixture
+def synchronous():
+    with dask.config.set(scheduler="synchronous"):
+        yield
+
+
+HEADER = "id,name,code,score,flag\n"
+# Codes are integers in the first file and text in the third; names hold quoted line ends
+# and delimiters; rows repeat within and across files, with case and spacing differences that
+# the clean steps remove.
+BODIES = [
+    'b1,"Ann\nLee",7,1.5,true\n'
+    "b2,bob,8,2,false\n"
+    'b1,"Ann\nLee",7,1.5,true\n'
+    + "".join(f'r{i},"x,{i % 5}\n\ny",{i % 3},{i % 4}.25,{"TRUE" if i % 2 else "false"}\n'
+              for i in range(40)),
+    "",  # an empty file: no header, no rows
+    'b2, BOB ,008,2,false\n'
+    "c3,carl,X-1,,\n"
+    "\n"
+    'b1,"ann\nlee",7,1.5,true\n'
+    + "".join(f'r{i},"X,{i % 5}\n\nY",{i % 3},{i % 4}.25,{"true" if i % 2 else "FALSE"}\r\n'
+              for i in range(0, 40, 3)),
+    "",  # a header-only file (written with its header below)
+    'd4,"say ""hi""",9,-0.0,true\n'
+    "b2,bob,8,2,false",  # no final line end
+]
+
+
+@pytest.fixture
+def files(tmp_path):
+    paths = []
+    for number, body in enumerate(BODIES):
+        path = tmp_path / f"part{number}.csv"
+        path.write_text("" if number == 1 else HEADER + body, encoding="utf-8", newline="")
+        paths.append(str(path))
+    joined = tmp_path / "joined.csv"
+    joined.write_text(HEADER + "".join(body if body.endswith("\n") or not body else body + "\n"
+                                       for body in BODIES), encoding="utf-8", newline="")
+    return paths, str(joined)
+
+
+def upper_names(frame):
+    return _pelto_cpp.normalize_case(frame, subset=["name"], case_type="upper")
+
+
+STEPS = [
+    (_pelto_cpp.strip_whitespace, {}),
+    upper_names,
+    functools.partial(_pelto_cpp.fill_nulls, value="-", subset=["code"]),
+]
+
+
+def in_process(path, steps=(), subset=None, keep=None, config=None):
+    frame = _pelto_cpp.CsvReader(config or _pelto_cpp.CsvConfig()).read(path)
+    for step in steps:
+        frame = step[0](frame, **step[1]) if isinstance(step, tuple) else step(frame)
+    if keep is not None:
+        frame = _pelto_cpp.drop_duplicates(frame, subset=subset, keep=keep)
+    return pdask._frame_to_pandas(frame)
+
+
+def gathered(ddf):
+    return ddf.compute().reset_index(drop=True)
+
+
+@pytest.mark.parametrize("blocksize", [None, 40])
+def test_read_csv_is_one_read_of_the_concatenated_files(cluster_client, files, blocksize):
+    paths, joined = files
+    ddf = pdask.read_csv(paths, blocksize=blocksize)
+    assert ddf.npartitions == 5 if blocksize is None else ddf.npartitions > 20
+    expected = in_process(joined)
+    pd.testing.assert_frame_equal(gathered(ddf), expected)
+    assert list(ddf.dtypes) == list(expected.dtypes)
+    # Integers in one file, text in another: text everywhere, as written.
+    assert gathered(ddf)["code"].tolist()[:2] == ["7", "8"]
+
+
+@pytest.mark.parametrize("keep", ["first", "last", "none"])
+@pytest.mark.parametrize("subset", [None, ["name", "code"]])
+def test_clean_and_drop_duplicates_match_one_process(cluster_client, files, keep, subset):
+    paths, joined = files
+    ddf = pdask.read_csv(paths, blocksize=64)
+    result = pdask.drop_duplicates(pdask.clean(ddf, STEPS), subset=subset, keep=keep)
+    pd.testing.assert_frame_equal(gathered(result), in_process(joined, STEPS, subset, keep))
+
+
+def test_one_file_in_many_partitions_with_quoted_line_ends_at_the_cuts(cluster_client, tmp_path):
+    path = tmp_path / "one.csv"
+    rows = [f'{i % 17},"line {i % 13}\n""quoted""\nend",{i % 2 == 0}\n' for i in range(400)]
+    path.write_text("k,text,even\n" + "".join(rows), encoding="utf-8", newline="")
+    ddf = pdask.read_csv(str(path), blocksize=100)
+    assert ddf.npartitions > 50
+    steps = [(_pelto_cpp.normalize_case, {"case_type": "upper"})]
+    result = pdask.drop_duplicates(pdask.clean(ddf, steps), keep="last")
+    pd.testing.assert_frame_equal(gathered(result), in_process(str(path), steps, None, "last"))
+
+
+def test_result_writes_to_parquet(cluster_client, files, tmp_path):
+    paths, joined = files
+    result = pdask.drop_duplicates(pdask.clean(pdask.read_csv(paths, blocksize=64), STEPS))
+    result.to_parquet(tmp_path / "out")
+    written = gathered(dd.read_parquet(tmp_path / "out"))
+    pd.testing.assert_frame_equal(written, in_process(joined, STEPS, None, "first"),
+                                  check_dtype=False)
+
+
+@pytest.mark.parametrize("body, message", [
+    ("1,\"open\n", "Unterminated quoted CSV record"),
+    (None, "Cannot open file: "),
+])
+def test_file_errors_name_the_file_and_the_readers_message(cluster_client, files, body, message):
+    paths, _ = files
+    bad = os.path.join(os.path.dirname(paths[0]), "bad.csv")
+    if body is not None:
+        with open(bad, "w", encoding="utf-8") as out:
+            out.write(HEADER + body)
+    with pytest.raises(RuntimeError) as raised:
+        pdask.read_csv([*paths, bad], blocksize=16)
+    assert str(raised.value).startswith(f"{bad}: {message}")
+
+
+# ---------------------------------------------------------------------------------------------
+# In process: the local scheduler is enough for what does not depend on workers.
+
+
+def test_header_mismatch_names_the_file(synchronous, files, tmp_path):
+    paths, _ = files
+    other = tmp_path / "other.csv"
+    other.write_text("id,name,code,score\n1,a,2,3\n", encoding="utf-8")
+    with pytest.raises(RuntimeError, match=f"^{other}: header"):
+        pdask.read_csv([paths[0], str(other)])
+
+
+def test_glob_options_and_types(synchronous, tmp_path):
+    (tmp_path / "a.csv").write_text("x;y;z\n1;007;true\n", encoding="utf-8")
+    (tmp_path / "b.csv").write_text("x;y;z\n2.5;;\n", encoding="utf-8")
+    config = make_config(delimiter=";", usecols=["z", "y", "x"])
+    ddf = pdask.read_csv(str(tmp_path / "*.csv"), config=config)
+    frame = gathered(ddf)
+    assert list(frame.columns) == ["z", "y", "x"]
+    assert [str(t) for t in frame.dtypes] == ["bool[pyarrow]", "int64[pyarrow]", "double[pyarrow]"]
+    assert frame["x"].tolist() == [1.0, 2.5]
+    assert frame["y"].isna().tolist() == [False, True]
+
+    no_header = make_config(has_header=False)
+    (tmp_path / "c.txt").write_text("1,2\n3,4,5\n", encoding="utf-8")
+    (tmp_path / "d.txt").write_text("6\n", encoding="utf-8")
+    paths = [str(tmp_path / "c.txt"), str(tmp_path / "d.txt")]
+    frame = gathered(pdask.read_csv(paths, config=no_header))
+    assert list(frame.columns) == ["col_0", "col_1"]
+    assert frame["col_1"].isna().tolist() == [False, False, True]
+
+
+def test_argument_errors(synchronous, files):
+    paths, _ = files
+    ddf = pdask.read_csv(paths[0])
+    cases = [
+        (lambda: pdask.read_csv(paths, config=make_config(nrows=3)), ValueError, "nrows"),
+        (lambda: pdask.read_csv(paths, config=make_config(usecols=["nope"])), RuntimeError,
+         "Column not found: nope"),
+        (lambda: pdask.read_csv(paths[0] + ".missing*"), FileNotFoundError, "No file matches"),
+        (lambda: pdask.read_csv(paths, blocksize=0), ValueError, "blocksize"),
+        (lambda: pdask.clean(ddf, [42]), TypeError, "clean step"),
+        (lambda: pdask.clean(ddf, [lambda frame: 1]), TypeError, "returned int"),
+        (lambda: pdask.clean(ddf.head(2, compute=False), []), TypeError, "read_csv"),
+        (lambda: pdask.clean(ddf, [(_pelto_cpp.drop_nulls, {"subset": ["nope"]})]), IndexError,
+         "Column not found: nope"),
+        (lambda: pdask.drop_duplicates(ddf, keep="First"), ValueError, "keep must be"),
+        (lambda: pdask.drop_duplicates(ddf, subset=["nope"]), IndexError, "Column not found"),
+    ]
+    for call, error, text in cases:
+        with pytest.raises(error, match=text):
+            call()
+
+
+def test_row_keys_tell_rows_apart_as_drop_duplicates_does(synchronous):
+    frame = _pelto_cpp.Frame.from_dict({
+        "f": [0.0, -0.0, float("nan"), float("nan"), None, 1.0000001, 1.0000002],
+        "s": ["", None, "a\x1fb", "a\x1fb", "", "x", "x"],
+    })
+    expected = pdask._frame_to_pandas(_pelto_cpp.drop_duplicates(frame))
+    rows = pdask._frame_to_pandas(frame)
+    # Rows 2 and 3 are the only pair; everything else differs by a sign, a null or a digit.
+    assert len(expected) == 6
+    offsets, data, hashes = pdask._native.row_keys(frame)
+    keys = [data[offsets[i]:offsets[i + 1]] for i in range(len(rows))]
+    assert len(set(keys)) == 6 and keys[2] == keys[3] and hashes[2] == hashes[3]
