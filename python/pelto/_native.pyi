@@ -6,13 +6,16 @@ import _pelto_cpp
 import collections.abc
 import numpy
 import numpy.typing
-import os
 import typing
 import typing_extensions
-__all__: list[str] = ['export_array', 'export_schema', 'export_stream', 'file_head', 'group_keys', 'import_array', 'import_stream', 'partition_types', 'promote_type', 'read_partition', 'record_starts_near', 'row_keys', 'write_csv']
+__all__: list[str] = ['export_array', 'export_schema', 'export_stream', 'file_head', 'group_keys', 'import_array', 'import_stream', 'partition_types', 'promote_type', 'read_partition', 'record_starts_near', 'row_keys']
 def _write_csv_fd(frame: _pelto_cpp.Frame, fd: typing.SupportsInt | typing.SupportsIndex, delimiter: str = ',', header: bool = True) -> None:
     """
     The same bytes to an open file descriptor (stdout in the pelto command).
+    """
+def _write_csv_path(frame: _pelto_cpp.Frame, path: bytes, delimiter: str = ',', header: bool = True) -> None:
+    """
+    pelto.write_csv, with the path already encoded as bytes.
     """
 def export_array(frame: _pelto_cpp.Frame) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
     """
@@ -61,8 +64,4 @@ def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsInd
 def row_keys(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None = None) -> tuple[numpy.typing.NDArray[numpy.int64], bytes, numpy.typing.NDArray[numpy.uint64]]:
     """
     Key offsets, key bytes and key hashes of every row.
-    """
-def write_csv(frame: _pelto_cpp.Frame, path: os.PathLike | str | bytes, delimiter: str = ',', header: bool = True) -> None:
-    """
-    Write a frame as CSV that the reader reads back to the same values.
     """
