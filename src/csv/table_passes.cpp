@@ -5,6 +5,7 @@
 
 #include "csv/csv_errors.h"
 #include "csv/field_text.h"
+#include "csv/huge_pages.h"
 #include "csv/null_mask_bits.h"
 #include "csv/record_count.h"
 #include "csv/type_inference.h"
@@ -67,12 +68,14 @@ class ColumnBuilder {
     const DType next = promote(type_, infer_scanned_type(text, scan));
     if (next != type_) become(next);
     if (!complete_) return;
+    double value = 0.0;
     if (scan.form == DecimalForm::INTEGER && type_ == DType::INT64) {
-      ints_[row] = scanned_int64(scan);
+      put(*ints_, row, scanned_int64(scan));
       if (scan.mantissa == 0 && scan.negative) negative_zero_ = true;
       present_.set_present(row);
     } else if (scan.form != DecimalForm::NOT_PLAIN && type_ == DType::FLOAT64 &&
-               scanned_double(text, scan, doubles_[row])) {
+               scanned_double(text, scan, value)) {
+      put(*doubles_, row, value);
       present_.set_present(row);
     } else {
       store(row, text);
@@ -97,15 +100,22 @@ class ColumnBuilder {
         fill_strings_to(row);
         strings_->emplace_back(text);
         break;
-      case DType::INT64:
-        stored = parse_int64_text(text, ints_[row]);
-        if (stored && ints_[row] == 0 && text.find('-') != std::string_view::npos) {
+      case DType::INT64: {
+        std::int64_t value = 0;
+        stored = parse_int64_text(text, value);
+        if (!stored) break;
+        put(*ints_, row, value);
+        if (value == 0 && text.find('-') != std::string_view::npos) {
           negative_zero_ = true;  // reads as -0.0 if the column turns into floats
         }
         break;
-      case DType::FLOAT64:
-        stored = parse_float64_text(text, doubles_[row]);
+      }
+      case DType::FLOAT64: {
+        double value = 0.0;
+        stored = parse_float64_text(text, value);
+        if (stored) put(*doubles_, row, value);
         break;
+      }
       case DType::BOOL:
         (*bools_)[row] = is_true_text(text);
         break;
@@ -118,6 +128,8 @@ class ColumnBuilder {
 
   Column take_column(const std::string& name) {
     if (type_ == DType::STRING) fill_strings_to(rows_);
+    if (type_ == DType::INT64) ints_->resize(rows_);  // null rows at the end hold zeros
+    if (type_ == DType::FLOAT64) doubles_->resize(rows_);
     return Column(name, type_, std::move(data_), std::move(mask_));
   }
 
@@ -133,7 +145,7 @@ class ColumnBuilder {
       // nearest), except -0, which is why that case is parsed again instead.
       const Int64Vector ints = std::move(std::get<Int64Vector>(data_));
       allocate(DType::FLOAT64, false);
-      for (std::size_t i = 0; i < ints.size(); ++i) doubles_[i] = static_cast<double>(ints[i]);
+      for (const std::int64_t value : ints) doubles_->push_back(static_cast<double>(value));
     } else {
       complete_ = false;  // the earlier texts are needed again: parsed in a later walk
       data_ = NoValue{};
@@ -147,18 +159,20 @@ class ColumnBuilder {
       mask_.assign(rows_, true);
       present_ = NullMaskBits(mask_);
     }
+    // Values are appended in row order into storage reserved at its final size, so no slot
+    // is cleared first only to be written again.
     switch (type) {
       case DType::STRING:
         strings_ = &std::get<StringVector>(data_);
-        strings_->reserve(rows_);
+        reserve_rows(*strings_);
         break;
       case DType::INT64:
-        std::get<Int64Vector>(data_).resize(rows_);
-        ints_ = std::get<Int64Vector>(data_).data();
+        ints_ = &std::get<Int64Vector>(data_);
+        reserve_rows(*ints_);
         break;
       case DType::FLOAT64:
-        std::get<Float64Vector>(data_).resize(rows_);
-        doubles_ = std::get<Float64Vector>(data_).data();
+        doubles_ = &std::get<Float64Vector>(data_);
+        reserve_rows(*doubles_);
         break;
       case DType::BOOL:
         bools_ = &std::get<BoolVector>(data_);
@@ -174,6 +188,19 @@ class ColumnBuilder {
     if (strings_->size() < row) strings_->resize(row);
   }
 
+  template <class Values>
+  void reserve_rows(Values& values) const {
+    values.reserve(rows_);
+    advise_huge_pages(values.data(), values.capacity() * sizeof(values[0]));
+  }
+
+  // Stores the value of `row`; null rows skipped since the last one get zeros.
+  template <class T>
+  static void put(std::vector<T>& values, std::uint64_t row, T value) {
+    if (values.size() < row) values.resize(row);
+    values.push_back(value);
+  }
+
   std::uint64_t rows_;
   DType type_ = DType::NULL_TYPE;
   bool complete_ = true;
@@ -182,8 +209,8 @@ class ColumnBuilder {
   NullMask mask_;
   NullMaskBits present_;  // writes into mask_
   StringVector* strings_ = nullptr;
-  std::int64_t* ints_ = nullptr;
-  double* doubles_ = nullptr;
+  Int64Vector* ints_ = nullptr;
+  Float64Vector* doubles_ = nullptr;
   BoolVector* bools_ = nullptr;
 };
 
