@@ -156,6 +156,7 @@ class RecordReader {
       start = line_feed + 1;
     }
     if (!lines_.empty() && lines_[0].starts_with("\xEF\xBB\xBF")) lines_[0].erase(0, 3);
+    if (data == "\xEF\xBB\xBF") lines_.clear();  // nothing but the mark: an empty file
   }
 
   // The next record, or nothing at the end of the input.

@@ -6,6 +6,7 @@
 
 PYBIND11_MODULE(_pelto_cpp, module) {
   module.doc() = "pelto C++ backend";
+  pelto::bindings::register_error_translation(module);
   pelto::bindings::register_dtype(module);
   pelto::bindings::register_column(module);
   pelto::bindings::register_frame(module);

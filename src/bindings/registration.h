@@ -5,6 +5,7 @@
 
 namespace pelto::bindings {
 
+void register_error_translation(pybind11::module_& module);
 void register_dtype(pybind11::module_& module);
 void register_column(pybind11::module_& module);
 void register_frame(pybind11::module_& module);

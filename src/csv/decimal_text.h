@@ -10,9 +10,11 @@
 namespace pelto {
 
 enum class DecimalForm {
-  NOT_PLAIN,  // anything else: whitespace, '+', hex, inf/nan, NUL, >18 digits, junk
-  INTEGER,    // -?[0-9]{1,18}
-  FLOAT,      // -?(digits[.digits*] | .digits)([eE][+-]?digits)?, not an INTEGER
+  NOT_PLAIN,  // anything else: whitespace, '+', hex, inf/nan, NUL, junk, and integers of more
+              // than 19 digits that start with a zero (strtoll may still find them in range)
+  INTEGER,    // -?[0-9]{1,19} within the int64 range
+  FLOAT,      // -?(digits[.digits*] | .digits)([eE][+-]?digits)?, and integers beyond the
+              // int64 range, which strtoll refuses and strtod reads
 };
 
 // A plain decimal text taken apart: value = (negative ? -1 : 1) * mantissa * 10^exponent,
@@ -31,8 +33,8 @@ inline bool is_digit(char c) {
   return static_cast<unsigned char>(c - '0') < 10;
 }
 
-constexpr int kMaxSafeIntegerDigits = 18;  // 10^18 - 1 fits in int64 with room to spare
-constexpr int kMaxMantissaDigits = 19;     // 10^19 - 1 fits in uint64
+constexpr int kMaxMantissaDigits = 19;  // 10^19 - 1 fits in uint64
+constexpr std::uint64_t kLargestInt64 = std::uint64_t{INT64_MAX};
 
 inline constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
                                                  100000, 1000000, 10000000, 100000000};
@@ -106,6 +108,7 @@ inline const char* scan_decimal_prefix(const char* p, const char* const end, Dec
   }
   std::uint64_t mantissa = 0;
   int digits = 0;
+  const char* const integer_begin = p;
   p = take_digits(p, end, mantissa, digits);
   const int integer_digits = digits;
   const bool fraction = p < end && *p == '.';
@@ -133,8 +136,12 @@ inline const char* scan_decimal_prefix(const char* p, const char* const end, Dec
   }
   if (fraction) {
     scan.form = DecimalForm::FLOAT;
-  } else if (integer_digits <= kMaxSafeIntegerDigits) {
-    scan.form = DecimalForm::INTEGER;
+  } else if (integer_digits <= kMaxMantissaDigits) {
+    // The mantissa holds every digit: the range test is exact. -2^63 has no positive twin.
+    const std::uint64_t limit = kLargestInt64 + (scan.negative ? 1 : 0);
+    scan.form = mantissa <= limit ? DecimalForm::INTEGER : DecimalForm::FLOAT;
+  } else if (*integer_begin != '0') {
+    scan.form = DecimalForm::FLOAT;  // twenty digits or more without a leading zero: >= 10^19
   }
   return p;
 }
@@ -146,20 +153,18 @@ inline DecimalScan scan_decimal(std::string_view text) {
   return scan;
 }
 
-// The value of an INTEGER form; false for any other text. `value` changes only on success.
+// The value of a scan of INTEGER form. Negated in unsigned arithmetic, so -2^63 is no overflow.
+inline std::int64_t scanned_int64(const DecimalScan& scan) {
+  return static_cast<std::int64_t>(scan.negative ? std::uint64_t{0} - scan.mantissa
+                                                 : scan.mantissa);
+}
+
+// The value of an INTEGER form (-?[0-9]{1,19} in the int64 range); false for any other text,
+// out-of-range integers included. `value` changes only on success.
 inline bool plain_int64(std::string_view text, std::int64_t& value) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const bool negative = p < end && *p == '-';
-  if (negative) ++p;
-  const auto digits = end - p;
-  if (digits == 0 || digits > decimal_detail::kMaxSafeIntegerDigits) return false;
-  std::int64_t result = 0;
-  for (; p < end; ++p) {
-    if (!decimal_detail::is_digit(*p)) return false;
-    result = result * 10 + (*p - '0');
-  }
-  value = negative ? -result : result;
+  const DecimalScan scan = scan_decimal(text);
+  if (scan.form != DecimalForm::INTEGER) return false;
+  value = scanned_int64(scan);
   return true;
 }
 
@@ -172,12 +177,6 @@ inline bool scanned_double(std::string_view text, const DecimalScan& scan, doubl
 
 // scanned_double for the scans its inline exact case does not cover.
 bool scanned_double_by_from_chars(std::string_view text, double& value);
-
-// The value of a scan of INTEGER form.
-inline std::int64_t scanned_int64(const DecimalScan& scan) {
-  const auto magnitude = static_cast<std::int64_t>(scan.mantissa);
-  return scan.negative ? -magnitude : magnitude;
-}
 
 namespace decimal_detail {
 

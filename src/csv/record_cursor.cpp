@@ -14,20 +14,14 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 RecordCursor::RecordCursor(FileBuffer& buffer) : buffer_(buffer) {
-  // One byte past the mark tells a file of only the mark from a longer one.
-  while (buffer_.bytes().size() <= kByteOrderMark.size() && buffer_.read_more()) {
+  // A file of nothing but the mark is an empty file: it has no record at all, so it reads as
+  // an empty frame and scans as an empty schema. A mark and a line end are a blank first line.
+  while (buffer_.bytes().size() < kByteOrderMark.size() && buffer_.read_more()) {
   }
-  if (buffer_.bytes().starts_with(kByteOrderMark)) {
-    pos_ = kByteOrderMark.size();
-    mark_only_record_ = buffer_.bytes().size() == pos_ && buffer_.at_end();
-  }
+  if (buffer_.bytes().starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
 }
 
 std::optional<RecordSpan> RecordCursor::next() {
-  if (mark_only_record_) {
-    mark_only_record_ = false;
-    return RecordSpan{pos_, pos_, pos_, true};
-  }
   for (;;) {
     const std::string_view data = buffer_.bytes();
     if (pos_ >= data.size()) {

@@ -36,8 +36,6 @@ class RecordCursor {
   // Record ends do not depend on the delimiter: a quote "delimiter" skips field boundaries.
   const SpecialBytes record_bytes_{'"'};
   std::size_t pos_ = 0;
-  // A file of nothing but the mark still has one (empty) record.
-  bool mark_only_record_ = false;
 };
 
 // Walks the fields of a record returned by the cursor.

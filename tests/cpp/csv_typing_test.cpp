@@ -192,5 +192,86 @@ TEST(FastPathTest, AgreesOnDigitStrings) {
   }
 }
 
+// Number texts of every form the fast paths meet: 1 to 25 digits with or without a point and
+// leading zeros, signs, exponents across and beyond the double range.
+std::string random_decimal_text(std::mt19937_64& random) {
+  std::string text;
+  const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+  const int sign = pick(8);
+  if (sign < 3) text.push_back('-');
+  if (sign == 3) text.push_back('+');
+  const int digits = 1 + pick(25);
+  const int point = pick(3) == 0 ? -1 : pick(digits + 1);  // -1: no point
+  for (int i = 0; i < digits; ++i) {
+    if (i == point) text.push_back('.');
+    const bool leading_zero = i == 0 && pick(6) == 0;
+    text.push_back(leading_zero ? '0' : static_cast<char>('0' + pick(10)));
+  }
+  if (point == digits) text.push_back('.');
+  if (pick(3) == 0) {
+    text.push_back(pick(2) ? 'e' : 'E');
+    const int exponent_sign = pick(3);
+    if (exponent_sign == 0) text.push_back('-');
+    if (exponent_sign == 1) text.push_back('+');
+    text.append(std::to_string(pick(2) ? pick(30) : pick(360)));
+  }
+  return text;
+}
+
+void expect_agreement_with_c_library(const std::string& text) {
+  ASSERT_EQ(infer_field_type(text), infer_field_type_by_c_library(text)) << text;
+  std::int64_t fast_int = 0, c_int = 0;
+  const bool c_int_ok = c_int64(text, c_int);
+  ASSERT_EQ(parse_int64_text(text, fast_int), c_int_ok) << text;
+  ASSERT_EQ(fast_int, c_int) << text;
+  if (plain_int64(text, fast_int)) {
+    ASSERT_TRUE(c_int_ok && fast_int == c_int) << text;
+  }
+  double fast_double = 0.0, c_double = 0.0;
+  const bool c_double_ok = c_float64(text, c_double);
+  ASSERT_EQ(parse_float64_text(text, fast_double), c_double_ok) << text;
+  ASSERT_EQ(std::memcmp(&fast_double, &c_double, sizeof(double)), 0) << text;
+  if (plain_double(text, fast_double)) {
+    ASSERT_TRUE(c_double_ok && std::memcmp(&fast_double, &c_double, sizeof(double)) == 0) << text;
+  }
+}
+
+TEST(FastPathTest, AgreesOnEveryDecimalForm) {
+  std::mt19937_64 random(10);
+  for (int round = 0; round < 300000; ++round) {
+    expect_agreement_with_c_library(random_decimal_text(random));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(FastPathTest, AgreesAtTheBoundaries) {
+  const char* const texts[] = {
+      // int64: the last values in range, the first beyond, 19 and 20 digits, leading zeros
+      "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+      "9999999999999999999", "-9999999999999999999", "10000000000000000000", "18446744073709551615",
+      "18446744073709551616", "09223372036854775807", "00000000000000000000001",
+      "-00000000000000000009223372036854775808", "1000000000000000000", "-0",
+      "-0000000000000000000", "0000000000000000000000000",
+      // doubles: largest, overflow, smallest normal, subnormals, underflow, halfway cases
+      "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308", "1e309",
+      "-1.7976931348623157e+308", "2.2250738585072014e-308", "2.2250738585072011e-308",
+      "4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-324",
+      "-1e-400", "9007199254740993", "9007199254740992.5", "0.1", "-0.0",
+      "123456789012345678901234567890", "1e22", "1e23", "8.988465674311579e307",
+      "1.00000000000000011102230246251565404236316680908203125", ".5e-0", "5.E+3"};
+  for (const char* text : texts) {
+    expect_agreement_with_c_library(text);
+    if (HasFatalFailure()) return;
+  }
+  std::int64_t value = 0;
+  // The whole int64 range is read without the C library.
+  for (const char* text : {"9223372036854775807", "-9223372036854775808", "-1234567890123456789"}) {
+    EXPECT_TRUE(plain_int64(text, value)) << text;
+  }
+  EXPECT_FALSE(plain_int64("9223372036854775808", value));
+  EXPECT_EQ(scan_decimal("9223372036854775808").form, DecimalForm::FLOAT);
+  EXPECT_EQ(scan_decimal("-9223372036854775808").form, DecimalForm::INTEGER);
+}
+
 }  // namespace
 }  // namespace pelto

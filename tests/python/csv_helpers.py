@@ -80,10 +80,8 @@ def reference_outcome(call):
     try:
         return ("ok", call())
     except ref.CsvError as error:
-        text = _text(error.message)
-        if text == UNDECODABLE:
-            return ("error", "UnicodeDecodeError", None)
-        return ("error", "RuntimeError", text)
+        # Bytes of a message that are not UTF-8 (a name from the file) reach Python as escapes.
+        return ("error", "RuntimeError", error.message.decode("utf-8", "backslashreplace"))
 
 
 def str_usecols(usecols):

@@ -130,6 +130,8 @@ class RecordReader:
             self.lines = []
         if self.lines and self.lines[0].startswith(BOM):
             self.lines[0] = self.lines[0][len(BOM) :]
+            if data == BOM:
+                self.lines = []  # nothing but the mark: an empty file
         self.next_line = 0
 
     def read_record(self):

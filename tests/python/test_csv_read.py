@@ -213,7 +213,9 @@ def test_byte_order_mark_never_reaches_the_data(read):
         "col_0": (DType.INT64, [1, 3]),
         "col_1": (DType.INT64, [2, 4]),
     }
-    assert read(b"\xef\xbb\xbf", has_header=False) == {}
+    # A file of nothing but the mark is an empty file, with or without a header.
+    for has_header in (False, True):
+        assert read(b"\xef\xbb\xbf", has_header=has_header) == {}
     assert read(b"a\n\xef\xbb\xbf\n") == {"a": (DType.STRING, ["\ufeff"])}  # data elsewhere
 
 
@@ -335,3 +337,30 @@ def test_values_not_utf8_are_kept_as_bytes(read, tmp_path):
     assert column.size() == 1 and column.dtype() == DType.STRING
     with pytest.raises(UnicodeDecodeError):
         column.at(0)
+
+
+def test_many_files_read_at_once_from_threads(tmp_path):
+    # Reads release the interpreter lock, so a thread pool reads files in parallel; each frame
+    # must be exactly the one a read on its own gives. Files differ in size, types and dialect
+    # (CR LF, quotes, nulls) so that the readers are busy at different places at once.
+    import concurrent.futures
+
+    paths = []
+    for k in range(8):
+        rows = [b'%d,%d.%d,"t%d, %d",%s' % (i * k, i, k, i, k, b"true" if (i + k) % 3 else b"")
+                for i in range(20_000 + 7_000 * k)]
+        ending = b"\r\n" if k % 2 else b"\n"
+        path = tmp_path / ("f%d.csv" % k)
+        path.write_bytes(b"a,b,c,d" + ending + ending.join(rows) + ending)
+        paths.append(str(path))
+    reader = pelto.CsvReader()
+
+    def contents(path):
+        frame = reader.read(path)
+        return [(frame.column_by_index(i).dtype(), frame.column_by_index(i).to_python_list())
+                for i in range(frame.num_cols())], reader.scan_schema(path)
+
+    expected = [contents(path) for path in paths]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        for _ in range(3):
+            assert list(pool.map(contents, paths)) == expected

@@ -22,6 +22,7 @@ def test_types_and_key_order(scan):
         ("b", "int64"), ("a", "float64"), ("c", "string"), ("d", "bool"), ("e", "string"),
     ]
     assert scan(b"") == []
+    assert scan(b"\xef\xbb\xbf") == []  # nothing but a byte-order mark: an empty file
     assert scan(b"a,b\n") == [("a", "string"), ("b", "string")]
     assert scan(b"n\n99999999999999999999\n") == [("n", "float64")]  # keeps the value
 
@@ -57,6 +58,8 @@ def test_first_record_is_the_header_whatever_the_options(scan):
     [
         (b"1,1\n", "Duplicate column name: 1"),
         (b"\n1\n", "CSV header contains an empty column name"),
+        (b"\xef\xbb\xbf\n1\n", "CSV header contains an empty column name"),
+        (b"caf\xe9,caf\xe9\n", "Duplicate column name: caf\\xe9"),
         (b'"a\n', "Unterminated quoted CSV record"),
     ],
 )

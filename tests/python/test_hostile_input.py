@@ -86,8 +86,9 @@ def test_socket_and_device_paths(tmp_path):
 
 def test_file_that_shrinks_while_read(tmp_path):
     # The read sees some prefix of the file: every row but the last as written, the last
-    # possibly cut where the file was cut; or, when the cut falls between the reader's passes,
-    # it says the file changed. Never a crash or a row from nowhere.
+    # possibly cut where the file was cut; never a crash or a row from nowhere. A regular file
+    # is read twice (a row count, then the values), so a cut that falls between the two reads
+    # is reported as such instead.
     rows = [b"%d,name%d" % (i, i) for i in range(400_000)]
     data = b"id,name\n" + b"\n".join(rows) + b"\n"
     path = tmp_path / "shrinking.csv"
@@ -193,6 +194,31 @@ def test_invalid_utf8_names_and_values_only_fail_text_exports(tmp_path):
     assert pelto.rename_columns(frame, {"n": "number"}).column_by_index(1).name() == "number"
     with pytest.raises(UnicodeDecodeError):
         upper.column_by_index(0).at(0)  # still the same bytes, upper-cased where ASCII
+
+
+def test_error_messages_with_bytes_not_utf8_keep_their_exception_kind(tmp_path):
+    latin1 = tmp_path / "latin1.csv"
+    latin1.write_bytes(b"caf\xe9,caf\xe9\n1,2\n")
+    good = tmp_path / "good.csv"
+    good.write_bytes(b"a\n1\n")
+    missing = os.fsencode(tmp_path) + b"/missing-\xff.csv"
+    frame = read_path(good)
+    cases = [
+        # (call, exception type, message): undecodable bytes shown as backslash escapes
+        (lambda: read_path(latin1), RuntimeError, "Duplicate column name: caf\\xe9"),
+        (lambda: pelto.CsvReader().scan_schema(str(latin1)), RuntimeError,
+         "Duplicate column name: caf\\xe9"),
+        (lambda: pelto.CsvReader().read(missing), RuntimeError,
+         "Cannot open file: " + os.fsdecode(tmp_path) + "/missing-\\xff.csv"),
+        (lambda: read_path(good, usecols=[b"\xe9t\xe9"]), RuntimeError,
+         "Column not found: \\xe9t\\xe9"),
+        (lambda: frame.column_by_name(b"\xff"), IndexError, "Column not found: \\xff"),
+        (lambda: pelto.drop_nulls(frame, [b"\xff"]), IndexError, "Column not found: \\xff"),
+    ]
+    for call, kind, message in cases:
+        with pytest.raises(kind) as error:
+            call()
+        assert type(error.value) is kind and str(error.value) == message
 
 
 @pytest.mark.parametrize("codec", ["utf-16", "utf-16-le", "utf-16-be"])
