@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bindings/error_translation.h"
 #include "interop/arrow_type.h"
 #include "interop/frame_export.h"
 #include "interop/frame_import.h"
@@ -102,7 +103,7 @@ void register_arrow(py::module_& module) {
     try {
       if (error) std::rethrow_exception(error);
     } catch (const ArrowTypeError& e) {
-      PyErr_SetString(PyExc_TypeError, e.what());
+      bindings::set_python_error(PyExc_TypeError, e.what());
     }
   });
   module.def("export_schema", &export_schema, py::arg("frame"),

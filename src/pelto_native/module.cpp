@@ -3,11 +3,14 @@
 // two modules as the same Python types.
 #include <pybind11/pybind11.h>
 
+#include "bindings/error_translation.h"
 #include "pelto_native/registration.h"
 
 PYBIND11_MODULE(_native, module) {
   module.doc() = "Native helpers of the pelto package";
   pybind11::module_::import("_pelto_cpp");
+  // Registered first, so the areas' own translators (tried before it) see errors first.
+  pybind11::register_local_exception_translator(pelto::bindings::translate_core_error);
   pelto::native::register_arrow(module);
   pelto::native::register_csv_writer(module);
   pelto::native::register_partitions(module);

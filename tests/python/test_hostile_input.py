@@ -14,6 +14,7 @@ import numpy as np
 import pytest
 
 import _pelto_cpp as pelto
+import pelto._native as pelto_native
 from _pelto_cpp import DType
 
 from csv_helpers import compare_read, compare_scan, make_config
@@ -214,6 +215,9 @@ def test_error_messages_with_bytes_not_utf8_keep_their_exception_kind(tmp_path):
          "Column not found: \\xe9t\\xe9"),
         (lambda: frame.column_by_name(b"\xff"), IndexError, "Column not found: \\xff"),
         (lambda: pelto.drop_nulls(frame, [b"\xff"]), IndexError, "Column not found: \\xff"),
+        # The package's own native module reads files too (partitions of pelto.dask).
+        (lambda: pelto_native.file_head(str(latin1), pelto.CsvConfig()), RuntimeError,
+         "Duplicate column name: caf\\xe9"),
     ]
     for call, kind, message in cases:
         with pytest.raises(kind) as error:
