@@ -13,6 +13,7 @@
 #include "csv/csv_reader.h"
 #include "csv/partition_read.h"
 #include "csv/record_boundaries.h"
+#include "temp_directory_test.h"
 
 namespace pelto {
 namespace {
@@ -58,23 +59,7 @@ Frame read_in_ranges(const std::string& path, const CsvConfig& config, std::uint
   return Frame(std::move(columns));
 }
 
-class PartitionReadTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelto_part_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  std::string write(const std::string& bytes) {
-    const auto path = (directory_ / "data.csv").string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  std::filesystem::path directory_;
-};
+using PartitionReadTest = TempDirectoryTest;
 
 // Quoted line ends, doubled quotes, CR LF, blank and short records, a column that turns to
 // text late, one that turns from integers to floats, an integer past 64 bits.

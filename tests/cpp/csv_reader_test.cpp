@@ -12,25 +12,13 @@
 #include <string>
 
 #include "csv/file_buffer.h"
+#include "temp_directory_test.h"
 
 namespace pelto {
 namespace {
 
-class CsvFileTest : public ::testing::Test {
+class CsvFileTest : public TempDirectoryTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelto_csv_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  std::string write(const std::string& bytes) {
-    const auto path = (directory_ / "data.csv").string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
   static std::string error_of(const CsvReader& reader, const std::string& path) {
     try {
       reader.read(path);
@@ -39,8 +27,6 @@ class CsvFileTest : public ::testing::Test {
     }
     return "";
   }
-
-  std::filesystem::path directory_;
 };
 
 TEST_F(CsvFileTest, ColumnsHoldTypedValuesWithPlaceholdersInNullRows) {

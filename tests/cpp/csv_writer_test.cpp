@@ -19,6 +19,7 @@
 
 #include "clean_test_support.h"
 #include "csv/csv_reader.h"
+#include "temp_directory_test.h"
 
 namespace pelto {
 namespace {
@@ -30,15 +31,8 @@ using clean_test::make_column;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-class CsvWriterTest : public ::testing::Test {
+class CsvWriterTest : public TempDirectoryTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelto_write_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
   std::string path(const std::string& name = "out.csv") const {
     return (directory_ / name).string();
   }
@@ -67,8 +61,6 @@ class CsvWriterTest : public ::testing::Test {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory_),
                                                   std::filesystem::directory_iterator()));
   }
-
-  std::filesystem::path directory_;
 };
 
 Frame mixed_frame() {
