@@ -1,7 +1,9 @@
 // Row count, typed parsing and the re-parse of columns whose type changed late.
 #include "csv/table_passes.h"
 
+#include <charconv>
 #include <stdexcept>
+#include <string_view>
 
 #include "csv/csv_errors.h"
 #include "csv/field_text.h"
@@ -39,6 +41,14 @@ void walk_data_records(const DataRegion& region, const SpecialBytes& special, On
   }
 }
 
+constexpr std::string_view kTrueText = "true";
+constexpr std::string_view kFalseText = "false";
+
+// Whether an INTEGER scan's text is the one its value prints as: no leading zero and no "-0".
+bool prints_as_written(std::string_view text, const DecimalScan& scan) {
+  return text[scan.negative ? 1 : 0] != '0' || text.size() == 1;
+}
+
 // The storage of one column being built: the type folded so far and, while `complete`, the
 // parsed value of every row seen, in that type.
 class ColumnBuilder {
@@ -66,11 +76,12 @@ class ColumnBuilder {
       return;
     }
     const DType next = promote(type_, infer_scanned_type(text, scan));
-    if (next != type_) become(next);
+    if (next != type_) become(next, row);
     if (!complete_) return;
     if (scan.form == DecimalForm::INTEGER && type_ == DType::INT64) {
       ints_[row] = scanned_int64(scan);
       if (scan.mantissa == 0 && scan.negative) negative_zero_ = true;
+      if (!prints_as_written(text, scan)) texts_reprintable_ = false;
       present_.set_present(row);
     } else if (scan.form != DecimalForm::NOT_PLAIN && type_ == DType::FLOAT64 &&
                scanned_double(text, scan, doubles_[row])) {
@@ -83,7 +94,7 @@ class ColumnBuilder {
   // Settles the type once every row was seen; a column that must be parsed again gets fresh
   // storage and is then filled by store().
   void finish_types() {
-    if (type_ == DType::NULL_TYPE) become(DType::STRING);
+    if (type_ == DType::NULL_TYPE) become(DType::STRING, rows_);
     if (!complete_) allocate(type_);
   }
   bool complete() const { return complete_; }
@@ -100,6 +111,7 @@ class ColumnBuilder {
         break;
       case DType::INT64:
         stored = parse_int64_text(text, ints_[row]);
+        texts_reprintable_ = false;  // a spelling the plain scan refused, such as "+5"
         if (stored && ints_[row] == 0 && text.find('-') != std::string_view::npos) {
           negative_zero_ = true;  // reads as -0.0 if the column turns into floats
         }
@@ -109,6 +121,7 @@ class ColumnBuilder {
         break;
       case DType::BOOL:
         (*bools_)[row] = is_true_text(text);
+        if (text != kTrueText && text != kFalseText) texts_reprintable_ = false;
         break;
       default:
         stored = false;
@@ -123,7 +136,8 @@ class ColumnBuilder {
   }
 
  private:
-  void become(DType next) {
+  // `row` is the first row not seen yet.
+  void become(DType next, std::uint64_t row) {
     const DType previous = type_;
     type_ = next;
     if (!complete_) return;
@@ -135,6 +149,9 @@ class ColumnBuilder {
       const Int64Vector ints = std::move(std::get<Int64Vector>(data_));
       allocate(DType::FLOAT64, false);
       for (std::size_t i = 0; i < ints.size(); ++i) doubles_[i] = static_cast<double>(ints[i]);
+    } else if (next == DType::STRING && texts_reprintable_ &&
+               (previous == DType::INT64 || previous == DType::BOOL)) {
+      reprint_as_text(previous, row);
     } else {
       complete_ = false;  // the earlier texts are needed again: parsed in a later walk
       data_ = NoValue{};
@@ -169,6 +186,27 @@ class ColumnBuilder {
     }
   }
 
+  // A column of numbers or bools that meets its first text late (a "NA" far down a column of
+  // integers, common in real files) keeps what it has: each value printed back is exactly the
+  // text it was read from, so no second walk over the file is needed for it.
+  void reprint_as_text(DType previous, std::uint64_t row) {
+    ColumnData values = std::move(data_);
+    allocate(DType::STRING, false);
+    strings_->resize(row);
+    const std::vector<bool>& mask = mask_;
+    for (std::uint64_t i = 0; i < row; ++i) {
+      if (mask[i]) continue;
+      if (previous == DType::INT64) {
+        char digits[24];
+        const auto printed =
+            std::to_chars(digits, digits + sizeof digits, std::get<Int64Vector>(values)[i]);
+        (*strings_)[i].assign(digits, printed.ptr);
+      } else {
+        (*strings_)[i] = std::get<BoolVector>(values)[i] ? kTrueText : kFalseText;
+      }
+    }
+  }
+
   // One slot per row, written in place by the walks. Cleared first: appending in row order
   // instead, without the clearing, was measured at 16-28% more instructions per read (the
   // bounds and size checks of every append) and slower, while the clearing runs at memory
@@ -190,6 +228,8 @@ class ColumnBuilder {
   DType type_ = DType::NULL_TYPE;
   bool complete_ = true;
   bool negative_zero_ = false;
+  // Every int or bool stored so far prints back as the very text it came from.
+  bool texts_reprintable_ = true;
   ColumnData data_;
   NullMask mask_;
   NullMaskBits present_;  // writes into mask_

@@ -112,6 +112,40 @@ TEST_F(CsvFileTest, RunsOfARegularFileReadAsTheWholeFile) {
   EXPECT_EQ(error_of(CsvReader(CsvConfig{}), path), "Unterminated quoted CSV record");
 }
 
+// A column typed as numbers or bools that meets a text late keeps every field's own text,
+// whether its values can be printed back (plain ints, lowercase bools) or the file is walked
+// again (other spellings), from a regular file and from the held bytes of an nrows read.
+TEST_F(CsvFileTest, LateTextKeepsEveryFieldsOwnText) {
+  const std::vector<std::vector<std::string>> columns = {
+      {"12", "-3", "0", "", "-9223372036854775808", "NA"},
+      {"007", "5", "NA"},
+      {"-0", "1", "NA"},
+      {"+5", "1", "NA"},
+      {" 5", "1", "NA"},
+      {"1", "2.50", "NA"},
+      {"true", "false", "", "x"},
+      {"True", "false", "x"},
+      {"true", "5"},
+  };
+  for (const auto& texts : columns) {
+    std::string text = "c,other\n";  // a second column, so that an empty field is no blank line
+    for (const auto& field : texts) text += field + ",x\n";
+    const auto path = write(text);
+    CsvConfig held;
+    held.nrows = texts.size();
+    for (const CsvConfig& config : {CsvConfig{}, held}) {
+      const Column column = CsvReader(config).read(path).column("c");
+      ASSERT_EQ(column.dtype(), DType::STRING) << text;
+      const auto& strings = std::get<StringVector>(column.data());
+      ASSERT_EQ(strings.size(), texts.size());
+      for (std::size_t row = 0; row < texts.size(); ++row) {
+        EXPECT_EQ(strings[row], texts[row]) << text;
+        EXPECT_EQ(column.null_mask()[row], texts[row].empty()) << text;
+      }
+    }
+  }
+}
+
 TEST_F(CsvFileTest, ReaderKeepsTheOptionsItWasBuiltWith) {
   const auto path = write("a;b\n1;2\n");
   CsvConfig config;
