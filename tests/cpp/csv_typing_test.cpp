@@ -244,6 +244,26 @@ TEST(FastPathTest, AgreesOnEveryDecimalForm) {
   }
 }
 
+// Mantissas beyond 2^53 with small exponents, the decimal forms of most printed doubles, and
+// near-ties between two doubles, which must round exactly as the C library rounds them.
+TEST(FastPathTest, AgreesOnLongMantissas) {
+  std::mt19937_64 random(17);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+  for (int round = 0; round < 400000; ++round) {
+    std::string digits = std::to_string(random() % 10000000000000000000ULL);
+    if (pick(4) == 0) {
+      // 2^53 + 1 times a power of two, and neighbours: exact ties and one digit off them.
+      digits = std::to_string((9007199254740993ULL << pick(10)) + pick(3) - 1);
+    }
+    const int point = pick(static_cast<int>(digits.size()) + 1);
+    std::string text = pick(2) ? "-" : "";
+    text += digits.substr(0, point) + "." + digits.substr(point);
+    if (pick(2)) text.append("e").append(std::to_string(pick(40) - 20));
+    expect_agreement_with_c_library(text);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(FastPathTest, AgreesAtTheBoundaries) {
   const char* const texts[] = {
       // int64: the last values in range, the first beyond, 19 and 20 digits, leading zeros
