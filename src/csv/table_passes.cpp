@@ -59,14 +59,15 @@ class ColumnBuilder {
   void add(std::uint64_t row, std::string_view text) {
     if (text.empty()) return;  // a null, whatever the type
     if (type_ == DType::STRING) {
-      if (complete_) store(row, text);
+      if (complete_) store_string(row, text);
       return;
     }
+    if (type_ == DType::BOOL && complete_ && add_bool(row, text)) return;
     add_scanned(row, text, scan_decimal(text));
   }
 
   // Whether fields are worth taking apart as numbers while they are split.
-  bool takes_numbers() const { return type_ != DType::STRING; }
+  bool takes_numbers() const { return type_ != DType::STRING && type_ != DType::BOOL; }
 
   // add() for a text already taken apart by scan_decimal.
   void add_scanned(std::uint64_t row, std::string_view text, const DecimalScan& scan) {
@@ -105,10 +106,8 @@ class ColumnBuilder {
     bool stored = true;
     switch (type_) {
       case DType::STRING:
-        // Rows arrive in order: each string is built once, in place, at its exact size.
-        fill_strings_to(row);
-        strings_->emplace_back(text);
-        break;
+        store_string(row, text);
+        return;
       case DType::INT64:
         stored = parse_int64_text(text, ints_[row]);
         texts_reprintable_ = false;  // a spelling the plain scan refused, such as "+5"
@@ -128,6 +127,28 @@ class ColumnBuilder {
         break;
     }
     if (stored) present_.set_present(row);
+  }
+
+  // Rows arrive in order: each string is built once, in place, at its exact size.
+  void store_string(std::uint64_t row, std::string_view text) {
+    fill_strings_to(row);
+    strings_->emplace_back(text);
+    present_.set_present(row);
+  }
+
+  // A bool column's own texts, without a number scan; false for any other text.
+  bool add_bool(std::uint64_t row, std::string_view text) {
+    bool value = false;
+    if (text == kTrueText) {
+      value = true;
+    } else if (text != kFalseText) {
+      if (!is_bool_text(text)) return false;
+      value = is_true_text(text);
+      texts_reprintable_ = false;
+    }
+    (*bools_)[row] = value;
+    present_.set_present(row);
+    return true;
   }
 
   Column take_column(const std::string& name) {
@@ -247,19 +268,29 @@ bool numbers_fuse_with(char delimiter) {
 }
 
 // The step over a field at `p` that is a plain number (or empty) up to its end, with its scan;
-// nothing when the field holds anything else, which leaves it to walk_field.
-std::optional<FieldStep> number_field(const char* p, const char* end, char delimiter,
-                                      DecimalScan& scan) {
+// false when the field holds anything else, which leaves it to walk_field.
+bool number_field(const char* p, const char* end, char delimiter, DecimalScan& scan,
+                  FieldStep& step) {
   const char* const stop = scan_decimal_prefix(p, end, scan);
-  const RawField field{{p, static_cast<std::size_t>(stop - p)}, false};
-  if (stop == end) return FieldStep{field, end, FieldEnd::INPUT_END};
-  const char c = *stop;
-  if (c == delimiter) return FieldStep{field, stop + 1, FieldEnd::DELIMITER};
-  if (c == '\n') return FieldStep{field, stop + 1, FieldEnd::LINE_END};
-  if (c == '\r' && stop + 1 < end && stop[1] == '\n') {
-    return FieldStep{field, stop + 2, FieldEnd::LINE_END};
+  step.field = RawField{{p, static_cast<std::size_t>(stop - p)}, false};
+  if (stop == end) {
+    step.next = end;
+    step.end = FieldEnd::INPUT_END;
+    return true;
   }
-  return std::nullopt;
+  const char c = *stop;
+  step.end = FieldEnd::LINE_END;
+  if (c == delimiter) {
+    step.next = stop + 1;
+    step.end = FieldEnd::DELIMITER;
+  } else if (c == '\n') {
+    step.next = stop + 1;
+  } else if (c == '\r' && stop + 1 < end && stop[1] == '\n') {
+    step.next = stop + 2;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // The main walk: every field of every data record into its column's builder. Fields of
@@ -274,6 +305,8 @@ std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
   const char delimiter = region.special.delimiter();
   const bool fuse = numbers_fuse_with(delimiter);
   std::string scratch;
+  DecimalScan scan;  // filled afresh by each number_field
+  FieldStep step;
   while (p < end) {
     if (const char* const blank_end = blank_record_end(p, end)) {
       p = blank_end;
@@ -283,19 +316,16 @@ std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
     for (std::size_t index = 0;; ++index) {
       const std::uint32_t slot = slots.slot(index);
       ColumnBuilder* const builder = slot == FieldSlots::kUnselected ? nullptr : &builders[slot];
-      DecimalScan scan;
-      std::optional<FieldStep> step;
-      if (fuse && builder != nullptr && builder->takes_numbers()) {
-        step = number_field(p, end, delimiter, scan);
-        if (step) builder->add_scanned(row, step->field.bytes, scan);
-      }
-      if (!step) {
+      if (fuse && builder != nullptr && builder->takes_numbers() &&
+          number_field(p, end, delimiter, scan, step)) {
+        builder->add_scanned(row, step.field.bytes, scan);
+      } else {
         step = walk_field(p, end, region.special);
-        if (step->end == FieldEnd::OPEN_QUOTE) throw std::runtime_error(kUnterminatedQuote);
-        if (builder != nullptr) builder->add(row, field_text(step->field, scratch));
+        if (step.end == FieldEnd::OPEN_QUOTE) throw std::runtime_error(kUnterminatedQuote);
+        if (builder != nullptr) builder->add(row, field_text(step.field, scratch));
       }
-      p = step->next;
-      if (step->end != FieldEnd::DELIMITER) break;
+      p = step.next;
+      if (step.end != FieldEnd::DELIMITER) break;
     }
     ++row;
   }
