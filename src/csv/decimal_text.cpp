@@ -45,6 +45,15 @@ constexpr auto kExtendedPowersOfTen = extended_powers_of_ten();
 constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 11) - 1;
 constexpr std::uint64_t kTie = std::uint64_t{1} << 10;
 
+// Whether the arithmetic really carries 64 significand bits at run time: an emulator (such
+// as valgrind's) or a precision-control setting left by other code may round to fewer, and
+// then this path stays unused.
+bool extended_arithmetic_works() {
+  volatile long double large = 9223372036854775808.0L;  // 2^63
+  volatile long double sum = large + 1.0L;
+  return sum - large == 1.0L;
+}
+
 }  // namespace
 
 // Mantissa and power of ten are exact, so the one extended multiplication or division is
@@ -53,8 +62,9 @@ constexpr std::uint64_t kTie = std::uint64_t{1} << 10;
 // few go to from_chars. The exponent range keeps every result a normal double.
 bool scanned_double_by_extended(const DecimalScan& scan, double& value) {
   static_assert(std::numeric_limits<long double>::digits == 64);
-  if (scan.digits > decimal_detail::kMaxMantissaDigits || scan.exponent < -kLargestExtendedPower ||
-      scan.exponent > kLargestExtendedPower) {
+  static const bool works = extended_arithmetic_works();
+  if (!works || scan.digits > decimal_detail::kMaxMantissaDigits ||
+      scan.exponent < -kLargestExtendedPower || scan.exponent > kLargestExtendedPower) {
     return false;
   }
   if (scan.mantissa == 0) {
