@@ -177,8 +177,8 @@ inline bool scanned_double(std::string_view text, const DecimalScan& scan, doubl
 
 // scanned_double for the scans its inline exact case does not cover.
 bool scanned_double_by_from_chars(std::string_view text, double& value);
-// scanned_double for mantissas of up to 19 digits with small exponents, through the x87's
-// 64-bit significand; false when that cannot be sure of the correctly rounded result.
+// scanned_double for mantissas of up to 19 digits whose values are normal doubles, through the
+// x87's 64-bit significand; false when that cannot be sure of the correctly rounded result.
 bool scanned_double_by_extended(const DecimalScan& scan, double& value);
 
 namespace decimal_detail {

@@ -244,8 +244,9 @@ TEST(FastPathTest, AgreesOnEveryDecimalForm) {
   }
 }
 
-// Mantissas beyond 2^53 with small exponents, the decimal forms of most printed doubles, and
-// near-ties between two doubles, which must round exactly as the C library rounds them.
+// Mantissas beyond 2^53 with exponents across the double range, the decimal forms of most
+// printed doubles, and near-ties between two doubles, which must round exactly as the C library
+// rounds them.
 TEST(FastPathTest, AgreesOnLongMantissas) {
   std::mt19937_64 random(17);
   const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
@@ -258,7 +259,7 @@ TEST(FastPathTest, AgreesOnLongMantissas) {
     const int point = pick(static_cast<int>(digits.size()) + 1);
     std::string text = pick(2) ? "-" : "";
     text += digits.substr(0, point) + "." + digits.substr(point);
-    if (pick(2)) text.append("e").append(std::to_string(pick(40) - 20));
+    if (pick(2)) text.append("e").append(std::to_string(pick(2) ? pick(40) - 20 : pick(700) - 350));
     expect_agreement_with_c_library(text);
     if (HasFatalFailure()) return;
   }
