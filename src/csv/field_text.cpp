@@ -36,10 +36,34 @@ void decode(std::string_view raw, std::string& field, IsDelimiter is_delimiter,
 
 }  // namespace
 
+// decode() without delimiters, taking the text inside quotes in runs up to the next quote.
 void unescape_field(std::string_view raw, std::string& out) {
   out.clear();
-  decode(
-      raw, out, [](char) { return false; }, [] {});
+  const std::size_t size = raw.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const char c = raw[i++];
+    if (c == '\r') continue;
+    if (c != '"') {
+      out.push_back(c);
+      continue;
+    }
+    for (;;) {  // inside a quoted section
+      const std::size_t quote = raw.find('"', i);
+      if (quote == std::string_view::npos) {
+        out.append(raw.substr(i));
+        return;
+      }
+      out.append(raw.substr(i, quote - i));
+      i = quote + 1;
+      if (i < size && raw[i] == '"') {
+        out.push_back('"');  // a doubled quote stands for one
+        ++i;
+        continue;
+      }
+      break;  // the section closes
+    }
+  }
 }
 
 std::vector<std::string> split_record(std::string_view record, char delimiter) {

@@ -16,7 +16,14 @@ void unescape_field(std::string_view raw, std::string& out);
 // The text of `field`: a view of the input when nothing needs removing, else of `scratch`.
 inline std::string_view field_text(const RawField& field, std::string& scratch) {
   if (!field.escaped) return field.bytes;
-  unescape_field(field.bytes, scratch);
+  // The usual quoted field, one section around all of it with no quote inside, is its inner
+  // bytes as they stand.
+  const std::string_view raw = field.bytes;
+  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
+    const std::string_view inner = raw.substr(1, raw.size() - 2);
+    if (inner.find('"') == std::string_view::npos) return inner;
+  }
+  unescape_field(raw, scratch);
   return scratch;
 }
 
