@@ -25,7 +25,7 @@ def cluster_client():
     if UNDER_SANITIZER:
         pytest.skip("no worker processes under the sanitizer run")
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                  dashboard_address=None) as cluster:
+                                  dashboard_address=":0") as cluster:
         with distributed.Client(cluster) as client:
             yield client
 
