@@ -9,6 +9,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef PELTO_WIDE_RECORD_COUNT
+#include <immintrin.h>
+#endif
 
 namespace pelto {
 
@@ -18,15 +21,8 @@ namespace {
 // seen to halve the speed of this walk on the benchmark machine.
 constexpr std::size_t kPrefetchDistance = 2048;
 
-// Bit i of each mask stands for byte i of a 64-byte block.
-struct ByteMasks {
-  std::uint64_t quotes;
-  std::uint64_t line_feeds;
-  std::uint64_t carriage_returns;
-};
-
-ByteMasks masks_of(const char* block) {
-  ByteMasks masks{0, 0, 0};
+RecordCounter::ByteMasks masks_of(const char* block) {
+  RecordCounter::ByteMasks masks{0, 0, 0};
 #ifdef __SSE2__
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i line_feed = _mm_set1_epi8('\n');
@@ -79,6 +75,13 @@ void RecordCounter::add_block(const char* block, std::uint64_t valid) {
   const ByteMasks masks = masks_of(block);
   const std::uint64_t inside =
       prefix_parity(masks.quotes & valid) ^ (in_quotes_ ? ~std::uint64_t{0} : 0);
+  records_ += static_cast<std::uint64_t>(bit_count(settle_block(masks, inside, valid)));
+}
+
+// The block's record ends, with `inside` marking its bytes inside quotes. Returns the ends
+// that close a non-blank record in the plain way, for the caller to count; counts the others.
+std::uint64_t RecordCounter::settle_block(const ByteMasks& masks, std::uint64_t inside,
+                                          std::uint64_t valid) {
   in_quotes_ = (inside >> 63) != 0;
   const std::uint64_t carriage_returns = masks.carriage_returns & valid;
   const std::uint64_t ends = masks.line_feeds & valid & ~inside;
@@ -88,7 +91,6 @@ void RecordCounter::add_block(const char* block, std::uint64_t valid) {
   // non-blank record. The few others (blank lines, runs of carriage returns, ends in the
   // first two bytes of the block) are looked at one by one.
   const std::uint64_t plain = ends & ((content << 1) | ((carriage_returns << 1) & (content << 2)));
-  records_ += static_cast<std::uint64_t>(bit_count(plain));
   for (std::uint64_t others = ends & ~plain; others != 0; others &= others - 1) {
     const std::uint64_t before = (others & (~others + 1)) - 1;
     const std::uint64_t earlier_ends = ends & before;
@@ -104,11 +106,67 @@ void RecordCounter::add_block(const char* block, std::uint64_t valid) {
     whole_records_size_ = fed_ + static_cast<std::uint64_t>(64 - __builtin_clzll(ends));
   }
   fed_ += kBlock;
+  return plain;
 }
+
+#ifdef PELTO_WIDE_RECORD_COUNT
+namespace {
+
+// Bit i set where byte i of the 64 bytes in `low` and `high` equals the byte in `wanted`.
+__attribute__((target("avx2"))) inline std::uint64_t wide_bits(__m256i low, __m256i high,
+                                                               __m256i wanted) {
+  const auto low_bits =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+  const auto high_bits =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+  return static_cast<std::uint64_t>(low_bits) | (static_cast<std::uint64_t>(high_bits) << 32);
+}
+
+}  // namespace
+
+// The same walk with 32-byte compares, a carry-less multiply for the quote parity and the
+// popcnt instruction, on processors that have them.
+__attribute__((target("avx2,pclmul,popcnt"))) const char* RecordCounter::add_wide_blocks(
+    const char* p, const char* end) {
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i line_feed = _mm256_set1_epi8('\n');
+  const __m256i carriage_return = _mm256_set1_epi8('\r');
+  const __m128i all_ones = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; end - p >= static_cast<std::ptrdiff_t>(kBlock); p += kBlock) {
+    __builtin_prefetch(p + kPrefetchDistance);
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const ByteMasks masks{wide_bits(low, high, quote), wide_bits(low, high, line_feed),
+                          wide_bits(low, high, carriage_return)};
+    // Multiplying by all ones without carries gives each bit the parity of the bits below
+    // and at it.
+    const auto parity = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_clmulepi64_si128(
+        _mm_set_epi64x(0, static_cast<long long>(masks.quotes)), all_ones, 0)));
+    const std::uint64_t inside = parity ^ (in_quotes_ ? ~std::uint64_t{0} : 0);
+    records_ += static_cast<std::uint64_t>(
+        __builtin_popcountll(settle_block(masks, inside, ~std::uint64_t{0})));
+  }
+  return p;
+}
+
+namespace {
+
+bool has_wide_instructions() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul") &&
+         __builtin_cpu_supports("popcnt");
+}
+
+}  // namespace
+#endif
 
 void RecordCounter::add(const char* bytes, std::size_t size) {
   const char* p = bytes;
   const char* const end = bytes + size;
+#ifdef PELTO_WIDE_RECORD_COUNT
+  static const bool wide = has_wide_instructions();
+  if (wide && walk_ == Walk::FASTEST) p = add_wide_blocks(p, end);
+#endif
   for (; end - p >= static_cast<std::ptrdiff_t>(kBlock); p += kBlock) {
     __builtin_prefetch(p + kPrefetchDistance);
     add_block(p, ~std::uint64_t{0});

@@ -10,9 +10,26 @@ namespace pelto {
 
 // Counts records over bytes fed in order, and remembers where the last record end seen so far
 // is, so the bytes can later be cut into runs of whole records.
+// GCC and clang on x86-64 build a second walk for processors with AVX2, chosen at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PELTO_WIDE_RECORD_COUNT 1
+#endif
+
 class RecordCounter {
  public:
   static constexpr std::size_t kBlock = 64;
+
+  // Which walk to use: the fastest the processor runs, or the one that runs everywhere (for
+  // tests that compare the two).
+  enum class Walk { FASTEST, PORTABLE };
+  explicit RecordCounter(Walk walk = Walk::FASTEST) : walk_(walk) {}
+
+  // Bit i of each mask stands for byte i of a 64-byte block.
+  struct ByteMasks {
+    std::uint64_t quotes;
+    std::uint64_t line_feeds;
+    std::uint64_t carriage_returns;
+  };
 
   // The next bytes of the region; every call but the last gives a multiple of kBlock bytes.
   void add(const char* bytes, std::size_t size);
@@ -24,7 +41,13 @@ class RecordCounter {
 
  private:
   void add_block(const char* block, std::uint64_t valid);
+  std::uint64_t settle_block(const ByteMasks& masks, std::uint64_t inside, std::uint64_t valid);
+#ifdef PELTO_WIDE_RECORD_COUNT
+  // Walks whole blocks from `p`; returns where the rest (under a block) starts.
+  const char* add_wide_blocks(const char* p, const char* end);
+#endif
 
+  Walk walk_;
   std::uint64_t records_ = 0;
   std::uint64_t fed_ = 0;
   std::uint64_t whole_records_size_ = 0;

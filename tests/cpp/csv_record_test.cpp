@@ -107,8 +107,9 @@ TEST(RecordWalkerTest, AgreesWithPlainSplitting) {
   }
 }
 
-// The block counter agrees with walking record by record, across block boundaries and with
-// quotes, blank lines and carriage returns anywhere; both fail on an open quote at the end.
+// The block counter, in its fastest and its portable walk, agrees with walking record by
+// record, across block boundaries and with quotes, blank lines and carriage returns anywhere;
+// all fail on an open quote at the end.
 TEST(RecordCountTest, AgreesWithTheRecordWalk) {
   std::mt19937 random(11);
   const std::string alphabet = "a,\"\r\n\n";
@@ -130,6 +131,13 @@ TEST(RecordCountTest, AgreesWithTheRecordWalk) {
       EXPECT_THROW(count_records(text, start), std::runtime_error) << text;
     } else {
       EXPECT_EQ(count_records(text, start), walked) << "text: " << text << " start: " << start;
+    }
+    RecordCounter portable(RecordCounter::Walk::PORTABLE);
+    if (start < text.size()) portable.add(text.data() + start, text.size() - start);
+    if (open_quote) {
+      EXPECT_THROW(portable.finish(), std::runtime_error) << text;
+    } else {
+      EXPECT_EQ(portable.finish(), walked) << "text: " << text << " start: " << start;
     }
   }
 }
