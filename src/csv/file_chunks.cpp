@@ -16,10 +16,6 @@ namespace {
 constexpr std::size_t kReadSize = std::size_t{1} << 20;
 static_assert(kReadSize % RecordCounter::kBlock == 0);
 
-void throw_unless_intact(const MappedFile& mapping) {
-  if (!mapping.intact()) throw std::runtime_error(kFileChanged);
-}
-
 }  // namespace
 
 void FileChunks::note_cut(const RecordCounter& counter) {
@@ -58,7 +54,7 @@ std::uint64_t FileChunks::count_mapped_records() {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, end - offset));
     mapping.prepare(offset, offset + size);
     counter.add(bytes.data() + offset, size);
-    throw_unless_intact(mapping);
+    mapping.expect_intact();
     mapping.release(offset, offset + size);
     note_cut(counter);
   }
@@ -98,13 +94,9 @@ void FileChunks::walk_mapped(const SpecialBytes& special,
   for (const std::uint64_t cut : cuts_) {
     if (cut == begin) continue;
     mapping.prepare(begin, cut);
-    try {
+    mapping.read_checked([&] {
       on_region(DataRegion{mapping.bytes().substr(begin, cut - begin), 0, special});
-    } catch (...) {
-      throw_unless_intact(mapping);
-      throw;
-    }
-    throw_unless_intact(mapping);
+    });
     mapping.release(begin, cut);
     begin = cut;
   }

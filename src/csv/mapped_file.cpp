@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdexcept>
+
+#include "csv/csv_errors.h"
+
 namespace pelto {
 
 namespace {
@@ -66,6 +70,10 @@ void MappedFile::release(std::uint64_t begin, std::uint64_t end) const {
 bool MappedFile::intact() const {
   std::size_t size = 0;
   return !guard_->tripped() && current_size(fd_, size) && size >= size_;
+}
+
+void MappedFile::expect_intact() const {
+  if (!intact()) throw std::runtime_error(kFileChanged);
 }
 
 }  // namespace pelto

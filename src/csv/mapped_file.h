@@ -34,6 +34,20 @@ class MappedFile {
   // Whether every byte read so far was the file's: false once the file became shorter than
   // the mapping (pages cut away read as zeros, the tail of a cut page too).
   bool intact() const;
+  // Throws std::runtime_error kFileChanged unless intact().
+  void expect_intact() const;
+  // Calls `read` and then expects the file intact; an error `read` throws while the file was
+  // cut short becomes kFileChanged too, as the bytes it saw were not the file's.
+  template <class Read>
+  void read_checked(Read&& read) const {
+    try {
+      read();
+    } catch (...) {
+      expect_intact();
+      throw;
+    }
+    expect_intact();
+  }
 
  private:
   int fd_;
