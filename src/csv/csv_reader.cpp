@@ -105,8 +105,9 @@ Frame CsvReader::read(const std::string& path) const {
     names = read_header(cursor, buffer, config_.delimiter, config_.trim_headers);
   }
   const std::size_t start = cursor.position();
-  // A regular file is read in runs of records through a small buffer, so its bytes never take
-  // memory (or page faults) all at once. Anything else, or the first nrows records, is held.
+  // A regular file is read in runs of records (in place through a mapping, or through a small
+  // buffer), so its bytes never take memory (or page faults) all at once. Anything else, or the
+  // first nrows records, is held.
   const bool held = config_.nrows || !buffer.rereadable();
   std::size_t end = 0;
   if (config_.nrows) {

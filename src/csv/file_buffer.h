@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "csv/mapped_file.h"
 
 namespace pelto {
 
@@ -36,6 +40,9 @@ class FileBuffer {
   // Reads the file's bytes from `offset` into out[0, size) without touching the buffer; fewer
   // only at the end of the file. Throws like read_more on a failing read.
   std::size_t read_at(std::uint64_t offset, char* out, std::size_t size) const;
+
+  // The file mapped as it is now, for reading in place; nullptr where read_at must serve.
+  std::unique_ptr<MappedFile> map() const { return MappedFile::map(fd_); }
 
   // Returns the memory of the whole pages before `offset` to the system; those bytes read as
   // zeros afterwards. For callers that walk the buffer once, front to back.

@@ -1,6 +1,7 @@
 // Counting and walking a regular file in runs of whole records.
 #include "csv/file_chunks.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -17,26 +18,61 @@ static_assert(kReadSize % RecordCounter::kBlock == 0);
 
 }  // namespace
 
+void FileChunks::note_cut(const RecordCounter& counter) {
+  const std::uint64_t cut = start_ + counter.whole_records_size();
+  if (cut > (cuts_.empty() ? start_ : cuts_.back())) cuts_.push_back(cut);
+}
+
 std::uint64_t FileChunks::count_records() {
+  cuts_.clear();
+  mapping_ = file_.map();
+  return mapping_ ? count_mapped_records() : count_read_records();
+}
+
+std::uint64_t FileChunks::count_read_records() {
   RecordCounter counter;
   std::string block(kReadSize, '\0');
   std::uint64_t offset = start_;
-  cuts_.clear();
   for (;;) {
     const std::size_t size = file_.read_at(offset, block.data(), block.size());
     if (size == 0) break;
     counter.add(block.data(), size);
     offset += size;
-    const std::uint64_t cut = start_ + counter.whole_records_size();
-    if (cut > (cuts_.empty() ? start_ : cuts_.back())) cuts_.push_back(cut);
+    note_cut(counter);
     if (size < block.size()) break;
   }
   if (cuts_.empty() || cuts_.back() < offset) cuts_.push_back(offset);
   return counter.finish();
 }
 
+std::uint64_t FileChunks::count_mapped_records() {
+  const MappedFile& mapping = *mapping_;
+  const std::string_view bytes = mapping.bytes();
+  RecordCounter counter;
+  const std::uint64_t end = std::max<std::uint64_t>(start_, bytes.size());
+  for (std::uint64_t offset = start_; offset < end; offset += kReadSize) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, end - offset));
+    mapping.prepare(offset, offset + size);
+    counter.add(bytes.data() + offset, size);
+    mapping.expect_intact();
+    mapping.release(offset, offset + size);
+    note_cut(counter);
+  }
+  if (cuts_.empty() || cuts_.back() < end) cuts_.push_back(end);
+  return counter.finish();
+}
+
 void FileChunks::walk(const SpecialBytes& special,
                       const std::function<void(const DataRegion&)>& on_region) const {
+  if (mapping_) {
+    walk_mapped(special, on_region);
+  } else {
+    walk_read(special, on_region);
+  }
+}
+
+void FileChunks::walk_read(const SpecialBytes& special,
+                           const std::function<void(const DataRegion&)>& on_region) const {
   std::string run;
   std::uint64_t begin = start_;
   for (const std::uint64_t cut : cuts_) {
@@ -47,6 +83,21 @@ void FileChunks::walk(const SpecialBytes& special,
       throw std::runtime_error(kFileChanged);
     }
     on_region(DataRegion{std::string_view(run.data(), size), 0, special});
+    begin = cut;
+  }
+}
+
+void FileChunks::walk_mapped(const SpecialBytes& special,
+                             const std::function<void(const DataRegion&)>& on_region) const {
+  const MappedFile& mapping = *mapping_;
+  std::uint64_t begin = start_;
+  for (const std::uint64_t cut : cuts_) {
+    if (cut == begin) continue;
+    mapping.prepare(begin, cut);
+    mapping.read_checked([&] {
+      on_region(DataRegion{mapping.bytes().substr(begin, cut - begin), 0, special});
+    });
+    mapping.release(begin, cut);
     begin = cut;
   }
 }

@@ -22,15 +22,25 @@ namespace pelto {
 
 namespace {
 
-// The bytes of the range, read in one go; a range the file no longer holds in full means it
-// changed since its boundaries were found.
-std::string read_range(const std::string& path, PartitionRange range) {
+// Calls read(bytes) with the bytes of the range: in place where the file can be mapped, read
+// into memory otherwise. A range the file no longer holds in full means it changed since its
+// boundaries were found.
+template <class Read>
+void read_range(const std::string& path, PartitionRange range, Read&& read) {
   if (range.end < range.begin) throw std::invalid_argument("partition range ends before it begins");
   const FileBuffer file(path);
-  std::string bytes(range.end - range.begin, '\0');
+  const std::size_t size = range.end - range.begin;
+  const auto mapping = size == 0 ? nullptr : file.map();
+  if (mapping) {
+    if (range.end > mapping->bytes().size()) throw std::runtime_error(kFileChanged);
+    mapping->prepare(range.begin, range.end);
+    mapping->read_checked([&] { read(mapping->bytes().substr(range.begin, size)); });
+    return;
+  }
+  std::string bytes(size, '\0');
   if (file.read_at(range.begin, bytes.data(), bytes.size()) != bytes.size())
     throw std::runtime_error(kFileChanged);
-  return bytes;
+  read(std::string_view(bytes));
 }
 
 // Calls on_field(index, text) for every field of every non-blank record of `bytes`, then
@@ -121,21 +131,22 @@ FileHead read_file_head(const std::string& path, const CsvConfig& config) {
 
 PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
                                      PartitionRange range) {
-  const std::string bytes = read_range(path, range);
   PartitionTypes result{{}, 0, std::nullopt};
   auto& types = result.types;
-  walk_partition(
-      bytes, config.delimiter,
-      [&types](std::size_t index, std::string_view text) {
-        if (index >= types.size()) types.resize(index + 1, DType::NULL_TYPE);
-        // Text is the top of the lattice: nothing changes a column that reached it.
-        if (types[index] != DType::STRING)
-          types[index] = promote(types[index], infer_field_type(text));
-      },
-      [&result](std::size_t fields) {
-        if (!result.first_width) result.first_width = fields;
-        ++result.rows;
-      });
+  read_range(path, range, [&](std::string_view bytes) {
+    walk_partition(
+        bytes, config.delimiter,
+        [&types](std::size_t index, std::string_view text) {
+          if (index >= types.size()) types.resize(index + 1, DType::NULL_TYPE);
+          // Text is the top of the lattice: nothing changes a column that reached it.
+          if (types[index] != DType::STRING)
+            types[index] = promote(types[index], infer_field_type(text));
+        },
+        [&result](std::size_t fields) {
+          if (!result.first_width) result.first_width = fields;
+          ++result.rows;
+        });
+  });
   return result;
 }
 
@@ -144,7 +155,6 @@ Frame read_partition(const std::string& path, const CsvConfig& config, Partition
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types) {
   if (names.size() != positions.size() || names.size() != types.size())
     throw std::invalid_argument("names, positions and types differ in length");
-  const std::string bytes = read_range(path, range);
 
   // Outputs per field position; a position may feed several outputs.
   std::vector<std::vector<std::size_t>> outputs_of;
@@ -154,17 +164,19 @@ Frame read_partition(const std::string& path, const CsvConfig& config, Partition
   }
   std::vector<ColumnBuilder> builders(types.begin(), types.end());
   std::size_t rows = 0;
-  walk_partition(
-      bytes, config.delimiter,
-      [&](std::size_t index, std::string_view text) {
-        if (index >= outputs_of.size()) return;
-        for (const std::size_t output : outputs_of[index]) builders[output].push(text);
-      },
-      [&](std::size_t) {
-        ++rows;
-        for (auto& builder : builders)
-          if (builder.size() < rows) builder.push_null();
-      });
+  read_range(path, range, [&](std::string_view bytes) {
+    walk_partition(
+        bytes, config.delimiter,
+        [&](std::size_t index, std::string_view text) {
+          if (index >= outputs_of.size()) return;
+          for (const std::size_t output : outputs_of[index]) builders[output].push(text);
+        },
+        [&](std::size_t) {
+          ++rows;
+          for (auto& builder : builders)
+            if (builder.size() < rows) builder.push_null();
+        });
+  });
 
   std::vector<Column> columns;
   columns.reserve(builders.size());

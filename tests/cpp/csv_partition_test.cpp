@@ -143,6 +143,25 @@ TEST_F(PartitionReadTest, RangeEndingInsideAQuoteFailsAndHeaderErrorsAreTheReade
   EXPECT_EQ(none.data_start, 0u);
 }
 
+// A range the file no longer holds in full (it was cut after the ranges were found) is reported
+// as a changed file by both passes; an empty range past the end reads as empty.
+TEST_F(PartitionReadTest, RangeBeyondTheFileEndIsAChangedFile) {
+  const auto path = write("a,b\n1,2\n3,4\n");
+  const std::vector<std::string> names{"a", "b"};
+  const std::vector<std::size_t> positions{0, 1};
+  const std::vector<DType> types{DType::INT64, DType::INT64};
+  for (const PartitionRange range : {PartitionRange{8, 13}, PartitionRange{20, 30}}) {
+    EXPECT_EQ(
+        message_of<std::runtime_error>([&] { infer_partition_types(path, CsvConfig{}, range); }),
+        kFileChanged);
+    EXPECT_EQ(message_of<std::runtime_error>(
+                  [&] { read_partition(path, CsvConfig{}, range, names, positions, types); }),
+              kFileChanged);
+  }
+  EXPECT_EQ(infer_partition_types(path, CsvConfig{}, {30, 30}).rows, 0u);
+  EXPECT_EQ(read_partition(path, CsvConfig{}, {8, 12}, names, positions, types).num_rows(), 1u);
+}
+
 TEST_F(PartitionReadTest, GivenTypesKeepTheOriginalTextAndRepeatedPositions) {
   const auto path = write("a\n007\n+7\n\n");
   const Frame frame = read_partition(path, CsvConfig{}, {2, 10}, {"a", "again"}, {0, 0},

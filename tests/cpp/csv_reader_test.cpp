@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "csv/file_buffer.h"
+#include "csv/mapping_guard.h"
 #include "temp_directory_test.h"
 
 namespace pelto {
@@ -144,6 +147,19 @@ TEST_F(CsvFileTest, LateTextKeepsEveryFieldsOwnText) {
       }
     }
   }
+}
+
+// Where a file cannot be mapped safely (here: every guard of the process is taken), its runs
+// are read through a buffer instead, with the same result.
+TEST_F(CsvFileTest, RunsReadThroughABufferWhenNoMappingGuardIsFree) {
+  const auto path = write(records_across_runs());
+  const Frame mapped = CsvReader(CsvConfig{}).read(path);
+  const char anywhere = 0;
+  std::vector<std::unique_ptr<MappingGuard>> guards;
+  do {
+    guards.push_back(std::make_unique<MappingGuard>(&anywhere, 1));
+  } while (guards.back()->active());
+  expect_same_frames(CsvReader(CsvConfig{}).read(path), mapped);
 }
 
 TEST_F(CsvFileTest, ReaderKeepsTheOptionsItWasBuiltWith) {
