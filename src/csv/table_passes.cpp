@@ -7,7 +7,7 @@
 
 #include "csv/csv_errors.h"
 #include "csv/field_text.h"
-#include "csv/huge_pages.h"
+#include "csv/fresh_storage.h"
 #include "csv/null_mask_bits.h"
 #include "csv/record_count.h"
 #include "csv/type_inference.h"
@@ -190,7 +190,7 @@ class ColumnBuilder {
       case DType::STRING:
         strings_ = &std::get<StringVector>(data_);
         strings_->reserve(rows_);
-        advise_huge_pages(strings_->data(), rows_ * sizeof(std::string));
+        prepare_fresh_storage(strings_->data(), rows_ * sizeof(std::string));
         break;
       case DType::INT64:
         ints_ = sized_for_rows(std::get<Int64Vector>(data_));
@@ -235,7 +235,7 @@ class ColumnBuilder {
   template <class T>
   T* sized_for_rows(std::vector<T>& values) const {
     values.reserve(rows_);
-    advise_huge_pages(values.data(), rows_ * sizeof(T));  // before the first touch
+    prepare_fresh_storage(values.data(), rows_ * sizeof(T));  // before the first touch
     values.resize(rows_);
     return values.data();
   }

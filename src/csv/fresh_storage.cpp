@@ -1,5 +1,5 @@
-// The huge-page hint and the kernel settings it depends on.
-#include "csv/huge_pages.h"
+// Page hints for fresh column storage and the kernel settings they depend on.
+#include "csv/fresh_storage.h"
 
 #include <sys/mman.h>
 
@@ -12,6 +12,8 @@ namespace pelto {
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+constexpr std::uintptr_t kPage = 4096;
+constexpr std::uintptr_t kSmallestPopulated = std::uintptr_t{1} << 20;
 
 // The selected word of a sysfs setting such as "always defer [madvise] never".
 std::string selected_setting(const char* path) {
@@ -34,16 +36,37 @@ bool hint_pays() {
   return (enabled == "always" || enabled == "madvise") && (defrag == "defer" || defrag == "never");
 }
 
-}  // namespace
-
-void advise_huge_pages(const void* begin, std::size_t bytes) {
+void advise_huge_pages(std::uintptr_t begin, std::uintptr_t end) {
   static const bool pays = hint_pays();
-  if (!pays || bytes < 2 * kHugePage) return;
-  const auto start = (reinterpret_cast<std::uintptr_t>(begin) + kHugePage - 1) & ~(kHugePage - 1);
-  const auto stop = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kHugePage - 1);
-  if (stop > start) {
+  const auto start = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const auto stop = end & ~(kHugePage - 1);
+  if (pays && stop >= start + 2 * kHugePage) {
     ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);  // only a hint
   }
+}
+
+// Faulting the pages in one by one was measured at about an eighth of the kernel time of a
+// read of a string-heavy real file; populating them in one call saves most of the per-fault
+// work (the pages are still cleared and charged). All of them are written by the walks anyway.
+void populate_pages(std::uintptr_t begin, std::uintptr_t end) {
+#ifdef MADV_POPULATE_WRITE
+  const auto start = begin & ~(kPage - 1);
+  const auto stop = end & ~(kPage - 1);
+  if (stop >= start + kSmallestPopulated) {
+    ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_POPULATE_WRITE);  // a hint
+  }
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
+
+}  // namespace
+
+void prepare_fresh_storage(const void* begin, std::size_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(begin);
+  advise_huge_pages(start, start + bytes);  // before the pages exist
+  populate_pages(start, start + bytes);
 }
 
 }  // namespace pelto
