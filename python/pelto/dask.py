@@ -19,6 +19,7 @@ import weakref
 from collections.abc import Callable, Iterable, Mapping, Sequence
 from typing import Any, Union
 
+import dask
 import dask.dataframe as dd
 import numpy as np
 import pandas as pd
@@ -51,6 +52,10 @@ _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "tr
 # A row's place in the data set: partition number in the high bits, row in the partition below.
 _ROW_BITS = 40
 _ROW_MASK = (1 << _ROW_BITS) - 1
+# Up to this many partitions, drop_duplicates shuffles in one round of task-based splits unless a
+# shuffle method is configured: its keys and row places are small beside the fixed cost of a
+# peer-to-peer shuffle run (Dask's default on a cluster), which pays off at larger counts.
+_TASK_SHUFFLE_PARTITIONS = 32
 # Working columns of drop_duplicates; the NUL byte keeps them apart from any CSV header name.
 _POS, _KEY, _HASH, _COUNT, _PART = ("\0pos", "\0key", "\0hash", "\0count", "\0part")
 
@@ -373,6 +378,13 @@ def _kept_places(rows: pd.DataFrame, keep: str) -> pd.DataFrame:
     return pd.DataFrame({_PART: places >> _ROW_BITS, _POS: places & _ROW_MASK})
 
 
+def _shuffle_method(partitions: int) -> str | None:
+    """The shuffle method for drop_duplicates; None leaves the choice to Dask."""
+    if dask.config.get("dataframe.shuffle.method", None) or partitions > _TASK_SHUFFLE_PARTITIONS:
+        return None
+    return "tasks"
+
+
 def _keep_rows(data: pd.DataFrame, kept: pd.DataFrame) -> pd.DataFrame:
     mask = np.zeros(len(data), dtype=bool)
     mask[kept[_POS].to_numpy(dtype=np.int64)] = True
@@ -409,8 +421,10 @@ def drop_duplicates(ddf: dd.DataFrame, subset: Sequence[str] | None = None,
     keys = dd.from_delayed([pair[1] for pair in pairs], meta=keys_meta, verify_meta=False)
 
     count = len(source.parts)
-    grouped = keys.shuffle(_HASH, npartitions=count, ignore_index=True)
+    method = _shuffle_method(count)
+    grouped = keys.shuffle(_HASH, npartitions=count, ignore_index=True, shuffle_method=method)
     kept = grouped.map_partitions(_kept_places, keep, meta=_kept_places(keys_meta, keep))
-    by_partition = kept.set_index(_PART, divisions=list(range(count + 1)))
+    by_partition = kept.set_index(_PART, divisions=list(range(count + 1)),
+                                  shuffle_method=method)
     return dd.map_partitions(_keep_rows, data, by_partition, meta=ddf._meta,
                              align_dataframes=False)
