@@ -1,6 +1,7 @@
 """One cleaning job over a directory of CSV files: pelto on a local Dask cluster against
 dask.dataframe.read_csv with the pandas equivalents of the steps on the same cluster, and against
-pelto in one process (pinned to one core), with one and two workers.
+pelto in one process (pinned to one core), with one and two workers; and, for reference, the
+pandas job with the task-based shuffle that pelto.dask uses for its own small shuffles.
 
 The job: read every file, strip whitespace from the text columns, upper-case the names, fill the
 empty plans, drop rows repeated across all files (keep the first), write Parquet. Each engine runs
@@ -32,7 +33,8 @@ def generate(directory, files, rows):
     for number in range(files):
         lines = []
         for _ in range(rows):
-            # About a tenth of the rows repeat one from any file.
+            # Keys drawn from 0.9 x the row count: about two rows in five repeat an earlier one,
+            # mostly from another file.
             key = rng.randrange(rows * files * 9 // 10)
             lines.append(f"{key},{NAMES[key % 7]},{CITIES[key % 6]},{PLANS[key % 4]},"
                          f"{key % 997}.{key % 100:02},{'true' if key % 3 else 'false'}\n")
@@ -77,6 +79,14 @@ def job_pandas_dask(directory, output):
     frame.drop_duplicates().to_parquet(output)
 
 
+def job_pandas_dask_tasks_shuffle(directory, output):
+    # Not a default: the same pandas job with the task-based shuffle that pelto.dask picks for
+    # its own small shuffles, to show how much of the gap is the shuffle method.
+    import dask
+    with dask.config.set({"dataframe.shuffle.method": "tasks"}):
+        job_pandas_dask(directory, output)
+
+
 def job_pelto_one_process(joined, output):
     import _pelto_cpp
     import pelto.dask as pdask
@@ -102,7 +112,8 @@ def run_engine(engine, workers, data, repeat):
             times.append(time.perf_counter() - start)
     else:
         import distributed
-        job = job_pelto_dask if engine == "pelto-dask" else job_pandas_dask
+        job = {"pelto-dask": job_pelto_dask, "pandas-dask": job_pandas_dask,
+               "pandas-dask-tasks": job_pandas_dask_tasks_shuffle}[engine]
         with distributed.LocalCluster(n_workers=workers, threads_per_worker=1,
                                       dashboard_address=None) as cluster, \
                 distributed.Client(cluster):
@@ -155,8 +166,8 @@ def main():
         size_mib = joined.stat().st_size / 2**20
         print(f"{args.files} files, {args.files * args.rows} rows, {size_mib:.0f} MiB; "
               f"best of {args.repeat}")
-        plan = [("pelto-dask", 2), ("pandas-dask", 2), ("pelto-dask", 1), ("pandas-dask", 1),
-                ("pelto-1-process", 1)]
+        plan = [("pelto-dask", 2), ("pandas-dask", 2), ("pandas-dask-tasks", 2), ("pelto-dask", 1),
+                ("pandas-dask", 1), ("pelto-1-process", 1)]
         results = []
         for engine, workers in plan:
             done = subprocess.run(
@@ -164,7 +175,7 @@ def main():
                  "--data", str(data), "--repeat", str(args.repeat)],
                 check=True, capture_output=True, text=True)
             results.append(json.loads(done.stdout.strip().splitlines()[-1]))
-            print(f"  {engine:16} {workers} worker(s): {results[-1]['seconds']:7.2f} s, "
+            print(f"  {engine:17} {workers} worker(s): {results[-1]['seconds']:7.2f} s, "
                   f"{results[-1]['rows']} rows", flush=True)
     finally:
         shutil.rmtree(data)
@@ -174,11 +185,13 @@ def main():
         "files": args.files, "rows": args.files * args.rows, "mib": round(size_mib, 1),
         "results": results,
         "pandas_over_pelto_2_workers": by[("pandas-dask", 2)] / by[("pelto-dask", 2)],
+        "pandas_tasks_over_pelto_2_workers": by[("pandas-dask-tasks", 2)] / by[("pelto-dask", 2)],
         "pelto_scaling_1_to_2": by[("pelto-dask", 1)] / by[("pelto-dask", 2)],
         "pandas_scaling_1_to_2": by[("pandas-dask", 1)] / by[("pandas-dask", 2)],
     }
     print(f"\npelto.dask is {summary['pandas_over_pelto_2_workers']:.2f}x dask+pandas on two "
-          f"workers; 1->2 workers: pelto {summary['pelto_scaling_1_to_2']:.2f}x, pandas "
+          f"workers ({summary['pandas_tasks_over_pelto_2_workers']:.2f}x with its shuffle set to "
+          f"tasks); 1->2 workers: pelto {summary['pelto_scaling_1_to_2']:.2f}x, pandas "
           f"{summary['pandas_scaling_1_to_2']:.2f}x")
     (HERE / "out").mkdir(exist_ok=True)
     (HERE / "out" / "dask.json").write_text(json.dumps(summary, indent=2))

@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['export_array', 'export_schema', 'export_stream', 'file_head', 'group_keys', 'import_array', 'import_stream', 'partition_types', 'promote_type', 'read_partition', 'record_starts_near', 'row_keys']
+__all__: list[str] = ['distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'group_keys', 'import_array', 'import_stream', 'partition_types', 'promote_type', 'read_partition', 'record_starts_near']
 def _write_csv_fd(frame: _pelto_cpp.Frame, fd: typing.SupportsInt | typing.SupportsIndex, delimiter: str = ',', header: bool = True) -> None:
     """
     The same bytes to an open file descriptor (stdout in the pelto command).
@@ -16,6 +16,10 @@ def _write_csv_fd(frame: _pelto_cpp.Frame, fd: typing.SupportsInt | typing.Suppo
 def _write_csv_path(frame: _pelto_cpp.Frame, path: bytes, delimiter: str = ',', header: bool = True) -> None:
     """
     pelto.write_csv, with the path already encoded as bytes.
+    """
+def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep_last: bool) -> tuple[numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], bytes, numpy.typing.NDArray[numpy.uint64]]:
+    """
+    Per group of equal rows: its first (or last) row, its size, key offsets, key bytes and key hashes.
     """
 def export_array(frame: _pelto_cpp.Frame) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
     """
@@ -33,7 +37,7 @@ def file_head(path: str, config: _pelto_cpp.CsvConfig) -> tuple[list[str], bool,
     """
     Header names, whether a header record was there, where data starts, and the file size.
     """
-def group_keys(offsets: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], data: typing_extensions.Buffer, places: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], counts: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], keep_last: bool) -> tuple[numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64]]:
+def group_keys(offsets: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], data: typing_extensions.Buffer, hashes: typing.Annotated[numpy.typing.ArrayLike, numpy.uint64], places: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], counts: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], keep_last: bool) -> tuple[numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64]]:
     """
     Per distinct key: the chosen row, its place and the summed counts.
     """
@@ -60,8 +64,4 @@ def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.Suppor
 def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsIndex, blocksize: typing.SupportsInt | typing.SupportsIndex) -> list[int]:
     """
     Record starts at or after each multiple of blocksize past start.
-    """
-def row_keys(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None = None) -> tuple[numpy.typing.NDArray[numpy.int64], bytes, numpy.typing.NDArray[numpy.uint64]]:
-    """
-    Key offsets, key bytes and key hashes of every row.
     """

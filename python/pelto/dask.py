@@ -19,6 +19,7 @@ import weakref
 from collections.abc import Callable, Iterable, Mapping, Sequence
 from typing import Any, Union
 
+import dask
 import dask.dataframe as dd
 import numpy as np
 import pandas as pd
@@ -51,6 +52,10 @@ _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "tr
 # A row's place in the data set: partition number in the high bits, row in the partition below.
 _ROW_BITS = 40
 _ROW_MASK = (1 << _ROW_BITS) - 1
+# Up to this many partitions, drop_duplicates shuffles in one round of task-based splits unless a
+# shuffle method is configured: its keys and row places are small beside the fixed cost of a
+# peer-to-peer shuffle run (Dask's default on a cluster), which pays off at larger counts.
+_TASK_SHUFFLE_PARTITIONS = 32
 # Working columns of drop_duplicates; the NUL byte keeps them apart from any CSV header name.
 _POS, _KEY, _HASH, _COUNT, _PART = ("\0pos", "\0key", "\0hash", "\0count", "\0part")
 
@@ -149,24 +154,20 @@ def _empty_frame(source: _Source) -> _pelto_cpp.Frame:
 
 
 class _PartitionTask:
-    """Reads one partition, runs the clean steps on the pelto frame, then hands it to pandas;
-    with `keyed`, also the row keys and places that drop_duplicates shuffles."""
+    """Reads one partition, runs the clean steps on the pelto frame, then hands it to pandas."""
 
-    def __init__(self, source: _Source, keyed: bool = False, subset: list[str] | None = None):
+    def __init__(self, source: _Source):
         self.source = source
-        self.keyed = keyed
-        self.subset = subset
 
-    def __call__(self, part: _Part) -> pd.DataFrame:
+    def frame(self, part: _Part) -> _pelto_cpp.Frame:
         source = self.source
         config = _config_from_state(source.config)
         frame = _on_file(part.path, _native.read_partition, part.path, config, part.begin,
                          part.end, list(source.names), list(source.positions), list(source.types))
-        frame = _apply_steps(frame, source.steps)
-        data = _frame_to_pandas(frame)
-        if self.keyed:
-            _add_row_keys(data, frame, part.number, self.subset)
-        return data
+        return _apply_steps(frame, source.steps)
+
+    def __call__(self, part: _Part) -> pd.DataFrame:
+        return _frame_to_pandas(self.frame(part))
 
 
 def _from_source(source: _Source) -> dd.DataFrame:
@@ -321,19 +322,39 @@ def clean(ddf: dd.DataFrame, steps: Iterable[Step]) -> dd.DataFrame:
 # drop_duplicates
 
 
-def _add_row_keys(data: pd.DataFrame, frame: _pelto_cpp.Frame, number: int,
-                  subset: list[str] | None) -> None:
-    offsets, key_bytes, hashes = _native.row_keys(frame, subset)
-    rows = len(hashes)
-    keys = pa.LargeBinaryArray.from_buffers(pa.large_binary(), rows,
+class _DistinctRowsTask:
+    """Reads one partition as _PartitionTask does and also gives its distinct rows over
+    `subset`: while the pelto frame is at hand, equal rows are grouped on their cells, and only
+    one key per group is written for the shuffle."""
+
+    def __init__(self, source: _Source, subset: list[str] | None, keep: str):
+        self.read = _PartitionTask(source)
+        self.subset = subset
+        self.keep = keep
+
+    def __call__(self, part: _Part) -> tuple[pd.DataFrame, pd.DataFrame]:
+        frame = self.read.frame(part)
+        return _frame_to_pandas(frame), _distinct_rows(frame, part.number, self.subset,
+                                                       self.keep)
+
+
+def _distinct_rows(frame: _pelto_cpp.Frame, number: int, subset: list[str] | None,
+                   keep: str) -> pd.DataFrame:
+    """Per group of equal rows of one partition: the key's hash, the key, the chosen row's
+    place in the data set and, where the rule needs it ("none"), the group's size."""
+    rows, counts, offsets, key_bytes, hashes = _native.distinct_rows(frame, subset,
+                                                                     keep == "last")
+    keys = pa.LargeBinaryArray.from_buffers(pa.large_binary(), len(rows),
                                             [None, pa.py_buffer(offsets), pa.py_buffer(key_bytes)])
-    data[_POS] = (np.int64(number) << _ROW_BITS) + np.arange(rows, dtype=np.int64)
-    data[_KEY] = pd.arrays.ArrowExtensionArray(keys)
-    data[_HASH] = hashes
+    distinct = pd.DataFrame({_HASH: hashes, _KEY: pd.arrays.ArrowExtensionArray(keys),
+                             _POS: (np.int64(number) << _ROW_BITS) + rows})
+    if keep == "none":
+        distinct[_COUNT] = counts
+    return distinct
 
 
 def _key_buffers(keys: pd.Series) -> tuple[np.ndarray, pa.Buffer | bytes]:
-    """The offsets and bytes of an Arrow binary column, as row_keys made them."""
+    """The offsets and bytes of an Arrow binary column, as distinct_rows made them."""
     array = pa.array(keys.array)
     if isinstance(array, pa.ChunkedArray):
         array = array.combine_chunks()
@@ -343,32 +364,31 @@ def _key_buffers(keys: pd.Series) -> tuple[np.ndarray, pa.Buffer | bytes]:
     return offsets[array.offset: array.offset + len(array) + 1], data if data else b""
 
 
-def _reduce_keys(rows: pd.DataFrame, keep: str) -> pd.DataFrame:
-    """One row per distinct key: its first (or last) place and how many rows share the key."""
-    offsets, data = _key_buffers(rows[_KEY])
-    chosen, places, counts = _native.group_keys(
-        offsets, data, rows[_POS].to_numpy(dtype=np.int64), rows[_COUNT].to_numpy(dtype=np.int64),
-        keep == "last")
-    reduced = rows.iloc[chosen].reset_index(drop=True)
-    reduced[_POS] = places
-    reduced[_COUNT] = counts
-    return reduced
-
-
 def _kept_places(rows: pd.DataFrame, keep: str) -> pd.DataFrame:
-    """The rule over all rows of each key, which the shuffle has brought together."""
-    reduced = _reduce_keys(rows, keep)
+    """The rule over all rows of each key, which the shuffle has brought together: the
+    partition and row of every row that stays."""
+    offsets, data = _key_buffers(rows[_KEY])
+    counts = (rows[_COUNT].to_numpy(dtype=np.int64) if keep == "none"
+              else np.ones(len(rows), dtype=np.int64))
+    _, places, counts = _native.group_keys(
+        offsets, data, rows[_HASH].to_numpy(dtype=np.uint64),
+        rows[_POS].to_numpy(dtype=np.int64), counts, keep == "last")
     if keep == "none":
-        reduced = reduced[reduced[_COUNT] == 1]
-    places = reduced[_POS].to_numpy(dtype=np.int64)
+        places = places[counts == 1]
     return pd.DataFrame({_PART: places >> _ROW_BITS, _POS: places & _ROW_MASK})
+
+
+def _shuffle_method(partitions: int) -> str | None:
+    """The shuffle method for drop_duplicates; None leaves the choice to Dask."""
+    if dask.config.get("dataframe.shuffle.method", None) or partitions > _TASK_SHUFFLE_PARTITIONS:
+        return None
+    return "tasks"
 
 
 def _keep_rows(data: pd.DataFrame, kept: pd.DataFrame) -> pd.DataFrame:
     mask = np.zeros(len(data), dtype=bool)
     mask[kept[_POS].to_numpy(dtype=np.int64)] = True
-    return data.loc[mask, [c for c in data.columns if c not in (_POS, _KEY, _HASH)]].reset_index(
-        drop=True)
+    return data.loc[mask].reset_index(drop=True)
 
 
 def drop_duplicates(ddf: dd.DataFrame, subset: Sequence[str] | None = None,
@@ -392,17 +412,19 @@ def drop_duplicates(ddf: dd.DataFrame, subset: Sequence[str] | None = None,
     if keep not in ("first", "last", "none"):
         raise ValueError(_KEEP_ERROR)
 
-    meta = ddf._meta
-    keyed_meta = meta.copy()
-    _add_row_keys(keyed_meta, _apply_steps(_empty_frame(source), source.steps), 0, subset)
-    keyed = dd.from_map(_PartitionTask(source, keyed=True, subset=subset), source.parts,
-                        meta=keyed_meta, label="pelto-row-keys", enforce_metadata=False)
-    count = keyed.npartitions
+    empty = _apply_steps(_empty_frame(source), source.steps)
+    keys_meta = _distinct_rows(empty, 0, subset, keep)
+    task = _DistinctRowsTask(source, subset, keep)
+    # One task per partition reads it once; the rows and the keys are its two outputs.
+    pairs = [delayed(task, nout=2, pure=True)(part) for part in source.parts]
+    data = dd.from_delayed([pair[0] for pair in pairs], meta=ddf._meta, verify_meta=False)
+    keys = dd.from_delayed([pair[1] for pair in pairs], meta=keys_meta, verify_meta=False)
 
-    rows = keyed[[_POS, _KEY, _HASH]].assign(**{_COUNT: 1})
-    reduced_meta = _reduce_keys(rows._meta, keep)
-    reduced = rows.map_partitions(_reduce_keys, keep, meta=reduced_meta)
-    grouped = reduced.shuffle(_HASH, npartitions=count)
-    kept = grouped.map_partitions(_kept_places, keep, meta=_kept_places(reduced_meta, keep))
-    by_partition = kept.set_index(_PART, divisions=list(range(count + 1)))
-    return dd.map_partitions(_keep_rows, keyed, by_partition, meta=meta, align_dataframes=False)
+    count = len(source.parts)
+    method = _shuffle_method(count)
+    grouped = keys.shuffle(_HASH, npartitions=count, ignore_index=True, shuffle_method=method)
+    kept = grouped.map_partitions(_kept_places, keep, meta=_kept_places(keys_meta, keep))
+    by_partition = kept.set_index(_PART, divisions=list(range(count + 1)),
+                                  shuffle_method=method)
+    return dd.map_partitions(_keep_rows, data, by_partition, meta=ddf._meta,
+                             align_dataframes=False)

@@ -2,10 +2,10 @@
 #include "clean/drop_duplicates.h"
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 #include <stdexcept>
 
+#include "clean/group_table.h"
 #include "clean/row_identity.h"
 #include "clean/take_rows.h"
 
@@ -41,46 +41,9 @@ void check_readable(const Frame& frame, const ColumnPositions& positions, std::u
   throw std::out_of_range(kColumnIndexOutOfRange);
 }
 
-// Maps each row to the first row seen with the same identity. A slot holds row + 1 (0 marks
-// a free slot) and the top bits of the row's hash, so most probes settle without touching
-// another row.
-template <class Index>
-class GroupTable {
- public:
-  GroupTable(const RowIdentity& identity, std::uint64_t row_count)
-      : identity_(identity),
-        slots_(std::bit_ceil(std::max<std::uint64_t>(16, row_count * 2))),
-        mask_(slots_.size() - 1) {}
-
-  // The representative of `row`'s group; `row` itself when it opens a new group.
-  std::uint64_t find_or_insert(std::uint64_t row) {
-    const std::uint64_t hash = identity_.hash(row);
-    const auto tag = static_cast<Index>(hash >> (64 - kIndexBits));
-    for (std::uint64_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-      Slot& entry = slots_[slot];
-      if (entry.row_plus_one == 0) {
-        entry = {static_cast<Index>(row + 1), tag};
-        return row;
-      }
-      const std::uint64_t other = entry.row_plus_one - 1;
-      if (entry.tag == tag && identity_.same(other, row)) return other;
-    }
-  }
-
- private:
-  static constexpr int kIndexBits = sizeof(Index) * 8;
-  struct Slot {
-    Index row_plus_one = 0;
-    Index tag = 0;
-  };
-  const RowIdentity& identity_;
-  std::vector<Slot> slots_;
-  std::uint64_t mask_;
-};
-
 template <class Slot>
 RowPositions kept_rows(const RowIdentity& identity, std::uint64_t row_count, Keep keep) {
-  GroupTable<Slot> groups(identity, row_count);
+  GroupTable<Slot, RowIdentity> groups(identity, row_count);
   RowPositions kept;
   if (keep == Keep::FIRST) {
     for (std::uint64_t row = 0; row < row_count; ++row) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -53,35 +54,47 @@ py::array_t<Value> to_numpy(std::vector<Value>&& values) {
   return py::array_t<Value>(static_cast<py::ssize_t>(vector->size()), vector->data(), release);
 }
 
-using KeyArrays = std::tuple<py::array_t<std::int64_t>, py::bytes, py::array_t<std::uint64_t>>;
+using DistinctArrays = std::tuple<py::array_t<std::int64_t>, py::array_t<std::int64_t>,
+                                  py::array_t<std::int64_t>, py::bytes, py::array_t<std::uint64_t>>;
 using GroupArrays =
     std::tuple<py::array_t<std::int64_t>, py::array_t<std::int64_t>, py::array_t<std::int64_t>>;
 
-KeyArrays keys_to_python(const Frame& frame,
-                         const std::optional<std::vector<std::string>>& subset) {
-  RowKeys keys;
+DistinctArrays distinct_to_python(const Frame& frame,
+                                  const std::optional<std::vector<std::string>>& subset,
+                                  bool keep_last) {
+  DistinctRows distinct;
   {
     const py::gil_scoped_release unlocked;
-    keys = row_keys(frame, subset);
+    distinct = distinct_rows(frame, subset, keep_last);
   }
-  py::bytes data(keys.data);
-  return {to_numpy(std::move(keys.offsets)), std::move(data), to_numpy(std::move(keys.hashes))};
+  py::bytes data(distinct.data);
+  return {to_numpy(std::move(distinct.rows)), to_numpy(std::move(distinct.counts)),
+          to_numpy(std::move(distinct.offsets)), std::move(data),
+          to_numpy(std::move(distinct.hashes))};
+}
+
+template <class Value>
+std::span<const Value> values_of(const py::array_t<Value, py::array::c_style>& array) {
+  return {array.data(), static_cast<std::size_t>(array.size())};
 }
 
 GroupArrays groups_to_python(const py::array_t<std::int64_t, py::array::c_style>& offsets,
                              const py::buffer& data,
+                             const py::array_t<std::uint64_t, py::array::c_style>& hashes,
                              const py::array_t<std::int64_t, py::array::c_style>& places,
                              const py::array_t<std::int64_t, py::array::c_style>& counts,
                              bool keep_last) {
   const py::buffer_info bytes = data.request();
-  const std::string_view key_bytes(static_cast<const char*>(bytes.ptr),
-                                   static_cast<std::size_t>(bytes.size * bytes.itemsize));
+  const KeyRows keys{
+      values_of(offsets),
+      {static_cast<const char*>(bytes.ptr), static_cast<std::size_t>(bytes.size * bytes.itemsize)},
+      values_of(hashes),
+      values_of(places),
+      values_of(counts)};
   KeyGroups groups;
   {
     const py::gil_scoped_release unlocked;
-    groups = group_keys({offsets.data(), static_cast<std::size_t>(offsets.size())}, key_bytes,
-                        {places.data(), static_cast<std::size_t>(places.size())},
-                        {counts.data(), static_cast<std::size_t>(counts.size())}, keep_last);
+    groups = group_keys(keys, keep_last);
   }
   return {to_numpy(std::move(groups.rows)), to_numpy(std::move(groups.places)),
           to_numpy(std::move(groups.counts))};
@@ -132,10 +145,12 @@ void register_partitions(py::module_& module) {
       py::arg("path"), py::arg("config"), py::arg("begin"), py::arg("end"), py::arg("names"),
       py::arg("positions"), py::arg("types"),
       "The records of bytes [begin, end) as a frame with the given names, positions and types.");
-  module.def("row_keys", &keys_to_python, py::arg("frame"), py::arg("subset") = py::none(),
-             "Key offsets, key bytes and key hashes of every row.");
+  module.def("distinct_rows", &distinct_to_python, py::arg("frame"), py::arg("subset"),
+             py::arg("keep_last"),
+             "Per group of equal rows: its first (or last) row, its size, key offsets, key "
+             "bytes and key hashes.");
   module.def("group_keys", &groups_to_python, py::arg("offsets"), py::arg("data"),
-             py::arg("places"), py::arg("counts"), py::arg("keep_last"),
+             py::arg("hashes"), py::arg("places"), py::arg("counts"), py::arg("keep_last"),
              "Per distinct key: the chosen row, its place and the summed counts.");
 }
 

@@ -1,4 +1,5 @@
-// Row keys over typed column storage, one typed loop per column.
+// Row keys over typed column storage: rows are grouped on their cells first, and keys are
+// written only for the rows that stand for a group.
 #include "pelto_native/row_keys.h"
 
 #include <bit>
@@ -8,7 +9,10 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
+
+#include "clean/group_table.h"
+#include "clean/row_identity.h"
+#include "clean/subset.h"
 
 namespace pelto::native {
 
@@ -23,6 +27,16 @@ void append_bytes(std::string& key, const Value& value) {
   key.append(bytes, sizeof(Value));
 }
 
+// Seven bits a byte, low bits first; the high bit marks that more follow. Short strings, the
+// common case, spend one byte on their length.
+void append_length(std::string& key, std::uint64_t length) {
+  while (length >= 0x80) {
+    key.push_back(static_cast<char>((length & 0x7f) | 0x80));
+    length >>= 7;
+  }
+  key.push_back(static_cast<char>(length));
+}
+
 // Every NaN of one sign gets one bit pattern; all other doubles keep theirs, -0.0 included.
 std::uint64_t double_identity(double value) {
   if (std::isnan(value)) {
@@ -34,7 +48,7 @@ std::uint64_t double_identity(double value) {
 
 // Appends the cell of `row` of `column` to `key`.
 void append_cell(std::string& key, const Column& column, std::uint64_t row) {
-  if (column.is_null(row) || column.dtype() == DType::NULL_TYPE) {
+  if (column.dtype() == DType::NULL_TYPE || column.is_null(row)) {
     key.push_back(kNullTag);
     return;
   }
@@ -43,7 +57,7 @@ void append_cell(std::string& key, const Column& column, std::uint64_t row) {
   switch (column.dtype()) {
     case DType::STRING: {
       const std::string& text = std::get<StringVector>(data)[row];
-      append_bytes(key, static_cast<std::uint64_t>(text.size()));
+      append_length(key, text.size());
       key.append(text);
       break;
     }
@@ -59,65 +73,126 @@ void append_cell(std::string& key, const Column& column, std::uint64_t row) {
   }
 }
 
+// Fills the groups of `result` (rows, counts) from the frame's cells.
+template <class Index>
+void group_rows(const RowIdentity& identity, std::uint64_t row_count, bool keep_last,
+                DistinctRows& result) {
+  GroupTable<Index, RowIdentity> table(identity, row_count);
+  std::vector<Index> group_of(row_count);
+  for (std::uint64_t row = 0; row < row_count; ++row) {
+    const std::uint64_t first = table.find_or_insert(row);
+    if (first == row) {
+      group_of[row] = static_cast<Index>(result.rows.size());
+      result.rows.push_back(static_cast<std::int64_t>(row));
+      result.counts.push_back(1);
+      continue;
+    }
+    const Index group = group_of[first];
+    ++result.counts[group];
+    if (keep_last) result.rows[group] = static_cast<std::int64_t>(row);
+  }
+}
+
 }  // namespace
 
-RowKeys row_keys(const Frame& frame, const std::optional<std::vector<std::string>>& subset) {
-  std::vector<const Column*> columns;
-  if (subset) {
-    for (const auto& name : *subset) columns.push_back(&frame.column(name));
+DistinctRows distinct_rows(const Frame& frame,
+                           const std::optional<std::vector<std::string>>& subset, bool keep_last) {
+  const std::vector<const Column*> columns = distinct_columns(frame, resolve_subset(frame, subset));
+  const std::uint64_t row_count = frame.num_rows();
+  for (const Column* column : columns) {
+    column->assert_type_consistency();
+    // A frame built by hand may hold a column shorter than its first.
+    if (column->size() < row_count) throw std::out_of_range(kColumnIndexOutOfRange);
+  }
+  DistinctRows result;
+  const RowIdentity identity(columns, row_count);
+  if (row_count < std::numeric_limits<std::uint32_t>::max()) {
+    group_rows<std::uint32_t>(identity, row_count, keep_last, result);
   } else {
-    for (const auto& column : frame.columns()) columns.push_back(&column);
+    group_rows<std::uint64_t>(identity, row_count, keep_last, result);
   }
-  for (const Column* column : columns) column->assert_type_consistency();
 
-  const std::uint64_t rows = frame.num_rows();
-  RowKeys keys;
-  keys.offsets.reserve(rows + 1);
-  keys.hashes.reserve(rows);
-  keys.offsets.push_back(0);
-  for (std::uint64_t row = 0; row < rows; ++row) {
-    const std::size_t begin = keys.data.size();
-    for (const Column* column : columns) append_cell(keys.data, *column, row);
-    keys.offsets.push_back(static_cast<std::int64_t>(keys.data.size()));
-    const std::string_view key(keys.data.data() + begin, keys.data.size() - begin);
-    keys.hashes.push_back(std::hash<std::string_view>{}(key));
+  result.offsets.reserve(result.rows.size() + 1);
+  result.hashes.reserve(result.rows.size());
+  result.offsets.push_back(0);
+  for (const std::int64_t row : result.rows) {
+    const std::size_t begin = result.data.size();
+    for (const Column* column : columns)
+      append_cell(result.data, *column, static_cast<std::uint64_t>(row));
+    result.offsets.push_back(static_cast<std::int64_t>(result.data.size()));
+    const std::string_view key(result.data.data() + begin, result.data.size() - begin);
+    result.hashes.push_back(std::hash<std::string_view>{}(key));
   }
-  return keys;
+  return result;
 }
 
 }  // namespace pelto::native
 
 namespace pelto::native {
 
-KeyGroups group_keys(std::span<const std::int64_t> offsets, std::string_view data,
-                     std::span<const std::int64_t> places, std::span<const std::int64_t> counts,
-                     bool keep_last) {
-  const std::size_t rows = places.size();
-  if (offsets.size() != rows + 1 || counts.size() != rows)
+namespace {
+
+// Keys compared byte for byte, found through their hashes.
+class KeyIdentity {
+ public:
+  explicit KeyIdentity(const KeyRows& keys) : keys_(keys) {}
+  std::uint64_t hash(std::uint64_t row) const { return keys_.hashes[row]; }
+  bool same(std::uint64_t a, std::uint64_t b) const { return key(a) == key(b); }
+
+ private:
+  std::string_view key(std::uint64_t row) const {
+    const auto begin = static_cast<std::size_t>(keys_.offsets[row]);
+    return keys_.data.substr(begin, static_cast<std::size_t>(keys_.offsets[row + 1]) - begin);
+  }
+  const KeyRows& keys_;
+};
+
+void check_key_rows(const KeyRows& keys) {
+  const std::size_t rows = keys.places.size();
+  if (keys.offsets.size() != rows + 1 || keys.counts.size() != rows || keys.hashes.size() != rows)
     throw std::invalid_argument("keys, places and counts differ in length");
-  KeyGroups groups;
-  std::unordered_map<std::string_view, std::size_t> group_of;
-  group_of.reserve(rows);
+  if (keys.offsets[0] < 0) throw std::invalid_argument("key offsets out of range");
   for (std::size_t row = 0; row < rows; ++row) {
-    const auto begin = static_cast<std::size_t>(offsets[row]);
-    const auto end = static_cast<std::size_t>(offsets[row + 1]);
-    if (begin > end || end > data.size()) throw std::invalid_argument("key offsets out of range");
-    const auto [entry, is_new] =
-        group_of.try_emplace(data.substr(begin, end - begin), groups.rows.size());
-    if (is_new) {
+    if (keys.offsets[row] > keys.offsets[row + 1] ||
+        static_cast<std::uint64_t>(keys.offsets[row + 1]) > keys.data.size())
+      throw std::invalid_argument("key offsets out of range");
+  }
+}
+
+template <class Index>
+KeyGroups group_key_rows(const KeyRows& keys, bool keep_last) {
+  const std::size_t rows = keys.places.size();
+  const KeyIdentity identity(keys);
+  GroupTable<Index, KeyIdentity> table(identity, rows);
+  std::vector<Index> group_of(rows);
+  KeyGroups groups;
+  for (std::size_t row = 0; row < rows; ++row) {
+    const std::uint64_t first = table.find_or_insert(row);
+    if (first == row) {
+      group_of[row] = static_cast<Index>(groups.rows.size());
       groups.rows.push_back(static_cast<std::int64_t>(row));
-      groups.places.push_back(places[row]);
-      groups.counts.push_back(counts[row]);
+      groups.places.push_back(keys.places[row]);
+      groups.counts.push_back(keys.counts[row]);
       continue;
     }
-    const std::size_t group = entry->second;
-    groups.counts[group] += counts[row];
-    if (keep_last ? places[row] > groups.places[group] : places[row] < groups.places[group]) {
+    const Index group = group_of[first];
+    groups.counts[group] += keys.counts[row];
+    const std::int64_t place = keys.places[row];
+    if (keep_last ? place > groups.places[group] : place < groups.places[group]) {
       groups.rows[group] = static_cast<std::int64_t>(row);
-      groups.places[group] = places[row];
+      groups.places[group] = place;
     }
   }
   return groups;
+}
+
+}  // namespace
+
+KeyGroups group_keys(const KeyRows& keys, bool keep_last) {
+  check_key_rows(keys);
+  return keys.places.size() < std::numeric_limits<std::uint32_t>::max()
+             ? group_key_rows<std::uint32_t>(keys, keep_last)
+             : group_key_rows<std::uint64_t>(keys, keep_last);
 }
 
 }  // namespace pelto::native

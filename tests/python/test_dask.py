@@ -9,6 +9,7 @@ dd = pytest.importorskip("dask.dataframe")
 distributed = pytest.importorskip("distributed")
 
 import dask  # noqa: E402
+import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
 
 import _pelto_cpp  # noqa: E402
@@ -208,13 +209,39 @@ def test_argument_errors(synchronous, files):
 
 def test_row_keys_tell_rows_apart_as_drop_duplicates_does(synchronous):
     frame = _pelto_cpp.Frame.from_dict({
-        "f": [0.0, -0.0, float("nan"), float("nan"), None, 1.0000001, 1.0000002],
-        "s": ["", None, "a\x1fb", "a\x1fb", "", "x", "x"],
+        "f": [0.0, -0.0, float("nan"), float("nan"), None, 1.0000001, 1.0000002, 0.0],
+        "s": ["", None, "a\x1fb", "a\x1fb", "", "x", "x", "\0" * 200],
     })
     expected = pdask._frame_to_pandas(_pelto_cpp.drop_duplicates(frame))
-    rows = pdask._frame_to_pandas(frame)
-    # Rows 2 and 3 are the only pair; everything else differs by a sign, a null or a digit.
-    assert len(expected) == 6
-    offsets, data, hashes = pdask._native.row_keys(frame)
-    keys = [data[offsets[i]:offsets[i + 1]] for i in range(len(rows))]
-    assert len(set(keys)) == 6 and keys[2] == keys[3] and hashes[2] == hashes[3]
+    # Rows 2 and 3 are the only pair; everything else differs by a sign, a null, a digit or
+    # a long string's length.
+    assert len(expected) == 7
+    for keep_last in (False, True):
+        rows, counts, offsets, data, hashes = pdask._native.distinct_rows(frame, None, keep_last)
+        assert rows.tolist() == [0, 1, 3 if keep_last else 2, 4, 5, 6, 7]
+        assert counts.tolist() == [1, 1, 2, 1, 1, 1, 1]
+        keys = [data[offsets[i]:offsets[i + 1]] for i in range(len(rows))]
+        assert len(set(keys)) == len(set(hashes.tolist())) == 7
+
+
+def test_group_keys_merge_equal_keys_only_and_refuse_bad_arrays(synchronous):
+    """Equal hashes with unequal keys, as a collision would give, stay apart."""
+    data = b"aabbaa"
+    offsets = np.array([0, 2, 4, 6], dtype=np.int64)
+    hashes = np.array([7, 7, 7], dtype=np.uint64)
+    places = np.array([30, 10, 20], dtype=np.int64)
+    counts = np.array([1, 2, 3], dtype=np.int64)
+    rows, kept, summed = pdask._native.group_keys(offsets, data, hashes, places, counts, False)
+    assert (rows.tolist(), kept.tolist(), summed.tolist()) == ([2, 1], [20, 10], [4, 2])
+    rows, kept, _ = pdask._native.group_keys(offsets, data, hashes, places, counts, True)
+    assert (rows.tolist(), kept.tolist()) == ([0, 1], [30, 10])
+    bad = [
+        (offsets[:3], data, hashes, "differ in length"),
+        (np.array([0, 2, 9, 6], dtype=np.int64), data, hashes, "out of range"),
+        (np.array([-1, 2, 4, 6], dtype=np.int64), data, hashes, "out of range"),
+        (offsets, b"aab", hashes, "out of range"),
+        (offsets, data, hashes[:2], "differ in length"),
+    ]
+    for bad_offsets, bad_data, bad_hashes, message in bad:
+        with pytest.raises(ValueError, match=message):
+            pdask._native.group_keys(bad_offsets, bad_data, bad_hashes, places, counts, False)
