@@ -17,7 +17,7 @@ import glob
 import os
 import weakref
 from collections.abc import Callable, Iterable, Mapping, Sequence
-from typing import Any, Union
+from typing import Any, Union, cast
 
 import dask
 import dask.dataframe as dd
@@ -45,6 +45,8 @@ _COLUMN_NOT_FOUND = "Column not found: "
 _KEEP_ERROR = "keep must be 'first', 'last', or 'none'"
 # A file's header names, whether it has a header record, and its partition starts and end.
 _Layout = tuple[list[str], bool, list[int]]
+# A partition's column types, record count and field count (None when it has no records).
+_Types = tuple[list[int], int, Union[int, None]]
 # CsvConfig does not pickle; its fields do.
 _State = tuple[tuple[str, Any], ...]
 _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
@@ -136,9 +138,24 @@ def _file_layout(path: str, state: _State, blocksize: int) -> _Layout:
     return names, has_record, [start, *cuts, size]
 
 
-def _partition_types(part: _Part, state: _State) -> tuple[list[int], int, int | None]:
+def _partition_types(part: _Part, state: _State) -> _Types:
     config = _config_from_state(state)
     return _on_file(part.path, _native.partition_types, part.path, config, part.begin, part.end)
+
+
+def _bounds(starts: list[int]) -> list[int]:
+    # Every file gives a partition, an empty one included, so partitions follow the files.
+    return starts if len(starts) > 1 else starts * 2
+
+
+def _file_plan(path: str, state: _State, blocksize: int) -> tuple[_Layout, _Types | None]:
+    """The file's layout and, when the whole file is one partition, that partition's types:
+    the common case then needs one round trip before reading, not two."""
+    layout = _file_layout(path, state, blocksize)
+    bounds = _bounds(layout[2])
+    if len(bounds) > 2:
+        return layout, None
+    return layout, _partition_types(_Part(0, path, bounds[0], bounds[1]), state)
 
 
 def _apply_steps(frame: _pelto_cpp.Frame, steps: Iterable[Step]) -> _pelto_cpp.Frame:
@@ -230,7 +247,7 @@ def _common_names(files: list[str], layouts: list[_Layout]) -> list[str]:
     return first[1] if first else []
 
 
-def _fold_types(results: list[tuple[list[int], int, int | None]]) -> list[int]:
+def _fold_types(results: list[_Types]) -> list[int]:
     folded: list[int] = []
     for types, _, _ in results:
         folded.extend([_NULL_TYPE] * (len(types) - len(folded)))
@@ -271,20 +288,24 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
     files = _expand_paths(paths)
     state = _config_state(config)
 
-    layouts = compute(*[delayed(_file_layout)(path, state, blocksize)
-                             for path in files])
-    names = _common_names(files, list(layouts))
+    plans = compute(*[delayed(_file_plan)(path, state, blocksize) for path in files])
+    names = _common_names(files, [layout for layout, _ in plans])
     parts: list[_Part] = []
-    for path, (_, _, starts) in zip(files, layouts):
-        # Every file gives a partition, an empty one included, so partitions follow the files.
-        bounds = starts if len(starts) > 1 else starts * 2
+    typed: list[_Types | None] = []
+    for path, ((_, _, starts), types) in zip(files, plans):
+        bounds = _bounds(starts)
         for begin, end in zip(bounds, bounds[1:]):
             parts.append(_Part(len(parts), path, begin, end))
-
-    typed = list(compute(*[delayed(_partition_types)(part, state) for part in parts]))
-    folded = _fold_types(typed)
+            typed.append(types)
+    # Partitions of files that were cut are typed in a second round.
+    untyped = [part for part, types in zip(parts, typed) if types is None]
+    for part, types in zip(untyped, compute(*[delayed(_partition_types)(part, state)
+                                              for part in untyped])):
+        typed[part.number] = types
+    typed_all = cast(list[_Types], typed)
+    folded = _fold_types(typed_all)
     if not config.has_header:
-        width = next((width for _, _, width in typed if width is not None), 0)
+        width = next((width for _, _, width in typed_all if width is not None), 0)
         names = [f"col_{i}" for i in range(width)]
     positions = _selection(names, config.usecols)
     types = [folded[p] if p < len(folded) and folded[p] != _NULL_TYPE else _STRING
