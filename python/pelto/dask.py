@@ -17,7 +17,7 @@ import glob
 import os
 import weakref
 from collections.abc import Callable, Iterable, Mapping, Sequence
-from typing import Any, Union
+from typing import Any, Union, cast
 
 import dask
 import dask.dataframe as dd
@@ -45,6 +45,8 @@ _COLUMN_NOT_FOUND = "Column not found: "
 _KEEP_ERROR = "keep must be 'first', 'last', or 'none'"
 # A file's header names, whether it has a header record, and its partition starts and end.
 _Layout = tuple[list[str], bool, list[int]]
+# A partition's column types, record count and field count (None when it has no records).
+_Types = tuple[list[int], int, Union[int, None]]
 # CsvConfig does not pickle; its fields do.
 _State = tuple[tuple[str, Any], ...]
 _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
@@ -56,6 +58,9 @@ _ROW_MASK = (1 << _ROW_BITS) - 1
 # shuffle method is configured: its keys and row places are small beside the fixed cost of a
 # peer-to-peer shuffle run (Dask's default on a cluster), which pays off at larger counts.
 _TASK_SHUFFLE_PARTITIONS = 32
+# Up to this many partitions, each partition gathers its kept rows' places from every reducer;
+# beyond, the count x count dependencies cost more than a second shuffle that sends them back.
+_GATHER_PARTITIONS = 32
 # Working columns of drop_duplicates; the NUL byte keeps them apart from any CSV header name.
 _POS, _KEY, _HASH, _COUNT, _PART = ("\0pos", "\0key", "\0hash", "\0count", "\0part")
 
@@ -133,9 +138,24 @@ def _file_layout(path: str, state: _State, blocksize: int) -> _Layout:
     return names, has_record, [start, *cuts, size]
 
 
-def _partition_types(part: _Part, state: _State) -> tuple[list[int], int, int | None]:
+def _partition_types(part: _Part, state: _State) -> _Types:
     config = _config_from_state(state)
     return _on_file(part.path, _native.partition_types, part.path, config, part.begin, part.end)
+
+
+def _bounds(starts: list[int]) -> list[int]:
+    # Every file gives a partition, an empty one included, so partitions follow the files.
+    return starts if len(starts) > 1 else starts * 2
+
+
+def _file_plan(path: str, state: _State, blocksize: int) -> tuple[_Layout, _Types | None]:
+    """The file's layout and, when the whole file is one partition, that partition's types:
+    the common case then needs one round trip before reading, not two."""
+    layout = _file_layout(path, state, blocksize)
+    bounds = _bounds(layout[2])
+    if len(bounds) > 2:
+        return layout, None
+    return layout, _partition_types(_Part(0, path, bounds[0], bounds[1]), state)
 
 
 def _apply_steps(frame: _pelto_cpp.Frame, steps: Iterable[Step]) -> _pelto_cpp.Frame:
@@ -227,7 +247,7 @@ def _common_names(files: list[str], layouts: list[_Layout]) -> list[str]:
     return first[1] if first else []
 
 
-def _fold_types(results: list[tuple[list[int], int, int | None]]) -> list[int]:
+def _fold_types(results: list[_Types]) -> list[int]:
     folded: list[int] = []
     for types, _, _ in results:
         folded.extend([_NULL_TYPE] * (len(types) - len(folded)))
@@ -268,20 +288,24 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
     files = _expand_paths(paths)
     state = _config_state(config)
 
-    layouts = compute(*[delayed(_file_layout)(path, state, blocksize)
-                             for path in files])
-    names = _common_names(files, list(layouts))
+    plans = compute(*[delayed(_file_plan)(path, state, blocksize) for path in files])
+    names = _common_names(files, [layout for layout, _ in plans])
     parts: list[_Part] = []
-    for path, (_, _, starts) in zip(files, layouts):
-        # Every file gives a partition, an empty one included, so partitions follow the files.
-        bounds = starts if len(starts) > 1 else starts * 2
+    typed: list[_Types | None] = []
+    for path, ((_, _, starts), types) in zip(files, plans):
+        bounds = _bounds(starts)
         for begin, end in zip(bounds, bounds[1:]):
             parts.append(_Part(len(parts), path, begin, end))
-
-    typed = list(compute(*[delayed(_partition_types)(part, state) for part in parts]))
-    folded = _fold_types(typed)
+            typed.append(types)
+    # Partitions of files that were cut are typed in a second round.
+    untyped = [part for part, types in zip(parts, typed) if types is None]
+    for part, types in zip(untyped, compute(*[delayed(_partition_types)(part, state)
+                                              for part in untyped])):
+        typed[part.number] = types
+    typed_all = cast(list[_Types], typed)
+    folded = _fold_types(typed_all)
     if not config.has_header:
-        width = next((width for _, _, width in typed if width is not None), 0)
+        width = next((width for _, _, width in typed_all if width is not None), 0)
         names = [f"col_{i}" for i in range(width)]
     positions = _selection(names, config.usecols)
     types = [folded[p] if p < len(folded) and folded[p] != _NULL_TYPE else _STRING
@@ -364,9 +388,9 @@ def _key_buffers(keys: pd.Series) -> tuple[np.ndarray, pa.Buffer | bytes]:
     return offsets[array.offset: array.offset + len(array) + 1], data if data else b""
 
 
-def _kept_places(rows: pd.DataFrame, keep: str) -> pd.DataFrame:
-    """The rule over all rows of each key, which the shuffle has brought together: the
-    partition and row of every row that stays."""
+def _kept_places(rows: pd.DataFrame, keep: str) -> pd.Series:
+    """The rule over all rows of each key, which the shuffle has brought together: the places
+    of every row that stays, sorted, so each partition finds its own as one run."""
     offsets, data = _key_buffers(rows[_KEY])
     counts = (rows[_COUNT].to_numpy(dtype=np.int64) if keep == "none"
               else np.ones(len(rows), dtype=np.int64))
@@ -375,7 +399,7 @@ def _kept_places(rows: pd.DataFrame, keep: str) -> pd.DataFrame:
         rows[_POS].to_numpy(dtype=np.int64), counts, keep == "last")
     if keep == "none":
         places = places[counts == 1]
-    return pd.DataFrame({_PART: places >> _ROW_BITS, _POS: places & _ROW_MASK})
+    return pd.Series(np.sort(places), name=_POS, dtype=np.int64)
 
 
 def _shuffle_method(partitions: int) -> str | None:
@@ -385,10 +409,30 @@ def _shuffle_method(partitions: int) -> str | None:
     return "tasks"
 
 
-def _keep_rows(data: pd.DataFrame, kept: pd.DataFrame) -> pd.DataFrame:
+def _rows_at(data: pd.DataFrame, places: np.ndarray) -> pd.DataFrame:
     mask = np.zeros(len(data), dtype=bool)
-    mask[kept[_POS].to_numpy(dtype=np.int64)] = True
+    mask[places & _ROW_MASK] = True
     return data.loc[mask].reset_index(drop=True)
+
+
+def _keep_gathered_rows(data: pd.DataFrame, number: int, *kept: pd.Series) -> pd.DataFrame:
+    """The rows of partition `number` whose places some reducer kept: each reducer's places are
+    sorted, so this partition's are one run of each."""
+    bounds = [np.int64(number) << _ROW_BITS, np.int64(number + 1) << _ROW_BITS]
+    runs = []
+    for places in kept:
+        values = places.to_numpy(dtype=np.int64)
+        begin, end = np.searchsorted(values, bounds)
+        runs.append(values[begin:end])
+    return _rows_at(data, np.concatenate(runs) if runs else np.zeros(0, dtype=np.int64))
+
+
+def _keep_shuffled_rows(data: pd.DataFrame, kept: pd.DataFrame) -> pd.DataFrame:
+    return _rows_at(data, kept[_POS].to_numpy(dtype=np.int64))
+
+
+def _by_partition(places: pd.Series) -> pd.DataFrame:
+    return pd.DataFrame({_PART: places.to_numpy() >> _ROW_BITS, _POS: places.to_numpy()})
 
 
 def drop_duplicates(ddf: dd.DataFrame, subset: Sequence[str] | None = None,
@@ -398,8 +442,9 @@ def drop_duplicates(ddf: dd.DataFrame, subset: Sequence[str] | None = None,
     rows (over the `subset` columns) stays, and the rows keep their order.
 
     Each partition first keeps one row per key; Dask's shuffle then brings equal keys together
-    on a hash of the key, where the rule is applied; a second shuffle sends the surviving row
-    places back to their partitions, which keep those rows in their own order.
+    on a hash of the key, where the rule is applied; the surviving row places go back to their
+    partitions (gathered from every reducer, or by a second shuffle when the partitions are
+    many), which keep those rows in their own order.
     """
     if isinstance(subset, str):
         raise TypeError("subset is a sequence of column names, not one name")
@@ -424,7 +469,15 @@ def drop_duplicates(ddf: dd.DataFrame, subset: Sequence[str] | None = None,
     method = _shuffle_method(count)
     grouped = keys.shuffle(_HASH, npartitions=count, ignore_index=True, shuffle_method=method)
     kept = grouped.map_partitions(_kept_places, keep, meta=_kept_places(keys_meta, keep))
-    by_partition = kept.set_index(_PART, divisions=list(range(count + 1)),
-                                  shuffle_method=method)
-    return dd.map_partitions(_keep_rows, data, by_partition, meta=ddf._meta,
+    if count <= _GATHER_PARTITIONS:
+        # Every partition reads its run of every reducer's places: count x count small inputs,
+        # cheaper than a second shuffle while count is small.
+        reduced = kept.to_delayed()
+        return dd.from_delayed([delayed(_keep_gathered_rows, pure=True)(pair[0], part.number,
+                                                                        *reduced)
+                                for part, pair in zip(source.parts, pairs)],
+                               meta=ddf._meta, verify_meta=False)
+    by_partition = kept.map_partitions(_by_partition, meta=_by_partition(kept._meta)).set_index(
+        _PART, divisions=list(range(count + 1)), shuffle_method=method)
+    return dd.map_partitions(_keep_shuffled_rows, data, by_partition, meta=ddf._meta,
                              align_dataframes=False)
