@@ -1,9 +1,9 @@
 // Word access to packed bool vectors, around word boundaries.
+#include "core/bit_words.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "core/bit_words.h"
 
 namespace pelto {
 namespace {
