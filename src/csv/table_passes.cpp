@@ -73,7 +73,7 @@ class ColumnBuilder {
   void add_scanned(std::uint64_t row, std::string_view text, const DecimalScan& scan) {
     if (text.empty()) return;
     if (type_ == DType::STRING) {
-      if (complete_) store(row, text);
+      if (complete_) store_string(row, text);
       return;
     }
     const DType next = promote(type_, infer_scanned_type(text, scan));
@@ -119,9 +119,8 @@ class ColumnBuilder {
         stored = parse_float64_text(text, doubles_[row]);
         break;
       case DType::BOOL:
-        (*bools_)[row] = is_true_text(text);
-        if (text != kTrueText && text != kFalseText) texts_reprintable_ = false;
-        break;
+        add_bool(row, text);  // the column's type says the text is a bool
+        return;
       default:
         stored = false;
         break;
