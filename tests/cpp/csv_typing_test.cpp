@@ -218,7 +218,24 @@ std::string random_decimal_text(std::mt19937_64& random) {
   return text;
 }
 
+// A field is scanned where it stands in the file, with more bytes after it: the scan must stop
+// at the delimiter and take the text apart exactly as it does the text alone.
+void expect_same_scan_in_place(const std::string& text) {
+  const std::string line = text + ",9876543210987654321\n";
+  DecimalScan in_place;
+  const char* const stop = scan_decimal_prefix(line.data(), line.data() + line.size(), in_place);
+  DecimalScan alone;
+  const char* const alone_stop = scan_decimal_prefix(text.data(), text.data() + text.size(), alone);
+  ASSERT_EQ(stop - line.data(), alone_stop - text.data()) << text;
+  ASSERT_EQ(in_place.form, alone.form) << text;
+  ASSERT_EQ(in_place.negative, alone.negative) << text;
+  ASSERT_EQ(in_place.digits, alone.digits) << text;
+  ASSERT_EQ(in_place.mantissa, alone.mantissa) << text;
+  ASSERT_EQ(in_place.exponent, alone.exponent) << text;
+}
+
 void expect_agreement_with_c_library(const std::string& text) {
+  expect_same_scan_in_place(text);
   ASSERT_EQ(infer_field_type(text), infer_field_type_by_c_library(text)) << text;
   std::int64_t fast_int = 0, c_int = 0;
   const bool c_int_ok = c_int64(text, c_int);
