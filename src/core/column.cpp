@@ -191,6 +191,16 @@ bool Column::null_slots_hold_placeholders() const {
   return placeholder_nulls_;
 }
 
+Column::Parts Column::take_parts() {
+  assert_type_consistency();
+  assert_appendable();  // a view points into the storage, which must then stay here
+  Parts parts{std::move(own_data()), std::move(own_mask())};
+  data_ = empty_data(dtype_);
+  mask_ = empty_mask();
+  placeholder_nulls_ = true;
+  return parts;
+}
+
 ColumnData& Column::own_data() {
   return owned(data_);
 }

@@ -76,6 +76,15 @@ class Column {
   std::span<double> float64_values();
   std::span<std::int64_t> int64_values();
 
+  // Hands storage and mask over, leaving an empty column of the type: moved out where this
+  // column holds the only reference, copied where another column shares them. For joining
+  // freshly read pieces without copying their values. Throws while views are registered.
+  struct Parts {
+    ColumnData data;
+    NullMask mask;
+  };
+  Parts take_parts();
+
   // While views are registered the storage must not move, so appends are refused; and it is
   // never shared, so registering a view first gives the column storage of its own.
   void add_storage_view();

@@ -15,6 +15,7 @@
 
 #include "core/dtype.h"
 #include "csv/csv_reader.h"
+#include "csv/parted_read.h"
 #include "csv/partition_read.h"
 #include "csv/record_boundaries.h"
 #include "pelto_native/registration.h"
@@ -145,6 +146,15 @@ void register_partitions(py::module_& module) {
       py::arg("path"), py::arg("config"), py::arg("begin"), py::arg("end"), py::arg("names"),
       py::arg("positions"), py::arg("types"),
       "The records of bytes [begin, end) as a frame with the given names, positions and types.");
+  module.def(
+      "read_in_parts",
+      [](const std::string& path, const CsvConfig& config, std::size_t parts, std::size_t threads) {
+        const py::gil_scoped_release unlocked;
+        return read_in_parts(path, config, parts, threads);
+      },
+      py::arg("path"), py::arg("config"), py::arg("parts"), py::arg("threads"),
+      "The frame CsvReader(config).read(path) gives, the file read in about `parts` byte "
+      "ranges on up to `threads` threads.");
   module.def("distinct_rows", &distinct_to_python, py::arg("frame"), py::arg("subset"),
              py::arg("keep_last"),
              "Per group of equal rows: its first (or last) row, its size, key offsets, key "

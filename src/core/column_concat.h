@@ -1,0 +1,17 @@
+// One column out of several of one type, one after the other: the pieces of a file read in
+// parts, joined into the column a single read gives.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "core/column.h"
+
+namespace pelto {
+
+// The pieces' rows in order, as a column named `name` of type `dtype`. Each piece's storage is
+// taken (see Column::take_parts), so the pieces are left empty and their values are moved, not
+// copied. Throws std::invalid_argument when a piece has another type.
+Column concatenate_columns(std::string name, DType dtype, std::span<Column> pieces);
+
+}  // namespace pelto

@@ -1,0 +1,183 @@
+// Reading one file in parts on several threads.
+#include "csv/parted_read.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "core/column_concat.h"
+#include "csv/csv_reader.h"
+#include "csv/partition_read.h"
+#include "csv/record_boundaries.h"
+
+namespace pelto {
+
+namespace {
+
+// Calls job(i) for every i below `count` on up to `threads` threads, the calling one included.
+// After a failure no new job starts; the first failure is thrown once all threads stopped.
+void run_jobs(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& job) {
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_lock;
+  const auto work = [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
+      try {
+        job(i);
+      } catch (...) {
+        const std::lock_guard lock(failure_lock);
+        if (!failure) failure = std::current_exception();
+        next = count;
+        return;
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < std::min(threads, count); ++t) helpers.emplace_back(work);
+    work();
+  }  // joined here
+  if (failure) std::rethrow_exception(failure);
+}
+
+// What tells one version of a file from another between the first look and the last.
+struct FileStamp {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  timespec modified;
+
+  bool operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+// The stamp of a regular file; nothing for anything else (pipes, devices) or a failed stat.
+std::optional<FileStamp> regular_file_stamp(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+std::vector<PartitionRange> data_ranges(const std::string& path, const FileHead& head,
+                                        std::size_t parts) {
+  const std::uint64_t data_bytes = head.size - head.data_start;
+  const std::uint64_t blocksize = std::max<std::uint64_t>(1, (data_bytes + parts - 1) / parts);
+  std::vector<std::uint64_t> bounds{head.data_start};
+  for (const std::uint64_t cut : record_starts_near(path, head.data_start, blocksize))
+    bounds.push_back(cut);
+  bounds.push_back(head.size);
+  std::vector<PartitionRange> ranges;
+  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) ranges.push_back({bounds[i], bounds[i + 1]});
+  return ranges;
+}
+
+std::vector<DType> folded_types(const std::vector<PartitionTypes>& typed) {
+  std::vector<DType> folded;
+  for (const PartitionTypes& part : typed) {
+    if (folded.size() < part.types.size()) folded.resize(part.types.size(), DType::NULL_TYPE);
+    for (std::size_t i = 0; i < part.types.size(); ++i)
+      folded[i] = CsvReader::promote_type(folded[i], part.types[i]);
+  }
+  return folded;
+}
+
+// The columns a plain read gives: names and field positions in result order, and their types
+// (a column of only empty fields is text). Nothing when a usecols name has no column, which the
+// plain read reports.
+struct Selection {
+  std::vector<std::string> names;
+  std::vector<std::size_t> positions;
+  std::vector<DType> types;
+};
+
+std::optional<Selection> select_columns(const std::vector<std::string>& names,
+                                        const CsvConfig& config, const std::vector<DType>& folded) {
+  Selection selection;
+  const auto add = [&](std::size_t position) {
+    const bool typed = position < folded.size() && folded[position] != DType::NULL_TYPE;
+    selection.names.push_back(names[position]);
+    selection.positions.push_back(position);
+    selection.types.push_back(typed ? folded[position] : DType::STRING);
+  };
+  if (!config.usecols) {
+    for (std::size_t position = 0; position < names.size(); ++position) add(position);
+    return selection;
+  }
+  for (const std::string& wanted : *config.usecols) {
+    const auto found = std::find(names.begin(), names.end(), wanted);
+    if (found == names.end()) return std::nullopt;
+    add(static_cast<std::size_t>(found - names.begin()));
+  }
+  return selection;
+}
+
+std::vector<std::string> generated_names(const std::vector<PartitionTypes>& typed) {
+  std::vector<std::string> names;
+  for (const PartitionTypes& part : typed) {
+    if (!part.first_width) continue;
+    for (std::size_t i = 0; i < *part.first_width; ++i) names.push_back("col_" + std::to_string(i));
+    break;
+  }
+  return names;
+}
+
+Frame joined(std::vector<Frame>& pieces, const Selection& selection) {
+  std::vector<Column> columns;
+  columns.reserve(selection.names.size());
+  std::vector<Column> column_pieces(pieces.size(), Column("", DType::STRING));
+  for (std::size_t c = 0; c < selection.names.size(); ++c) {
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+      column_pieces[p] = std::move(pieces[p].mutable_column(c));
+    columns.push_back(concatenate_columns(selection.names[c], selection.types[c], column_pieces));
+  }
+  return Frame(std::move(columns));
+}
+
+}  // namespace
+
+std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig& config,
+                                       std::size_t parts, std::size_t threads) {
+  const FileHead head = read_file_head(path, config);
+  if (config.has_header && !head.has_header_record) return std::nullopt;
+  const std::vector<PartitionRange> ranges = data_ranges(path, head, parts);
+  if (ranges.size() < 2) return std::nullopt;
+
+  std::vector<PartitionTypes> typed(ranges.size());
+  run_jobs(ranges.size(), threads,
+           [&](std::size_t i) { typed[i] = infer_partition_types(path, config, ranges[i]); });
+  const std::vector<std::string> names = config.has_header ? head.names : generated_names(typed);
+  const auto selection = select_columns(names, config, folded_types(typed));
+  if (!selection || selection->names.empty()) return std::nullopt;
+
+  std::vector<Frame> pieces(ranges.size());
+  run_jobs(ranges.size(), threads, [&](std::size_t i) {
+    pieces[i] = read_partition(path, config, ranges[i], selection->names, selection->positions,
+                               selection->types);
+  });
+  return joined(pieces, *selection);
+}
+
+Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
+                    std::size_t threads) {
+  const CsvReader reader(config);
+  const auto before = regular_file_stamp(path);
+  if (parts < 2 || threads == 0 || config.nrows || !before) return reader.read(path);
+  try {
+    std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads);
+    if (frame && regular_file_stamp(path) == before) return std::move(*frame);
+  } catch (const std::exception&) {
+    // The plain read below meets the same fault and reports it as the reader does.
+  }
+  return reader.read(path);
+}
+
+}  // namespace pelto

@@ -1,0 +1,101 @@
+// One file read in parts on several threads gives the frame of one plain read, and the plain
+// read's errors.
+#include "csv/parted_read.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "clean_test_support.h"
+#include "csv/csv_reader.h"
+#include "temp_directory_test.h"
+
+namespace pelto {
+namespace {
+
+using clean_test::frames_equal;
+using clean_test::message_of;
+
+using PartedReadTest = TempDirectoryTest;
+
+// Rows whose columns change type at random places: ints that meet floats, "-0", a late text,
+// bools in two spellings, empty fields; quoted line ends and delimiters, CR LF, blank lines and
+// ragged records, so cuts fall next to every one of them.
+std::string changing_file(unsigned seed, int rows) {
+  std::mt19937 random(seed);
+  const auto pick = [&random](unsigned n) { return random() % n; };
+  std::string out =
+      "\xEF\xBB\xBF"
+      "id;note;amount;flag;code\r\n";
+  for (int row = 0; row < rows; ++row) {
+    if (pick(25) == 0) out += pick(2) ? "\n" : "\r\n";
+    out += std::to_string(row) + ";";
+    const char* const notes[] = {"plain", "\"two\nlines\"", "\"a;b\"", "\"q\"\"q\"", ""};
+    out += std::string(notes[pick(5)]) + ";";
+    const unsigned amount = pick(40);
+    out += amount == 0 ? "2.5" : amount == 1 ? "-0" : amount == 2 ? "" : std::to_string(amount);
+    if (pick(15) != 0) {  // else a short record
+      out += std::string(";") + (pick(2) ? "TRUE" : "false") + ";";
+      out += row == rows - 3 ? "n/a" : std::to_string(pick(1000));
+    }
+    out += pick(3) ? "\n" : "\r\n";
+  }
+  return out;
+}
+
+TEST_F(PartedReadTest, AnyNumberOfPartsReadsLikeOnePlainRead) {
+  CsvConfig semicolons;
+  semicolons.delimiter = ';';
+  CsvConfig no_header = semicolons;
+  no_header.has_header = false;
+  CsvConfig some_columns = semicolons;
+  some_columns.usecols = std::vector<std::string>{"code", "amount", "code"};
+  for (const unsigned seed : {1U, 2U}) {
+    const auto path = write(changing_file(seed, 400));
+    for (const CsvConfig& config : {semicolons, no_header, some_columns}) {
+      const Frame whole = CsvReader(config).read(path);
+      for (const std::size_t parts : {2, 3, 16, 1000}) {
+        const auto parted = try_read_in_parts(path, config, parts, 3);
+        ASSERT_TRUE(parted.has_value()) << "parts " << parts;
+        EXPECT_TRUE(frames_equal(*parted, whole)) << "seed " << seed << ", parts " << parts;
+        EXPECT_TRUE(frames_equal(read_in_parts(path, config, parts, 2), whole));
+      }
+    }
+  }
+}
+
+TEST_F(PartedReadTest, FilesTooSmallToCutAndRowLimitsTakeThePlainRead) {
+  CsvConfig first_rows;
+  first_rows.nrows = 2;
+  const struct {
+    std::string bytes;
+    CsvConfig config;
+  } cases[] = {{"", {}}, {"a,b\n", {}}, {"a,b\n1,2\n", {}}, {"a\n1\n2\n3\n", first_rows}};
+  for (const auto& [bytes, config] : cases) {
+    const auto path = write(bytes);
+    EXPECT_TRUE(frames_equal(read_in_parts(path, config, 4, 2), CsvReader(config).read(path)))
+        << bytes;
+  }
+}
+
+TEST_F(PartedReadTest, FailuresAreThePlainReadsErrors) {
+  const auto open_quote = write("a,b\n1,2\n3,\"4\n5,6\n", "open.csv");
+  const auto rows = write("a,b\n1,2\n3,4\n5,6\n", "rows.csv");
+  CsvConfig missing_column;
+  missing_column.usecols = std::vector<std::string>{"b", "zz"};
+  const struct {
+    std::string path;
+    CsvConfig config;
+  } cases[] = {{open_quote, {}}, {rows, missing_column}, {rows + ".gone", {}}};
+  for (const auto& [path, config] : cases) {
+    const std::string expected =
+        message_of<std::runtime_error>([&] { CsvReader(config).read(path); });
+    ASSERT_NE(expected, "no exception");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { read_in_parts(path, config, 3, 2); }), expected);
+  }
+}
+
+}  // namespace
+}  // namespace pelto

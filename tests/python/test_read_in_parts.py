@@ -1,0 +1,73 @@
+"""pelto.read_csv: one file read on several threads gives the plain read's frame and errors."""
+import struct
+
+import pytest
+
+import _pelto_cpp
+import pelto
+import pelto.reading
+from csv_helpers import make_config
+
+
+def snapshot(frame):
+    def cell(value):
+        return struct.pack("<d", value) if isinstance(value, float) else value  # -0.0 too
+    return [(column.name(), str(column.dtype()), [cell(v) for v in column.to_python_list()])
+            for column in (frame.column_by_index(i) for i in range(frame.num_cols()))]
+
+
+def plain(path, config):
+    return _pelto_cpp.CsvReader(config).read(str(path))
+
+
+@pytest.fixture
+def small_parts(monkeypatch):
+    monkeypatch.setattr(pelto.reading, "MIN_PART_BYTES", 64)
+
+
+def messy_rows(count):
+    rows = ["id,note,amount,flag"]
+    for i in range(count):
+        note = ['plain', '"two\nlines"', '"a,b"', '"say ""hi"""', ''][i % 5]
+        amount = "2.5" if i == count - 7 else "-0" if i % 11 == 0 else str(i % 13)
+        flag = "n/a" if i == count - 2 else ["TRUE", "false", ""][i % 3]
+        rows.append(f"{i},{note},{amount},{flag}")
+    return "\r\n".join(rows) + "\n"
+
+
+@pytest.mark.parametrize("config", [
+    make_config(),
+    make_config(has_header=False),
+    make_config(usecols=["flag", "id", "flag"]),
+], ids=["header", "no-header", "usecols"])
+@pytest.mark.parametrize("threads", [2, 3])
+def test_frame_is_the_plain_reads(tmp_path, small_parts, config, threads):
+    path = tmp_path / "messy.csv"
+    path.write_text(messy_rows(500), newline="")
+    assert snapshot(pelto.read_csv(path, config, threads=threads)) == snapshot(plain(path, config))
+
+
+def test_one_thread_small_files_and_row_limits_read_plainly(tmp_path, small_parts):
+    path = tmp_path / "messy.csv"
+    path.write_text(messy_rows(50), newline="")
+    for config, threads in [(make_config(), 1), (make_config(nrows=3), 4)]:
+        assert snapshot(pelto.read_csv(path, config, threads=threads)) == snapshot(
+            plain(path, config))
+    with pytest.raises(ValueError, match="threads must be at least 1"):
+        pelto.read_csv(path, threads=0)
+
+
+@pytest.mark.parametrize("body, config", [
+    ("a,b\n1,2\n" * 40 + '3,"4\n', make_config()),
+    ("a,b\n1,2\n" * 40, make_config(usecols=["a", "zz"])),
+])
+def test_errors_are_the_plain_reads(tmp_path, small_parts, body, config):
+    path = tmp_path / "bad.csv"
+    path.write_text(body)
+    with pytest.raises(RuntimeError) as plain_error:
+        plain(path, config)
+    with pytest.raises(RuntimeError) as parted_error:
+        pelto.read_csv(path, config, threads=2)
+    assert str(parted_error.value) == str(plain_error.value)
+    with pytest.raises(RuntimeError, match="Cannot open file"):
+        pelto.read_csv(tmp_path / "missing.csv", threads=2)
