@@ -203,6 +203,13 @@ def read_pelto(path, threads):
     return frame, {"rows": frame.num_rows(), "memory_usage": frame.memory_usage()}
 
 
+def read_pelto_threads(path, threads):
+    import pelto  # one file in parts, on every core the process may use
+
+    frame = pelto.read_csv(path)
+    return frame, {"rows": frame.num_rows(), "memory_usage": frame.memory_usage()}
+
+
 def read_pandas(path, threads):
     import pandas  # its default engine; pinned to one core as pandas-1
 
@@ -237,6 +244,7 @@ def read_duckdb(path, threads):
 
 READERS = {
     "pelto": (read_pelto, 1),
+    "pelto-threads": (read_pelto_threads, None),
     "pandas-1": (read_pandas, 1),
     "pandas": (read_pandas, None),
     "pyarrow-1": (read_pyarrow, 1),
@@ -338,25 +346,28 @@ def run_scaling(paths, repeat):
     return {"files": [p.name for p in paths], "bytes": size, "seconds": figures}
 
 
-# Columns of the summary table: how many times faster pelto (pinned to one core) is than each.
+# Summary tables: how many times faster pelto is than each peer. pelto pinned to one core against
+# every peer, and pelto.read_csv on every core against the peers at their default threads.
 SUMMARY = [("pandas-1", "x pandas on 1 core"), ("pandas", "x pandas, its default threads"),
            ("polars-1", "x polars 1 thread"), ("polars", "x polars, default threads"),
            ("pyarrow-1", "x pyarrow 1 thread"), ("duckdb-1", "x DuckDB 1 thread")]
+THREADED = [("pandas", "x pandas, its default threads"), ("polars", "x polars, default threads"),
+            ("pyarrow", "x pyarrow, default threads"), ("duckdb", "x DuckDB, default threads")]
 
 
-def print_summary(figures):
+def print_summary(figures, subject="pelto", title="pelto", peers=SUMMARY):
     first = next(iter(figures.values()))["readers"]
-    if "pelto" not in first:
+    if subject not in first:
         return
-    columns = [(reader, title) for reader, title in SUMMARY if reader in first]
-    print("\n| file | pelto MB/s | %s |" % " | ".join(title for _, title in columns))
+    columns = [(reader, heading) for reader, heading in peers if reader in first]
+    print("\n| file | %s MB/s | %s |" % (title, " | ".join(heading for _, heading in columns)))
     print("|---|---:|" + "---:|" * len(columns))
     for kind, figure in figures.items():
         results = figure["readers"]
-        pelto = results["pelto"]["seconds"]
-        cells = ["%.2f" % (results[reader]["seconds"] / pelto) for reader, _ in columns]
+        seconds = results[subject]["seconds"]
+        cells = ["%.2f" % (results[reader]["seconds"] / seconds) for reader, _ in columns]
         print("| %s (%.0f MB) | %.0f | %s |" % (kind, figure["bytes"] / 1e6,
-                                               figure["bytes"] / 1e6 / pelto, " | ".join(cells)))
+                                               figure["bytes"] / 1e6 / seconds, " | ".join(cells)))
 
 
 def main():
@@ -395,6 +406,7 @@ def main():
                 note = "frame %.0f MB; RSS budget %.0f MB" % (result["memory_usage"] / 1e6, budget / 1e6)
             print("%-10s %9.1f %9.2f %12.0f %s" % (reader, speed, ratio, result["peak_increase"] / 1e6, note))
     print_summary(figures)
+    print_summary(figures, "pelto-threads", "pelto.read_csv", THREADED)
     scaling = None
     if not args.no_scaling:
         scaling = run_scaling([generate(kind) for kind in ("numeric", "mixed", "strings", "flights")],

@@ -22,6 +22,9 @@ SINGLE_THREAD_SUFFIXES = ("-1", " 1 thread")
 
 
 def style(engine):
+    if engine == "pelto-threads":  # pelto.read_csv: one file on every core
+        return {"color": "#fdae6b", "hatch": None, "label": "pelto.read_csv (all threads)",
+                "edgecolor": "#fdae6b", "linewidth": 0}
     library = engine.split("-")[0].split(" ")[0]
     single = engine.endswith(SINGLE_THREAD_SUFFIXES)
     threads = {"pyarrow", "polars", "duckdb"}
