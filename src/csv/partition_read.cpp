@@ -1,22 +1,19 @@
-// Partition reads. The record and field rules are the reader's own: records are cut and
-// fields split by walk_record (record_walker.h), field texts come from field_text.h, and
-// types and values from the typing functions the whole-file read uses, so a partition holds
-// exactly the rows and values that reading the whole file would give for those records.
+// Partition reads. Both passes are the whole-file reader's own (table_passes.h): the same
+// field split, number scans and parsing, so a partition holds exactly the rows and values that
+// reading the whole file would give for those records.
 #include "csv/partition_read.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "csv/csv_errors.h"
-#include "csv/field_text.h"
 #include "csv/file_buffer.h"
 #include "csv/header.h"
 #include "csv/record_cursor.h"
-#include "csv/record_walker.h"
-#include "csv/type_inference.h"
-#include "csv/value_parsing.h"
+#include "csv/table_passes.h"
 
 namespace pelto {
 
@@ -43,71 +40,41 @@ void read_range(const std::string& path, PartitionRange range, Read&& read) {
   read(std::string_view(bytes));
 }
 
-// Calls on_field(index, text) for every field of every non-blank record of `bytes`, then
-// on_record_end(field_count) after each such record.
-template <class OnField, class OnRecordEnd>
-void walk_partition(std::string_view bytes, char delimiter, OnField&& on_field,
-                    OnRecordEnd&& on_record_end) {
-  const SpecialBytes special(delimiter);
-  std::string scratch;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t fields = 0;
-    const RecordEnd end =
-        walk_record(bytes, pos, special, [&](std::size_t index, const RawField& field) {
-          on_field(index, field_text(field, scratch));
-          fields = index + 1;
-        });
-    if (end.open_quote) throw std::runtime_error(kUnterminatedQuote);
-    if (!end.blank) on_record_end(fields);
-    pos = end.next;
+// The outputs in layers of distinct positions: the first use of each position, then the
+// second, and so on, so each layer is one read of its fields.
+std::vector<std::vector<std::size_t>> outputs_in_layers(const std::vector<std::size_t>& positions) {
+  std::vector<std::vector<std::size_t>> layers;
+  std::vector<std::size_t> uses;
+  for (std::size_t output = 0; output < positions.size(); ++output) {
+    const std::size_t position = positions[output];
+    if (position >= uses.size()) uses.resize(position + 1, 0);
+    const std::size_t layer = uses[position]++;
+    if (layer == layers.size()) layers.emplace_back();
+    layers[layer].push_back(output);
   }
+  return layers;
 }
 
-// Typed storage of one output column, filled record by record.
-class ColumnBuilder {
- public:
-  explicit ColumnBuilder(DType type) : type_(type == DType::NULL_TYPE ? DType::STRING : type) {
-    data_ = empty_storage(type_);
+// The columns of one layer, each read with its given type.
+void read_layer(const DataRegion& region, std::uint64_t rows, const std::vector<std::size_t>& layer,
+                const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
+                const std::vector<DType>& types, std::vector<std::optional<Column>>& columns) {
+  std::vector<std::size_t> selection;
+  std::vector<DType> slot_types;
+  std::vector<std::string> name_of_position;
+  for (const std::size_t output : layer) {
+    const std::size_t position = positions[output];
+    selection.push_back(position);
+    slot_types.push_back(types[output]);
+    if (position >= name_of_position.size()) name_of_position.resize(position + 1);
+    name_of_position[position] = names[output];
   }
-
-  void push(std::string_view text) {
-    bool valid = !text.empty();
-    switch (type_) {
-      case DType::STRING:
-        std::get<StringVector>(data_).emplace_back(valid ? text : std::string_view{});
-        break;
-      case DType::INT64: {
-        std::int64_t value = 0;
-        valid = valid && parse_int64_text(text, value);
-        std::get<Int64Vector>(data_).push_back(valid ? value : 0);
-        break;
-      }
-      case DType::FLOAT64: {
-        double value = 0.0;
-        valid = valid && parse_float64_text(text, value);
-        std::get<Float64Vector>(data_).push_back(valid ? value : 0.0);
-        break;
-      }
-      default:
-        std::get<BoolVector>(data_).push_back(valid && is_true_text(text));
-        break;
-    }
-    nulls_.push_back(!valid);
-  }
-
-  void push_null() { push({}); }
-  std::size_t size() const { return nulls_.size(); }
-
-  Column finish(std::string name) {
-    return Column(std::move(name), type_, std::move(data_), std::move(nulls_));
-  }
-
- private:
-  DType type_;
-  ColumnData data_;
-  NullMask nulls_;
-};
+  const FieldSlots slots(selection);  // one slot per output, in layer order
+  auto read = read_columns([&region](const auto& on_region) { on_region(region); }, slots, rows,
+                           name_of_position, nullptr, slot_types);
+  for (std::size_t slot = 0; slot < layer.size(); ++slot)
+    columns[layer[slot]] = std::move(read[slot]);
+}
 
 }  // namespace
 
@@ -131,21 +98,10 @@ FileHead read_file_head(const std::string& path, const CsvConfig& config) {
 
 PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
                                      PartitionRange range) {
-  PartitionTypes result{{}, 0, std::nullopt};
-  auto& types = result.types;
+  PartitionTypes result;
+  const SpecialBytes special(config.delimiter);
   read_range(path, range, [&](std::string_view bytes) {
-    walk_partition(
-        bytes, config.delimiter,
-        [&types](std::size_t index, std::string_view text) {
-          if (index >= types.size()) types.resize(index + 1, DType::NULL_TYPE);
-          // Text is the top of the lattice: nothing changes a column that reached it.
-          if (types[index] != DType::STRING)
-            types[index] = promote(types[index], infer_field_type(text));
-        },
-        [&result](std::size_t fields) {
-          if (!result.first_width) result.first_width = fields;
-          ++result.rows;
-        });
+    fold_field_types(DataRegion{bytes, 0, special}, result);
   });
   return result;
 }
@@ -156,33 +112,19 @@ Frame read_partition(const std::string& path, const CsvConfig& config, Partition
   if (names.size() != positions.size() || names.size() != types.size())
     throw std::invalid_argument("names, positions and types differ in length");
 
-  // Outputs per field position; a position may feed several outputs.
-  std::vector<std::vector<std::size_t>> outputs_of;
-  for (std::size_t output = 0; output < positions.size(); ++output) {
-    if (positions[output] >= outputs_of.size()) outputs_of.resize(positions[output] + 1);
-    outputs_of[positions[output]].push_back(output);
-  }
-  std::vector<ColumnBuilder> builders(types.begin(), types.end());
-  std::size_t rows = 0;
+  std::vector<std::optional<Column>> columns(names.size());
+  const SpecialBytes special(config.delimiter);
   read_range(path, range, [&](std::string_view bytes) {
-    walk_partition(
-        bytes, config.delimiter,
-        [&](std::size_t index, std::string_view text) {
-          if (index >= outputs_of.size()) return;
-          for (const std::size_t output : outputs_of[index]) builders[output].push(text);
-        },
-        [&](std::size_t) {
-          ++rows;
-          for (auto& builder : builders)
-            if (builder.size() < rows) builder.push_null();
-        });
+    const DataRegion region{bytes, 0, special};
+    const std::uint64_t rows = count_rows(region);
+    for (const auto& layer : outputs_in_layers(positions))
+      read_layer(region, rows, layer, names, positions, types, columns);
   });
 
-  std::vector<Column> columns;
-  columns.reserve(builders.size());
-  for (std::size_t output = 0; output < builders.size(); ++output)
-    columns.push_back(builders[output].finish(names[output]));
-  return Frame(std::move(columns));
+  std::vector<Column> frame_columns;
+  frame_columns.reserve(columns.size());
+  for (auto& column : columns) frame_columns.push_back(std::move(*column));
+  return Frame(std::move(frame_columns));
 }
 
 }  // namespace pelto

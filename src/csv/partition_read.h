@@ -11,6 +11,7 @@
 #include "core/dtype.h"
 #include "core/frame.h"
 #include "csv/csv_config.h"
+#include "csv/table_passes.h"
 
 namespace pelto {
 
@@ -31,11 +32,7 @@ struct PartitionRange {
   std::uint64_t end;
 };
 
-struct PartitionTypes {
-  std::vector<DType> types;  // per field position, folded; NULL_TYPE where only empty fields
-  std::uint64_t rows;        // non-blank records
-  std::optional<std::size_t> first_width;  // fields of the first non-blank record
-};
+using PartitionTypes = FieldTypes;
 
 // Folds the type of every field position over the records of the range. Throws
 // "Unterminated quoted CSV record" when the range ends inside a quoted section.

@@ -77,7 +77,10 @@ class ColumnBuilder {
       return;
     }
     const DType next = promote(type_, infer_scanned_type(text, scan));
-    if (next != type_) become(next, row);
+    if (next != type_) {
+      if (preset_) return store_misfit(row, text);
+      become(next, row);
+    }
     if (!complete_) return;
     if (scan.form == DecimalForm::INTEGER && type_ == DType::INT64) {
       ints_[row] = scanned_int64(scan);
@@ -90,6 +93,14 @@ class ColumnBuilder {
     } else {
       store(row, text);
     }
+  }
+
+  // A type decided beforehand, from more records than these: no field changes it, so every
+  // field is parsed once, in the first walk.
+  void preset(DType type) {
+    type_ = type == DType::NULL_TYPE ? DType::STRING : type;
+    preset_ = true;
+    allocate(type_);
   }
 
   // Settles the type once every row was seen; a column that must be parsed again gets fresh
@@ -148,6 +159,14 @@ class ColumnBuilder {
     (*bools_)[row] = value;
     present_.set_present(row);
     return true;
+  }
+
+  // A field that does not fit a preset type: parsed alone in that type, as a cast would, so a
+  // number that does not parse is a null and a bool column's other texts are false.
+  void store_misfit(std::uint64_t row, std::string_view text) {
+    if (type_ != DType::BOOL) return store(row, text);
+    (*bools_)[row] = is_true_text(text);
+    present_.set_present(row);
   }
 
   Column take_column(const std::string& name) {
@@ -247,6 +266,7 @@ class ColumnBuilder {
   std::uint64_t rows_;
   DType type_ = DType::NULL_TYPE;
   bool complete_ = true;
+  bool preset_ = false;
   bool negative_zero_ = false;
   // Every int or bool stored so far prints back as the very text it came from.
   bool texts_reprintable_ = true;
@@ -364,8 +384,10 @@ std::optional<std::size_t> first_record_width(RecordCursor& cursor, const Specia
 
 std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots,
                                  std::uint64_t rows, const std::vector<std::string>& names,
-                                 FileBuffer* buffer) {
+                                 FileBuffer* buffer, const std::vector<DType>& slot_types) {
   std::vector<ColumnBuilder> builders(slots.count(), ColumnBuilder(rows));
+  for (std::size_t slot = 0; slot < slot_types.size(); ++slot)
+    builders[slot].preset(slot_types[slot]);
   std::uint64_t row = 0;
   walk([&](const DataRegion& region) { row = add_all_fields(region, slots, builders, row, rows); });
   if (row != rows) throw std::runtime_error(kFileChanged);
@@ -415,6 +437,58 @@ std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots
     columns.push_back(builders[slot].take_column(names[slots.position(slot)]));
   }
   return columns;
+}
+
+namespace {
+
+bool takes_numbers(DType type) {
+  return type != DType::STRING && type != DType::BOOL;
+}
+
+// The column type after a non-empty text that is not known to be a plain number.
+DType fold_text(DType type, std::string_view text) {
+  if (type == DType::BOOL && is_bool_text(text)) return type;
+  return promote(type, infer_field_type(text));
+}
+
+}  // namespace
+
+void fold_field_types(const DataRegion& region, FieldTypes& fold) {
+  const char* p = region.data.data() + region.start;
+  const char* const end = region.data.data() + region.data.size();
+  const char delimiter = region.special.delimiter();
+  const bool fuse = numbers_fuse_with(delimiter);
+  std::vector<DType>& types = fold.types;
+  std::string scratch;
+  DecimalScan scan;
+  FieldStep step;
+  while (p < end) {
+    if (const char* const blank_end = blank_record_end(p, end)) {
+      p = blank_end;
+      continue;
+    }
+    std::size_t index = 0;
+    for (;; ++index) {
+      if (index == types.size()) types.push_back(DType::NULL_TYPE);
+      DType& type = types[index];
+      if (fuse && takes_numbers(type) && number_field(p, end, delimiter, scan, step)) {
+        if (!step.field.bytes.empty())
+          type = promote(type, infer_scanned_type(step.field.bytes, scan));
+      } else {
+        step = walk_field(p, end, region.special);
+        if (step.end == FieldEnd::OPEN_QUOTE) throw std::runtime_error(kUnterminatedQuote);
+        // Text is the top of the lattice: nothing changes a column that reached it.
+        if (type != DType::STRING) {
+          const std::string_view text = field_text(step.field, scratch);
+          if (!text.empty()) type = fold_text(type, text);
+        }
+      }
+      p = step.next;
+      if (step.end != FieldEnd::DELIMITER) break;
+    }
+    if (!fold.first_width) fold.first_width = index + 1;
+    ++fold.rows;
+  }
 }
 
 }  // namespace pelto

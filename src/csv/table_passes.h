@@ -60,11 +60,25 @@ std::optional<std::size_t> first_record_width(RecordCursor& cursor, const Specia
 using RegionWalk = std::function<void(const std::function<void(const DataRegion&)>&)>;
 
 // One column per slot, named by `names`, over `rows` records; columns empty in every row are
-// STRING. When `buffer` is given, pages of it that no walk needs any more are handed back to
-// the system (the regions must then be views of it). Throws std::runtime_error kFileChanged
-// when a walk does not find exactly `rows` records.
+// STRING. With `slot_types` (one per slot) the columns have those types (NULL_TYPE as STRING)
+// instead of the folded ones, and a field that does not fit is parsed alone in its column's
+// type (parse_field_value's rules). When `buffer` is given, pages of it that no walk needs any more
+// are handed back to the system (the regions must then be views of it). Throws std::runtime_error
+// kFileChanged when a walk does not find exactly `rows` records.
 std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots,
                                  std::uint64_t rows, const std::vector<std::string>& names,
-                                 FileBuffer* buffer);
+                                 FileBuffer* buffer, const std::vector<DType>& slot_types = {});
+
+// The types of the field positions folded over records (NULL_TYPE where only empty fields),
+// the count of non-blank records and the field count of the first.
+struct FieldTypes {
+  std::vector<DType> types;
+  std::uint64_t rows = 0;
+  std::optional<std::size_t> first_width;
+};
+
+// Folds the records of `region` into `fold`, with infer_field_type's types. Throws
+// "Unterminated quoted CSV record" when the region ends inside a quoted section.
+void fold_field_types(const DataRegion& region, FieldTypes& fold);
 
 }  // namespace pelto

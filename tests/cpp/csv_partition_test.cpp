@@ -13,6 +13,8 @@
 #include "csv/csv_reader.h"
 #include "csv/partition_read.h"
 #include "csv/record_boundaries.h"
+#include "csv/type_inference.h"
+#include "csv/value_parsing.h"
 #include "temp_directory_test.h"
 
 namespace pelto {
@@ -169,6 +171,70 @@ TEST_F(PartitionReadTest, GivenTypesKeepTheOriginalTextAndRepeatedPositions) {
   EXPECT_TRUE(
       clean_test::cells_are(frame.column(0), {clean_test::text("007"), clean_test::text("+7")}));
   EXPECT_TRUE(clean_test::cells_are(frame.column(1), {7.0, 7.0}));
+}
+
+// Raw fields and their texts: numbers of every form, bools, quoted fields, texts that only
+// start like numbers, and the empty field.
+const std::vector<std::pair<std::string, std::string>> kFields{
+    {"7", "7"},
+    {"-0", "-0"},
+    {"007", "007"},
+    {"2.5", "2.5"},
+    {"1e5", "1e5"},
+    {"99999999999999999999", "99999999999999999999"},
+    {"+5", "+5"},
+    {" 5", " 5"},
+    {"0x10", "0x10"},
+    {"nan", "nan"},
+    {"-", "-"},
+    {"TRUE", "TRUE"},
+    {"false", "false"},
+    {"yes", "yes"},
+    {"12abc", "12abc"},
+    {"\"12\"", "12"},
+    {"\"tr\"\"ue\"", "tr\"ue"},
+    {"", ""}};
+
+// The typing pass over every pair of fields in one column: the fold of infer_field_type with
+// promote, whichever field comes first. Each pair is a column of a two-record file.
+TEST_F(PartitionReadTest, TypingPassFoldsEveryPairOfFieldsLikeTheReader) {
+  std::string first;
+  std::string second;
+  std::vector<DType> expected;
+  for (const auto& [raw_a, text_a] : kFields) {
+    for (const auto& [raw_b, text_b] : kFields) {
+      first += raw_a + ",";
+      second += raw_b + ",";
+      expected.push_back(promote(infer_field_type(text_a), infer_field_type(text_b)));
+    }
+  }
+  first.back() = '\n';
+  second.back() = '\n';
+  const auto path = write(first + "\r\n" + second);
+  const PartitionTypes types = infer_partition_types(path, CsvConfig{}, {0, first.size() * 2 + 2});
+  EXPECT_EQ(types.types, expected);
+  EXPECT_EQ(types.rows, 2u);
+  EXPECT_EQ(types.first_width, expected.size());
+}
+
+// A given type is kept whatever a field holds: a field that does not fit is read as a cast of
+// its text would read it. One position read in every type at once.
+TEST_F(PartitionReadTest, FieldsThatDoNotFitAGivenTypeReadAsACast) {
+  const std::vector<DType> types{DType::STRING, DType::INT64, DType::FLOAT64, DType::BOOL,
+                                 DType::NULL_TYPE};
+  std::string file;
+  for (const auto& field : kFields) file += field.first + ",x\n";
+  const auto path = write(file);
+  const Frame frame = read_partition(path, CsvConfig{}, {0, file.size()}, {"s", "i", "f", "b", "n"},
+                                     {0, 0, 0, 0, 0}, types);
+  ASSERT_EQ(frame.num_rows(), kFields.size());
+  for (std::size_t output = 0; output < types.size(); ++output) {
+    const DType type = types[output] == DType::NULL_TYPE ? DType::STRING : types[output];
+    std::vector<CellValue> expected;
+    for (const auto& field : kFields) expected.push_back(parse_field_value(field.second, type));
+    EXPECT_EQ(frame.column(output).dtype(), type);
+    EXPECT_TRUE(clean_test::cells_are(frame.column(output), expected));
+  }
 }
 
 }  // namespace
