@@ -26,20 +26,25 @@ void FileChunks::note_cut(const RecordCounter& counter) {
 std::uint64_t FileChunks::count_records() {
   cuts_.clear();
   mapping_ = file_.map();
-  return mapping_ ? count_mapped_records() : count_read_records();
+  const std::uint64_t records = mapping_ ? count_mapped_records() : count_read_records();
+  // A part whose end the file no longer reaches was cut from another version of the file.
+  if (end_ != kFileEnd && (cuts_.empty() ? start_ : cuts_.back()) < end_)
+    throw std::runtime_error(kFileChanged);
+  return records;
 }
 
 std::uint64_t FileChunks::count_read_records() {
   RecordCounter counter;
   std::string block(kReadSize, '\0');
   std::uint64_t offset = start_;
-  for (;;) {
-    const std::size_t size = file_.read_at(offset, block.data(), block.size());
+  while (offset < end_) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, end_ - offset));
+    const std::size_t size = file_.read_at(offset, block.data(), wanted);
     if (size == 0) break;
     counter.add(block.data(), size);
     offset += size;
     note_cut(counter);
-    if (size < block.size()) break;
+    if (size < wanted) break;
   }
   if (cuts_.empty() || cuts_.back() < offset) cuts_.push_back(offset);
   return counter.finish();
@@ -49,7 +54,8 @@ std::uint64_t FileChunks::count_mapped_records() {
   const MappedFile& mapping = *mapping_;
   const std::string_view bytes = mapping.bytes();
   RecordCounter counter;
-  const std::uint64_t end = std::max<std::uint64_t>(start_, bytes.size());
+  const std::uint64_t end =
+      std::max<std::uint64_t>(start_, std::min<std::uint64_t>(end_, bytes.size()));
   for (std::uint64_t offset = start_; offset < end; offset += kReadSize) {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, end - offset));
     mapping.prepare(offset, offset + size);

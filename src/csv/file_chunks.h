@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -19,8 +20,11 @@ namespace pelto {
 
 class FileChunks {
  public:
-  // The data from byte `start` of `file` (which must be rereadable) to its end.
-  FileChunks(const FileBuffer& file, std::uint64_t start) : file_(file), start_(start) {}
+  // The data from byte `start` of `file` (which must be rereadable) to its end, or to byte
+  // `end` (a record start) for one part of a file.
+  static constexpr std::uint64_t kFileEnd = std::numeric_limits<std::uint64_t>::max();
+  FileChunks(const FileBuffer& file, std::uint64_t start, std::uint64_t end = kFileEnd)
+      : file_(file), start_(start), end_(end) {}
 
   // The number of non-blank records; notes the cuts. Throws "Unterminated quoted CSV record"
   // when the file ends inside a quoted section, and kFileChanged when the mapped file was cut
@@ -44,6 +48,7 @@ class FileChunks {
 
   const FileBuffer& file_;
   std::uint64_t start_;
+  std::uint64_t end_;
   std::unique_ptr<MappedFile> mapping_;  // null: runs are read through a buffer
   std::vector<std::uint64_t> cuts_;      // file offsets where runs end, the last at the file end
 };

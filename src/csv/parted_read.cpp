@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/bit_words.h"
 #include "core/column_concat.h"
 #include "csv/csv_reader.h"
 #include "csv/partition_read.h"
@@ -130,6 +131,34 @@ std::vector<std::string> generated_names(const std::vector<PartitionTypes>& type
   return names;
 }
 
+// Whether every row of the column is null.
+bool all_null(const Column& column) {
+  const BitReader nulls(column.null_mask());
+  for (std::size_t w = 0; w < word_count(nulls.size()); ++w) {
+    const std::size_t bits = std::min(kWordBits, nulls.size() - w * kWordBits);
+    const BitWord full = bits == kWordBits ? ~BitWord{0} : (BitWord{1} << bits) - 1;
+    if (nulls.word(w) != full) return false;
+  }
+  return true;
+}
+
+// The type a piece read with its own types gives a column: a text column without a value held
+// only empty fields, which fold as no type at all.
+DType piece_type(const Column& column) {
+  return column.dtype() == DType::STRING && all_null(column) ? DType::NULL_TYPE : column.dtype();
+}
+
+// A column of `rows` nulls of `type`, each slot holding the placeholder a read stores.
+Column null_column(const std::string& name, DType type, std::uint64_t rows) {
+  ColumnData data = empty_storage(type);
+  std::visit(
+      [rows](auto& values) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(values)>, NoValue>) values.resize(rows);
+      },
+      data);
+  return Column(name, type, std::move(data), NullMask(rows, true));
+}
+
 Frame joined(std::vector<Frame>& pieces, const Selection& selection) {
   std::vector<Column> columns;
   columns.reserve(selection.names.size());
@@ -144,26 +173,85 @@ Frame joined(std::vector<Frame>& pieces, const Selection& selection) {
 
 }  // namespace
 
-std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig& config,
-                                       std::size_t parts, std::size_t threads) {
-  const FileHead head = read_file_head(path, config);
-  if (config.has_header && !head.has_header_record) return std::nullopt;
-  const std::vector<PartitionRange> ranges = data_ranges(path, head, parts);
-  if (ranges.size() < 2) return std::nullopt;
+namespace {
 
+// Without a header the names come from the first record, so every range is typed first and then
+// read with the folded types: two walks over each range.
+std::optional<Frame> read_typed_first(const std::string& path, const CsvConfig& config,
+                                      const std::vector<PartitionRange>& ranges,
+                                      std::size_t threads) {
   std::vector<PartitionTypes> typed(ranges.size());
   run_jobs(ranges.size(), threads,
            [&](std::size_t i) { typed[i] = infer_partition_types(path, config, ranges[i]); });
-  const std::vector<std::string> names = config.has_header ? head.names : generated_names(typed);
-  const auto selection = select_columns(names, config, folded_types(typed));
+  const auto selection = select_columns(generated_names(typed), config, folded_types(typed));
   if (!selection || selection->names.empty()) return std::nullopt;
-
   std::vector<Frame> pieces(ranges.size());
   run_jobs(ranges.size(), threads, [&](std::size_t i) {
     pieces[i] = read_partition(path, config, ranges[i], selection->names, selection->positions,
                                selection->types);
   });
   return joined(pieces, *selection);
+}
+
+// With a header every range is read at once with its own types, which are then folded. A piece
+// that typed a column otherwise than the fold (integers where other ranges hold floats or text)
+// is read again with the folded types; a column of only nulls takes the folded type as it is.
+// So most files take one walk over each range.
+std::optional<Frame> read_then_fold(const std::string& path, const CsvConfig& config,
+                                    const std::vector<std::string>& names,
+                                    const std::vector<PartitionRange>& ranges,
+                                    std::size_t threads) {
+  auto selection = select_columns(names, config, {});
+  if (!selection || selection->names.empty()) return std::nullopt;
+  std::vector<Frame> pieces(ranges.size());
+  run_jobs(ranges.size(), threads, [&](std::size_t i) {
+    pieces[i] =
+        read_partition_own_types(path, config, ranges[i], selection->names, selection->positions);
+  });
+
+  const std::size_t width = selection->names.size();
+  std::vector<DType> folded(width, DType::NULL_TYPE);
+  for (const Frame& piece : pieces)
+    for (std::size_t c = 0; c < width; ++c)
+      folded[c] = CsvReader::promote_type(folded[c], piece_type(piece.column(c)));
+  for (std::size_t c = 0; c < width; ++c)
+    selection->types[c] = folded[c] == DType::NULL_TYPE ? DType::STRING : folded[c];
+
+  std::vector<std::size_t> again;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    Frame& piece = pieces[i];
+    bool fits = true;
+    for (std::size_t c = 0; c < width && fits; ++c) {
+      const DType own = piece_type(piece.column(c));
+      fits = own == folded[c] || own == DType::NULL_TYPE;
+    }
+    if (!fits) {
+      again.push_back(i);
+      continue;
+    }
+    for (std::size_t c = 0; c < width; ++c) {
+      if (piece.column(c).dtype() != selection->types[c])
+        piece.mutable_column(c) =
+            null_column(selection->names[c], selection->types[c], piece.num_rows());
+    }
+  }
+  run_jobs(again.size(), threads, [&](std::size_t k) {
+    pieces[again[k]] = read_partition(path, config, ranges[again[k]], selection->names,
+                                      selection->positions, selection->types);
+  });
+  return joined(pieces, *selection);
+}
+
+}  // namespace
+
+std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig& config,
+                                       std::size_t parts, std::size_t threads) {
+  const FileHead head = read_file_head(path, config);
+  if (config.has_header && !head.has_header_record) return std::nullopt;
+  const std::vector<PartitionRange> ranges = data_ranges(path, head, parts);
+  if (ranges.size() < 2) return std::nullopt;
+  return config.has_header ? read_then_fold(path, config, head.names, ranges, threads)
+                           : read_typed_first(path, config, ranges, threads);
 }
 
 Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,

@@ -11,6 +11,7 @@
 
 #include "csv/csv_errors.h"
 #include "csv/file_buffer.h"
+#include "csv/file_chunks.h"
 #include "csv/header.h"
 #include "csv/record_cursor.h"
 #include "csv/table_passes.h"
@@ -19,25 +20,13 @@ namespace pelto {
 
 namespace {
 
-// Calls read(bytes) with the bytes of the range: in place where the file can be mapped, read
-// into memory otherwise. A range the file no longer holds in full means it changed since its
-// boundaries were found.
-template <class Read>
-void read_range(const std::string& path, PartitionRange range, Read&& read) {
+// The range's records in runs, read in place through a mapping where the file can be mapped:
+// the partition is never held in memory at once. Throws kFileChanged when the file no longer
+// reaches the range's end.
+FileChunks range_chunks(const FileBuffer& file, PartitionRange range) {
   if (range.end < range.begin) throw std::invalid_argument("partition range ends before it begins");
-  const FileBuffer file(path);
-  const std::size_t size = range.end - range.begin;
-  const auto mapping = size == 0 ? nullptr : file.map();
-  if (mapping) {
-    if (range.end > mapping->bytes().size()) throw std::runtime_error(kFileChanged);
-    mapping->prepare(range.begin, range.end);
-    mapping->read_checked([&] { read(mapping->bytes().substr(range.begin, size)); });
-    return;
-  }
-  std::string bytes(size, '\0');
-  if (file.read_at(range.begin, bytes.data(), bytes.size()) != bytes.size())
-    throw std::runtime_error(kFileChanged);
-  read(std::string_view(bytes));
+  if (!file.rereadable()) throw std::runtime_error(kFileChanged);
+  return FileChunks(file, range.begin, range.end);
 }
 
 // The outputs in layers of distinct positions: the first use of each position, then the
@@ -56,22 +45,21 @@ std::vector<std::vector<std::size_t>> outputs_in_layers(const std::vector<std::s
 }
 
 // The columns of one layer, each read with its given type.
-void read_layer(const DataRegion& region, std::uint64_t rows, const std::vector<std::size_t>& layer,
+void read_layer(const RegionWalk& walk, std::uint64_t rows, const std::vector<std::size_t>& layer,
                 const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
-                const std::vector<DType>& types, std::vector<std::optional<Column>>& columns) {
+                const std::vector<DType>* types, std::vector<std::optional<Column>>& columns) {
   std::vector<std::size_t> selection;
   std::vector<DType> slot_types;
   std::vector<std::string> name_of_position;
   for (const std::size_t output : layer) {
     const std::size_t position = positions[output];
     selection.push_back(position);
-    slot_types.push_back(types[output]);
+    if (types != nullptr) slot_types.push_back((*types)[output]);
     if (position >= name_of_position.size()) name_of_position.resize(position + 1);
     name_of_position[position] = names[output];
   }
   const FieldSlots slots(selection);  // one slot per output, in layer order
-  auto read = read_columns([&region](const auto& on_region) { on_region(region); }, slots, rows,
-                           name_of_position, nullptr, slot_types);
+  auto read = read_columns(walk, slots, rows, name_of_position, nullptr, slot_types);
   for (std::size_t slot = 0; slot < layer.size(); ++slot)
     columns[layer[slot]] = std::move(read[slot]);
 }
@@ -100,31 +88,50 @@ PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& c
                                      PartitionRange range) {
   PartitionTypes result;
   const SpecialBytes special(config.delimiter);
-  read_range(path, range, [&](std::string_view bytes) {
-    fold_field_types(DataRegion{bytes, 0, special}, result);
-  });
+  const FileBuffer file(path);
+  FileChunks chunks = range_chunks(file, range);
+  chunks.count_records();
+  chunks.walk(special, [&result](const DataRegion& region) { fold_field_types(region, result); });
   return result;
 }
 
-Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
-                     const std::vector<std::string>& names,
-                     const std::vector<std::size_t>& positions, const std::vector<DType>& types) {
-  if (names.size() != positions.size() || names.size() != types.size())
+namespace {
+
+// The outputs' columns with the given types, or with the range's own where there are none.
+Frame read_partition_columns(const std::string& path, const CsvConfig& config, PartitionRange range,
+                             const std::vector<std::string>& names,
+                             const std::vector<std::size_t>& positions,
+                             const std::vector<DType>* types) {
+  if (names.size() != positions.size() || (types != nullptr && names.size() != types->size()))
     throw std::invalid_argument("names, positions and types differ in length");
 
   std::vector<std::optional<Column>> columns(names.size());
   const SpecialBytes special(config.delimiter);
-  read_range(path, range, [&](std::string_view bytes) {
-    const DataRegion region{bytes, 0, special};
-    const std::uint64_t rows = count_rows(region);
-    for (const auto& layer : outputs_in_layers(positions))
-      read_layer(region, rows, layer, names, positions, types, columns);
-  });
+  const FileBuffer file(path);
+  FileChunks chunks = range_chunks(file, range);
+  const std::uint64_t rows = chunks.count_records();
+  const RegionWalk walk = [&](const auto& on_region) { chunks.walk(special, on_region); };
+  for (const auto& layer : outputs_in_layers(positions))
+    read_layer(walk, rows, layer, names, positions, types, columns);
 
   std::vector<Column> frame_columns;
   frame_columns.reserve(columns.size());
   for (auto& column : columns) frame_columns.push_back(std::move(*column));
   return Frame(std::move(frame_columns));
+}
+
+}  // namespace
+
+Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
+                     const std::vector<std::string>& names,
+                     const std::vector<std::size_t>& positions, const std::vector<DType>& types) {
+  return read_partition_columns(path, config, range, names, positions, &types);
+}
+
+Frame read_partition_own_types(const std::string& path, const CsvConfig& config,
+                               PartitionRange range, const std::vector<std::string>& names,
+                               const std::vector<std::size_t>& positions) {
+  return read_partition_columns(path, config, range, names, positions, nullptr);
 }
 
 }  // namespace pelto

@@ -45,4 +45,10 @@ Frame read_partition(const std::string& path, const CsvConfig& config, Partition
                      const std::vector<std::string>& names,
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types);
 
+// read_partition with every column typed by the range's own records, as a whole-file read of
+// just them would type it (a column of only empty fields is text).
+Frame read_partition_own_types(const std::string& path, const CsvConfig& config,
+                               PartitionRange range, const std::vector<std::string>& names,
+                               const std::vector<std::size_t>& positions);
+
 }  // namespace pelto

@@ -21,14 +21,14 @@ using clean_test::message_of;
 using PartedReadTest = TempDirectoryTest;
 
 // Rows whose columns change type at random places: ints that meet floats, "-0", a late text,
-// bools in two spellings, empty fields; quoted line ends and delimiters, CR LF, blank lines and
-// ragged records, so cuts fall next to every one of them.
+// bools in two spellings, empty fields, a column empty but in its last rows; quoted line ends and
+// delimiters, CR LF, blank lines and ragged records, so cuts fall next to every one of them.
 std::string changing_file(unsigned seed, int rows) {
   std::mt19937 random(seed);
   const auto pick = [&random](unsigned n) { return random() % n; };
   std::string out =
       "\xEF\xBB\xBF"
-      "id;note;amount;flag;code\r\n";
+      "id;note;amount;flag;code;late\r\n";
   for (int row = 0; row < rows; ++row) {
     if (pick(25) == 0) out += pick(2) ? "\n" : "\r\n";
     out += std::to_string(row) + ";";
@@ -39,6 +39,8 @@ std::string changing_file(unsigned seed, int rows) {
     if (pick(15) != 0) {  // else a short record
       out += std::string(";") + (pick(2) ? "TRUE" : "false") + ";";
       out += row == rows - 3 ? "n/a" : std::to_string(pick(1000));
+      out += ";";
+      if (row >= rows - 5) out += std::to_string(row);  // empty but in the last range
     }
     out += pick(3) ? "\n" : "\r\n";
   }
