@@ -46,6 +46,32 @@ TEST_F(FileChunksTest, RunsCoverTheDataAfterTheStartExactly) {
   }
 }
 
+// One part of a file, as a parted read takes it: the records up to a record start far into it,
+// and a part the file no longer reaches is a changed file.
+TEST_F(FileChunksTest, APartCoversItsBytesOnly) {
+  const std::string text = records();
+  const FileBuffer file(write(text));
+  const std::size_t end = text.find('\n', text.size() / 2) + 1;
+  FileChunks part(file, 8, end);
+  EXPECT_EQ(part.count_records(),
+            static_cast<std::uint64_t>(std::count(text.begin() + 8, text.begin() + end, '\n')));
+  std::string seen;
+  part.walk(SpecialBytes(','), [&](const DataRegion& region) { seen.append(region.data); });
+  EXPECT_EQ(seen, text.substr(8, end - 8));
+
+  FileChunks beyond(file, end, text.size() + 10);
+  EXPECT_THROW(
+      {
+        try {
+          beyond.count_records();
+        } catch (const std::runtime_error& error) {
+          EXPECT_STREQ(error.what(), kFileChanged);
+          throw;
+        }
+      },
+      std::runtime_error);
+}
+
 // The file is cut while the first run is in hand: far back (its later pages fault) or by a few
 // bytes (the tail of its last page reads as zeros, with no fault at all). Whatever the walk
 // makes of the zeros, even an error of its own, the walk reports the change.
