@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "core/bit_words.h"
 #include "core/column_concat.h"
 #include "csv/csv_reader.h"
+#include "csv/file_buffer.h"
 #include "csv/partition_read.h"
 #include "csv/record_boundaries.h"
 
@@ -68,12 +70,46 @@ std::optional<FileStamp> regular_file_stamp(const std::string& path) {
   return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
+// Where the data bytes are cut: exactly at record starts (one pass over the quotes before each
+// cut), or at a guess.
+enum class Cuts { GUESSED, EXACT };
+
+// The first line end at or after each target, found by reading a little there, without knowing
+// whether it lies in a quoted field. A guess inside a quoted field leaves the range before it
+// ending inside quotes, which that range's own record count reports as an error: so a wrong
+// guess fails the parted read and never changes its frame.
+std::vector<std::uint64_t> guessed_cuts(const std::string& path, const FileHead& head,
+                                        std::uint64_t blocksize) {
+  const FileBuffer file(path);
+  std::vector<std::uint64_t> cuts;
+  std::string block(std::size_t{1} << 16, '\0');
+  for (std::uint64_t target = head.data_start + blocksize; target < head.size;
+       target += blocksize) {
+    std::uint64_t from = std::max(target - 1, cuts.empty() ? head.data_start : cuts.back());
+    for (;;) {
+      const std::size_t got = file.read_at(from, block.data(), block.size());
+      if (got == 0) return cuts;
+      const auto* const line_end = static_cast<const char*>(std::memchr(block.data(), '\n', got));
+      if (line_end == nullptr) {
+        from += got;
+        continue;
+      }
+      const std::uint64_t cut = from + static_cast<std::uint64_t>(line_end - block.data()) + 1;
+      if (cut < head.size && (cuts.empty() || cut > cuts.back())) cuts.push_back(cut);
+      break;
+    }
+  }
+  return cuts;
+}
+
 std::vector<PartitionRange> data_ranges(const std::string& path, const FileHead& head,
-                                        std::size_t parts) {
+                                        std::size_t parts, Cuts how) {
   const std::uint64_t data_bytes = head.size - head.data_start;
   const std::uint64_t blocksize = std::max<std::uint64_t>(1, (data_bytes + parts - 1) / parts);
   std::vector<std::uint64_t> bounds{head.data_start};
-  for (const std::uint64_t cut : record_starts_near(path, head.data_start, blocksize))
+  for (const std::uint64_t cut : how == Cuts::EXACT
+                                     ? record_starts_near(path, head.data_start, blocksize)
+                                     : guessed_cuts(path, head, blocksize))
     bounds.push_back(cut);
   bounds.push_back(head.size);
   std::vector<PartitionRange> ranges;
@@ -159,15 +195,15 @@ Column null_column(const std::string& name, DType type, std::uint64_t rows) {
   return Column(name, type, std::move(data), NullMask(rows, true));
 }
 
-Frame joined(std::vector<Frame>& pieces, const Selection& selection) {
-  std::vector<Column> columns;
-  columns.reserve(selection.names.size());
-  std::vector<Column> column_pieces(pieces.size(), Column("", DType::STRING));
-  for (std::size_t c = 0; c < selection.names.size(); ++c) {
-    for (std::size_t p = 0; p < pieces.size(); ++p)
-      column_pieces[p] = std::move(pieces[p].mutable_column(c));
-    columns.push_back(concatenate_columns(selection.names[c], selection.types[c], column_pieces));
-  }
+// The pieces joined column by column, the columns on up to `threads` threads.
+Frame joined(std::vector<Frame>& pieces, const Selection& selection, std::size_t threads) {
+  std::vector<Column> columns(selection.names.size(), Column("", DType::STRING));
+  run_jobs(columns.size(), threads, [&](std::size_t c) {
+    std::vector<Column> column_pieces;
+    column_pieces.reserve(pieces.size());
+    for (Frame& piece : pieces) column_pieces.push_back(std::move(piece.mutable_column(c)));
+    columns[c] = concatenate_columns(selection.names[c], selection.types[c], column_pieces);
+  });
   return Frame(std::move(columns));
 }
 
@@ -190,7 +226,7 @@ std::optional<Frame> read_typed_first(const std::string& path, const CsvConfig& 
     pieces[i] = read_partition(path, config, ranges[i], selection->names, selection->positions,
                                selection->types);
   });
-  return joined(pieces, *selection);
+  return joined(pieces, *selection, threads);
 }
 
 // With a header every range is read at once with its own types, which are then folded. A piece
@@ -239,7 +275,7 @@ std::optional<Frame> read_then_fold(const std::string& path, const CsvConfig& co
     pieces[again[k]] = read_partition(path, config, ranges[again[k]], selection->names,
                                       selection->positions, selection->types);
   });
-  return joined(pieces, *selection);
+  return joined(pieces, *selection, threads);
 }
 
 }  // namespace
@@ -248,10 +284,19 @@ std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig&
                                        std::size_t parts, std::size_t threads) {
   const FileHead head = read_file_head(path, config);
   if (config.has_header && !head.has_header_record) return std::nullopt;
-  const std::vector<PartitionRange> ranges = data_ranges(path, head, parts);
-  if (ranges.size() < 2) return std::nullopt;
-  return config.has_header ? read_then_fold(path, config, head.names, ranges, threads)
-                           : read_typed_first(path, config, ranges, threads);
+  const auto read = [&](Cuts how) -> std::optional<Frame> {
+    const std::vector<PartitionRange> ranges = data_ranges(path, head, parts, how);
+    if (ranges.size() < 2) return std::nullopt;
+    return config.has_header ? read_then_fold(path, config, head.names, ranges, threads)
+                             : read_typed_first(path, config, ranges, threads);
+  };
+  // Guessed cuts spare a pass over the file; a quoted line end at a cut (or any other fault)
+  // sends the read to exact cuts.
+  try {
+    return read(Cuts::GUESSED);
+  } catch (const std::exception&) {
+    return read(Cuts::EXACT);
+  }
 }
 
 Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
