@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bit_words.h"
+#include "core/fresh_storage.h"
 
 namespace pelto {
 
@@ -60,6 +61,8 @@ Column concatenate_columns(std::string name, DType dtype, std::span<Column> piec
           throw std::invalid_argument("column pieces have no storage type");
         } else {
           joined.reserve(rows);
+          if constexpr (!std::is_same_v<Values, BoolVector>)
+            prepare_fresh_storage(joined.data(), rows * sizeof(typename Values::value_type));
           for (Column& piece : pieces) {
             // Each piece's memory goes as soon as it is joined, not with the last piece.
             Column::Parts parts = piece.take_parts();

@@ -7,7 +7,7 @@
 
 #include "csv/csv_errors.h"
 #include "csv/field_text.h"
-#include "csv/fresh_storage.h"
+#include "core/fresh_storage.h"
 #include "csv/null_mask_bits.h"
 #include "csv/record_count.h"
 #include "csv/type_inference.h"

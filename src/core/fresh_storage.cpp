@@ -1,5 +1,5 @@
 // Page hints for fresh column storage and the kernel settings they depend on.
-#include "csv/fresh_storage.h"
+#include "core/fresh_storage.h"
 
 #include <sys/mman.h>
 
