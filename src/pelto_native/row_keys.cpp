@@ -146,7 +146,7 @@ DistinctRows distinct_rows(const Frame& frame,
       writer.append(result.data, static_cast<std::uint64_t>(row));
     reserve_for_keys(result, result.offsets.size());
     result.offsets.push_back(static_cast<std::int64_t>(result.data.size()));
-    // The cells' hash, already at hand: equal keys have equal cells, so equal hashes.
+    // The cells' hash, already at hand, stands for the key's: equal keys have equal cells.
     result.hashes.push_back(identity.hash(static_cast<std::uint64_t>(row)));
   }
   return result;
