@@ -59,8 +59,13 @@ RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_
   static const BoolVector kNoBools;
   for (const Column* column : columns) {
     const ColumnData& data = column->data();
-    // Every cell of a NULL_TYPE column reads as null, alike in all rows: it decides nothing.
-    if (data.index() == 0) continue;
+    // Every cell of a NULL_TYPE column reads as null, alike in all rows: it decides nothing,
+    // but it is hashed as a column of nulls, so a row hashes alike wherever its cells are equal
+    // (row keys of other frames rely on it).
+    if (data.index() == 0) {
+      for (auto& hash : hashes_) hash = std::rotl(hash, 23) ^ kNullCell;
+      continue;
+    }
     const auto* bools = std::get_if<BoolVector>(&data);
     const Source& source = sources_.emplace_back(Source{
         BitReader(column->null_mask()), data.index(), &data, BitReader(bools ? *bools : kNoBools)});

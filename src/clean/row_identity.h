@@ -20,6 +20,8 @@ class RowIdentity {
   // The columns must hold at least `row_count` rows and pass the type test.
   RowIdentity(const std::vector<const Column*>& columns, std::uint64_t row_count);
 
+  // Equal for rows of equal cells, in this frame or any other (a null hashes alike in every
+  // type, NULL_TYPE included).
   std::uint64_t hash(std::uint64_t row) const { return hashes_[row]; }
   bool same(std::uint64_t a, std::uint64_t b) const;
 

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "clean/group_table.h"
 #include "clean/row_identity.h"
 #include "clean/subset.h"
+#include "core/bit_words.h"
 
 namespace pelto::native {
 
@@ -46,31 +46,54 @@ std::uint64_t double_identity(double value) {
   return std::bit_cast<std::uint64_t>(value);
 }
 
-// Appends the cell of `row` of `column` to `key`.
-void append_cell(std::string& key, const Column& column, std::uint64_t row) {
-  if (column.dtype() == DType::NULL_TYPE || column.is_null(row)) {
-    key.push_back(kNullTag);
-    return;
-  }
-  key.push_back(static_cast<char>(1 + static_cast<int>(column.dtype())));
-  const ColumnData& data = column.data();
-  switch (column.dtype()) {
-    case DType::STRING: {
-      const std::string& text = std::get<StringVector>(data)[row];
-      append_length(key, text.size());
-      key.append(text);
-      break;
+// Writes the cells of one column into keys; its type, storage and nulls are looked up once.
+// The rows must be within the column (distinct_rows checks its length).
+class CellWriter {
+ public:
+  explicit CellWriter(const Column& column)
+      : type_(column.dtype()),
+        tag_(static_cast<char>(1 + static_cast<int>(type_))),
+        data_(column.data()),
+        nulls_(column.null_mask()) {}
+
+  void append(std::string& key, std::uint64_t row) const {
+    if (type_ == DType::NULL_TYPE || nulls_.bit(row)) {
+      key.push_back(kNullTag);
+      return;
     }
-    case DType::INT64:
-      append_bytes(key, std::get<Int64Vector>(data)[row]);
-      break;
-    case DType::FLOAT64:
-      append_bytes(key, double_identity(std::get<Float64Vector>(data)[row]));
-      break;
-    default:
-      key.push_back(std::get<BoolVector>(data)[row] ? 1 : 0);
-      break;
+    key.push_back(tag_);
+    switch (type_) {
+      case DType::STRING: {
+        const std::string& text = std::get<StringVector>(data_)[row];
+        append_length(key, text.size());
+        key.append(text);
+        break;
+      }
+      case DType::INT64:
+        append_bytes(key, std::get<Int64Vector>(data_)[row]);
+        break;
+      case DType::FLOAT64:
+        append_bytes(key, double_identity(std::get<Float64Vector>(data_)[row]));
+        break;
+      default:
+        key.push_back(std::get<BoolVector>(data_)[row] ? 1 : 0);
+        break;
+    }
   }
+
+ private:
+  DType type_;
+  char tag_;
+  const ColumnData& data_;
+  BitReader nulls_;
+};
+
+// Room for all keys, judged from the first ones, so the key bytes are seldom moved.
+void reserve_for_keys(DistinctRows& result, std::size_t written) {
+  constexpr std::size_t kSample = 1024;
+  if (written != kSample || result.rows.size() <= kSample) return;
+  const std::size_t per_key = result.data.size() / kSample + 1;
+  result.data.reserve(per_key * result.rows.size() + result.rows.size() / 8);
 }
 
 // Fills the groups of `result` (rows, counts) from the frame's cells.
@@ -115,13 +138,16 @@ DistinctRows distinct_rows(const Frame& frame,
   result.offsets.reserve(result.rows.size() + 1);
   result.hashes.reserve(result.rows.size());
   result.offsets.push_back(0);
+  std::vector<CellWriter> writers;
+  writers.reserve(columns.size());
+  for (const Column* column : columns) writers.emplace_back(*column);
   for (const std::int64_t row : result.rows) {
-    const std::size_t begin = result.data.size();
-    for (const Column* column : columns)
-      append_cell(result.data, *column, static_cast<std::uint64_t>(row));
+    for (const CellWriter& writer : writers)
+      writer.append(result.data, static_cast<std::uint64_t>(row));
+    reserve_for_keys(result, result.offsets.size());
     result.offsets.push_back(static_cast<std::int64_t>(result.data.size()));
-    const std::string_view key(result.data.data() + begin, result.data.size() - begin);
-    result.hashes.push_back(std::hash<std::string_view>{}(key));
+    // The cells' hash, already at hand, stands for the key's: equal keys have equal cells.
+    result.hashes.push_back(identity.hash(static_cast<std::uint64_t>(row)));
   }
   return result;
 }

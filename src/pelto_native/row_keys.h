@@ -27,7 +27,7 @@ struct DistinctRows {
   std::vector<std::int64_t> counts;
   std::vector<std::int64_t> offsets;  // key i is data[offsets[i], offsets[i + 1])
   std::string data;
-  std::vector<std::uint64_t> hashes;  // one per key, the same for equal keys
+  std::vector<std::uint64_t> hashes;  // one per key, of its cells: equal for equal keys
 };
 
 DistinctRows distinct_rows(const Frame& frame,

@@ -224,6 +224,32 @@ def test_row_keys_tell_rows_apart_as_drop_duplicates_does(synchronous):
         assert len(set(keys)) == len(set(hashes.tolist())) == 7
 
 
+def _null_type_column(name, rows):
+    column = _pelto_cpp.Column(name, _pelto_cpp.DType.NULL_TYPE)
+    for _ in range(rows):
+        column.push_null()
+    return column
+
+
+def test_equal_row_keys_of_different_frames_have_equal_hashes(synchronous):
+    """The shuffle routes a key by its hash, so a row's hash is the same in every partition that
+    holds its key, also where a column of nulls is NULL_TYPE in one frame and text in another."""
+    first = _pelto_cpp.Frame.from_dict({"n": [1, None, 3, 4], "t": ["x", None, None, "y"]})
+    second = _pelto_cpp.Frame.from_dict({"n": [None, 4, 3, 9], "t": [None, "y", None, "x"]})
+    untyped = _pelto_cpp.Frame.from_dict({"n": [3, 4]})
+    untyped.add_column(_null_type_column("t", 2))
+    typed_nulls = _pelto_cpp.Frame.from_dict({"n": [3, 4], "t": [None, None]})
+
+    def hash_of_key(frame):
+        _, _, offsets, data, hashes = pdask._native.distinct_rows(frame, None, False)
+        return {data[offsets[i]:offsets[i + 1]]: hashes[i] for i in range(len(hashes))}
+
+    for a, b, shared in ((first, second, 3), (untyped, typed_nulls, 2)):
+        hashes_a, hashes_b = hash_of_key(a), hash_of_key(b)
+        assert len(hashes_a.keys() & hashes_b.keys()) == shared
+        assert all(hashes_a[key] == hashes_b[key] for key in hashes_a.keys() & hashes_b.keys())
+
+
 def test_group_keys_merge_equal_keys_only_and_refuse_bad_arrays(synchronous):
     """Equal hashes with unequal keys, as a collision would give, stay apart."""
     data = b"aabbaa"
