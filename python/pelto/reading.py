@@ -1,9 +1,10 @@
 """Reading one CSV file on several cores.
 
 ``_pelto_cpp.CsvReader.read`` keeps one core busy. ``read_csv`` cuts a large file into byte
-ranges at record starts (never inside a quoted field), types every range on a thread of its own,
-folds the types as one read folds them across rows, reads every range with the folded types and
-joins the pieces: the frame is the one ``CsvReader(config).read(path)`` gives.
+ranges at line ends, reads every range at once with its own types, folds the types as one read
+folds them across rows, reads again the ranges that typed a column otherwise, and joins the
+pieces: the frame is the one ``CsvReader(config).read(path)`` gives. A cut inside a quoted field
+is caught by the range before it, and the cuts are then made at exact record starts.
 """
 from __future__ import annotations
 

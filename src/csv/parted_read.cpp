@@ -195,7 +195,8 @@ Column null_column(const std::string& name, DType type, std::uint64_t rows) {
   return Column(name, type, std::move(data), NullMask(rows, true));
 }
 
-// The pieces joined column by column, the columns on up to `threads` threads.
+// The pieces joined column by column, the columns on up to `threads` threads: each joins while
+// its pieces are still held, so a thread adds at most one column's storage to the peak.
 Frame joined(std::vector<Frame>& pieces, const Selection& selection, std::size_t threads) {
   std::vector<Column> columns(selection.names.size(), Column("", DType::STRING));
   run_jobs(columns.size(), threads, [&](std::size_t c) {
@@ -299,14 +300,34 @@ std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig&
   }
 }
 
+namespace {
+
+constexpr std::uint64_t kSampleRows = 2000;
+
+// Whether the selected columns of the first records hold no text. Joining the pieces of a text
+// column moves a string per cell into fresh storage, which costs about what the threads save
+// (measured: no gain on a file with two text columns in six, a loss on an all-text file), so
+// such files are read on one thread. Numbers and bools join at memory speed.
+bool sample_holds_no_text(const std::string& path, const CsvConfig& config) {
+  CsvConfig sample = config;
+  sample.nrows = kSampleRows;
+  const Frame first = CsvReader(sample).read(path);
+  return std::none_of(first.columns().begin(), first.columns().end(),
+                      [](const Column& column) { return piece_type(column) == DType::STRING; });
+}
+
+}  // namespace
+
 Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
                     std::size_t threads) {
   const CsvReader reader(config);
   const auto before = regular_file_stamp(path);
   if (parts < 2 || threads == 0 || config.nrows || !before) return reader.read(path);
   try {
-    std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads);
-    if (frame && regular_file_stamp(path) == before) return std::move(*frame);
+    if (sample_holds_no_text(path, config)) {
+      std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads);
+      if (frame && regular_file_stamp(path) == before) return std::move(*frame);
+    }
   } catch (const std::exception&) {
     // The plain read below meets the same fault and reports it as the reader does.
   }

@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "clean_test_support.h"
 #include "csv/csv_reader.h"
@@ -20,10 +21,11 @@ using clean_test::message_of;
 
 using PartedReadTest = TempDirectoryTest;
 
-// Rows whose columns change type at random places: ints that meet floats, "-0", a late text,
-// bools in two spellings, empty fields, a column empty but in its last rows; quoted line ends and
-// delimiters, CR LF, blank lines and ragged records, so cuts fall next to every one of them.
-std::string changing_file(unsigned seed, int rows) {
+// Rows whose columns change type at random places: ints that meet floats, "-0", a late text (or
+// a late float), bools in two spellings, empty fields, a column empty but in its last rows;
+// quoted line ends and delimiters (or an empty column), CR LF, blank lines and ragged records,
+// so cuts fall next to every one of them. Without text the parted read is not sent to one thread.
+std::string changing_file(unsigned seed, int rows, bool text) {
   std::mt19937 random(seed);
   const auto pick = [&random](unsigned n) { return random() % n; };
   std::string out =
@@ -33,12 +35,12 @@ std::string changing_file(unsigned seed, int rows) {
     if (pick(25) == 0) out += pick(2) ? "\n" : "\r\n";
     out += std::to_string(row) + ";";
     const char* const notes[] = {"plain", "\"two\nlines\"", "\"a;b\"", "\"q\"\"q\"", ""};
-    out += std::string(notes[pick(5)]) + ";";
+    out += std::string(text ? notes[pick(5)] : "") + ";";
     const unsigned amount = pick(40);
     out += amount == 0 ? "2.5" : amount == 1 ? "-0" : amount == 2 ? "" : std::to_string(amount);
     if (pick(15) != 0) {  // else a short record
       out += std::string(";") + (pick(2) ? "TRUE" : "false") + ";";
-      out += row == rows - 3 ? "n/a" : std::to_string(pick(1000));
+      out += row != rows - 3 ? std::to_string(pick(1000)) : text ? "n/a" : "2.5";
       out += ";";
       if (row >= rows - 5) out += std::to_string(row);  // empty but in the last range
     }
@@ -54,8 +56,8 @@ TEST_F(PartedReadTest, AnyNumberOfPartsReadsLikeOnePlainRead) {
   no_header.has_header = false;
   CsvConfig some_columns = semicolons;
   some_columns.usecols = std::vector<std::string>{"code", "amount", "code"};
-  for (const unsigned seed : {1U, 2U}) {
-    const auto path = write(changing_file(seed, 400));
+  for (const auto& [seed, text] : {std::pair{1U, true}, {2U, true}, {3U, false}}) {
+    const auto path = write(changing_file(seed, 400, text));
     for (const CsvConfig& config : {semicolons, no_header, some_columns}) {
       const Frame whole = CsvReader(config).read(path);
       for (const std::size_t parts : {2, 3, 16, 1000}) {

@@ -25,12 +25,14 @@ def small_parts(monkeypatch):
     monkeypatch.setattr(pelto.reading, "MIN_PART_BYTES", 64)
 
 
-def messy_rows(count):
+def messy_rows(count, text=True):
+    """Late floats, "-0", bools and empties; with `text`, quoted text and a late text too (files
+    with text read on one thread, numbers-only files in parts)."""
     rows = ["id,note,amount,flag"]
     for i in range(count):
-        note = ['plain', '"two\nlines"', '"a,b"', '"say ""hi"""', ''][i % 5]
+        note = ['plain', '"two\nlines"', '"a,b"', '"say ""hi"""', ''][i % 5] if text else ""
         amount = "2.5" if i == count - 7 else "-0" if i % 11 == 0 else str(i % 13)
-        flag = "n/a" if i == count - 2 else ["TRUE", "false", ""][i % 3]
+        flag = "n/a" if i == count - 2 and text else ["TRUE", "false", ""][i % 3]
         rows.append(f"{i},{note},{amount},{flag}")
     return "\r\n".join(rows) + "\n"
 
@@ -41,9 +43,10 @@ def messy_rows(count):
     make_config(usecols=["flag", "id", "flag"]),
 ], ids=["header", "no-header", "usecols"])
 @pytest.mark.parametrize("threads", [2, 3])
-def test_frame_is_the_plain_reads(tmp_path, small_parts, config, threads):
+@pytest.mark.parametrize("text", [True, False])
+def test_frame_is_the_plain_reads(tmp_path, small_parts, config, threads, text):
     path = tmp_path / "messy.csv"
-    path.write_text(messy_rows(500), newline="")
+    path.write_text(messy_rows(500, text), newline="")
     assert snapshot(pelto.read_csv(path, config, threads=threads)) == snapshot(plain(path, config))
 
 
