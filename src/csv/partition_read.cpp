@@ -25,7 +25,8 @@ namespace {
 // reaches the range's end.
 FileChunks range_chunks(const FileBuffer& file, PartitionRange range) {
   if (range.end < range.begin) throw std::invalid_argument("partition range ends before it begins");
-  if (!file.rereadable()) throw std::runtime_error(kFileChanged);
+  // An empty range needs no bytes (an empty file is not rereadable: it has no size to go by).
+  if (range.end > range.begin && !file.rereadable()) throw std::runtime_error(kFileChanged);
   return FileChunks(file, range.begin, range.end);
 }
 

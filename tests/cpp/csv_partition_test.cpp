@@ -161,6 +161,9 @@ TEST_F(PartitionReadTest, RangeBeyondTheFileEndIsAChangedFile) {
               kFileChanged);
   }
   EXPECT_EQ(infer_partition_types(path, CsvConfig{}, {30, 30}).rows, 0u);
+  const auto empty = write("", "empty.csv");  // the partition of an empty file among others
+  EXPECT_EQ(infer_partition_types(empty, CsvConfig{}, {0, 0}).rows, 0u);
+  EXPECT_EQ(read_partition(empty, CsvConfig{}, {0, 0}, names, positions, types).num_rows(), 0u);
   EXPECT_EQ(read_partition(path, CsvConfig{}, {8, 12}, names, positions, types).num_rows(), 1u);
 }
 
