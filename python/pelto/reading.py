@@ -3,10 +3,9 @@
 ``_pelto_cpp.CsvReader.read`` keeps one core busy. ``read_csv`` cuts a large file into byte
 ranges at line ends, reads every range at once with its own types, folds the types as one read
 folds them across rows, reads again the ranges that typed a column otherwise, and joins the
-pieces: the frame is the one ``CsvReader(config).read(path)`` gives. A cut inside a quoted field
-is caught by the range before it, and the cuts are then made at exact record starts. Columns of
-numbers and bools join at memory speed; a file whose first records hold text is read on one
-thread, as joining text pieces costs about what the threads save.
+pieces: the frame is the one ``CsvReader(config).read(path)`` gives. Text columns are written in
+place by every range; a cut inside a quoted field is caught by the range before it, and the cuts
+are then made at exact record starts.
 """
 from __future__ import annotations
 
@@ -36,9 +35,9 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
 
     Names, types, values and nulls are exactly the plain read's, and so are its errors: where a
     part fails, or the file changes while it is read, the file is read once more the plain way.
-    A file whose first 2,000 records hold text in a selected column, a file under
-    2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one thread. The
-    work runs without the interpreter lock.
+    A file under 2 x MIN_PART_BYTES, a pipe, a read of the first `nrows` records, and a file
+    without a header whose first records hold text take one thread. The work runs without the
+    interpreter lock.
     """
     config = config if config is not None else _pelto_cpp.CsvConfig()
     threads = _usable_cores() if threads is None else int(threads)

@@ -75,4 +75,13 @@ Column concatenate_columns(std::string name, DType dtype, std::span<Column> piec
   return Column(std::move(name), dtype, std::move(data), nulls.take());
 }
 
+Column column_over_joined_values(std::string name, DType dtype, ColumnData values,
+                                 std::span<Column> pieces) {
+  std::size_t rows = 0;
+  for (const Column& piece : pieces) rows += piece.size();
+  BitAppender nulls(rows);
+  for (Column& piece : pieces) nulls.append(piece.take_parts().mask);
+  return Column(std::move(name), dtype, std::move(values), nulls.take());
+}
+
 }  // namespace pelto

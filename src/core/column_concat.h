@@ -14,4 +14,10 @@ namespace pelto {
 // copied. Throws std::invalid_argument when a piece has another type.
 Column concatenate_columns(std::string name, DType dtype, std::span<Column> pieces);
 
+// A column of type `dtype` over `values`, which already hold every row of the pieces in order
+// (written there by the pieces' reads), with the pieces' null masks joined. The pieces' masks are
+// taken. Throws std::length_error when the values and the joined masks differ in length.
+Column column_over_joined_values(std::string name, DType dtype, ColumnData values,
+                                 std::span<Column> pieces);
+
 }  // namespace pelto

@@ -15,6 +15,7 @@
 
 #include "core/bit_words.h"
 #include "core/column_concat.h"
+#include "core/fresh_storage.h"
 #include "csv/csv_reader.h"
 #include "csv/file_buffer.h"
 #include "csv/partition_read.h"
@@ -195,15 +196,76 @@ Column null_column(const std::string& name, DType type, std::uint64_t rows) {
   return Column(name, type, std::move(data), NullMask(rows, true));
 }
 
+constexpr std::uint64_t kSampleRows = 2000;
+
+// Per output, whether the first records hold text there: then the whole column is text, as text
+// is the top of the type lattice.
+std::vector<bool> sampled_text_columns(const std::string& path, const CsvConfig& config) {
+  CsvConfig sample = config;
+  sample.nrows = kSampleRows;
+  const Frame first = CsvReader(sample).read(path);
+  std::vector<bool> text;
+  for (const Column& column : first.columns()) text.push_back(piece_type(column) == DType::STRING);
+  return text;
+}
+
+// Storage for the text columns that every range's read fills in place, each its own rows: one
+// vector of strings per text column, laid out from the ranges' record counts. Joining pieces of
+// text would move a string per cell into fresh storage, which costs what the threads save.
+class SharedTextColumns {
+ public:
+  SharedTextColumns(const std::string& path, const std::vector<PartitionRange>& ranges,
+                    const std::vector<bool>& text, std::size_t threads)
+      : values_(text.size()) {
+    if (std::find(text.begin(), text.end(), true) == text.end()) return;
+    std::vector<std::uint64_t> rows(ranges.size());
+    run_jobs(ranges.size(), threads,
+             [&](std::size_t i) { rows[i] = count_partition_rows(path, ranges[i]); });
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : rows) total += count;
+    run_jobs(text.size(), threads, [&](std::size_t c) {
+      if (!text[c]) return;
+      values_[c].reserve(total);
+      prepare_fresh_storage(values_[c].data(), total * sizeof(std::string));
+      values_[c].resize(total);
+    });
+    std::uint64_t first_row = 0;
+    for (const std::uint64_t count : rows) {
+      std::vector<SharedText>& targets = of_range_.emplace_back(text.size());
+      for (std::size_t c = 0; c < text.size(); ++c)
+        if (text[c]) targets[c] = SharedText{&values_[c], first_row, count};
+      first_row += count;
+    }
+  }
+  SharedTextColumns(const SharedTextColumns&) = delete;
+  SharedTextColumns& operator=(const SharedTextColumns&) = delete;
+
+  // What range `i`'s read writes where; empty when no column is text.
+  std::vector<SharedText> of_range(std::size_t i) const {
+    return of_range_.empty() ? std::vector<SharedText>{} : of_range_[i];
+  }
+  bool shared(std::size_t c) const { return !of_range_.empty() && of_range_[0][c].values; }
+  StringVector take(std::size_t c) { return std::move(values_[c]); }
+
+ private:
+  std::vector<StringVector> values_;
+  std::vector<std::vector<SharedText>> of_range_;
+};
+
 // The pieces joined column by column, the columns on up to `threads` threads: each joins while
-// its pieces are still held, so a thread adds at most one column's storage to the peak.
-Frame joined(std::vector<Frame>& pieces, const Selection& selection, std::size_t threads) {
+// its pieces are still held, so a thread adds at most one column's storage to the peak. Text in
+// shared storage is already in place: only its null masks join.
+Frame joined(std::vector<Frame>& pieces, const Selection& selection, SharedTextColumns* shared,
+             std::size_t threads) {
   std::vector<Column> columns(selection.names.size(), Column("", DType::STRING));
   run_jobs(columns.size(), threads, [&](std::size_t c) {
     std::vector<Column> column_pieces;
     column_pieces.reserve(pieces.size());
     for (Frame& piece : pieces) column_pieces.push_back(std::move(piece.mutable_column(c)));
-    columns[c] = concatenate_columns(selection.names[c], selection.types[c], column_pieces);
+    columns[c] = shared != nullptr && shared->shared(c)
+                     ? column_over_joined_values(selection.names[c], DType::STRING, shared->take(c),
+                                                 column_pieces)
+                     : concatenate_columns(selection.names[c], selection.types[c], column_pieces);
   });
   return Frame(std::move(columns));
 }
@@ -227,32 +289,39 @@ std::optional<Frame> read_typed_first(const std::string& path, const CsvConfig& 
     pieces[i] = read_partition(path, config, ranges[i], selection->names, selection->positions,
                                selection->types);
   });
-  return joined(pieces, *selection, threads);
+  return joined(pieces, *selection, nullptr, threads);
 }
 
 // With a header every range is read at once with its own types, which are then folded. A piece
-// that typed a column otherwise than the fold (integers where other ranges hold floats or text)
-// is read again with the folded types; a column of only nulls takes the folded type as it is.
-// So most files take one walk over each range.
+// that typed a column otherwise than the fold (integers where other ranges hold floats) is read
+// again with the folded types; a column of only nulls takes the folded type as it is. Columns
+// that are text in the first records go straight to shared storage. So most files take one walk
+// over each range.
 std::optional<Frame> read_then_fold(const std::string& path, const CsvConfig& config,
                                     const std::vector<std::string>& names,
                                     const std::vector<PartitionRange>& ranges,
                                     std::size_t threads) {
   auto selection = select_columns(names, config, {});
   if (!selection || selection->names.empty()) return std::nullopt;
+  const std::size_t width = selection->names.size();
+  const std::vector<bool> text = sampled_text_columns(path, config);
+  if (text.size() != width) return std::nullopt;
+  SharedTextColumns shared(path, ranges, text, threads);
+
   std::vector<Frame> pieces(ranges.size());
   run_jobs(ranges.size(), threads, [&](std::size_t i) {
-    pieces[i] =
-        read_partition_own_types(path, config, ranges[i], selection->names, selection->positions);
+    pieces[i] = read_partition_own_types(path, config, ranges[i], selection->names,
+                                         selection->positions, shared.of_range(i));
   });
 
-  const std::size_t width = selection->names.size();
   std::vector<DType> folded(width, DType::NULL_TYPE);
   for (const Frame& piece : pieces)
     for (std::size_t c = 0; c < width; ++c)
       folded[c] = CsvReader::promote_type(folded[c], piece_type(piece.column(c)));
-  for (std::size_t c = 0; c < width; ++c)
+  for (std::size_t c = 0; c < width; ++c) {
+    if (text[c]) folded[c] = DType::STRING;
     selection->types[c] = folded[c] == DType::NULL_TYPE ? DType::STRING : folded[c];
+  }
 
   std::vector<std::size_t> again;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -267,16 +336,17 @@ std::optional<Frame> read_then_fold(const std::string& path, const CsvConfig& co
       continue;
     }
     for (std::size_t c = 0; c < width; ++c) {
-      if (piece.column(c).dtype() != selection->types[c])
+      if (!shared.shared(c) && piece.column(c).dtype() != selection->types[c])
         piece.mutable_column(c) =
             null_column(selection->names[c], selection->types[c], piece.num_rows());
     }
   }
   run_jobs(again.size(), threads, [&](std::size_t k) {
-    pieces[again[k]] = read_partition(path, config, ranges[again[k]], selection->names,
-                                      selection->positions, selection->types);
+    pieces[again[k]] =
+        read_partition(path, config, ranges[again[k]], selection->names, selection->positions,
+                       selection->types, shared.of_range(again[k]));
   });
-  return joined(pieces, *selection, threads);
+  return joined(pieces, *selection, &shared, threads);
 }
 
 }  // namespace
@@ -300,31 +370,17 @@ std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig&
   }
 }
 
-namespace {
-
-constexpr std::uint64_t kSampleRows = 2000;
-
-// Whether the selected columns of the first records hold no text. Joining the pieces of a text
-// column moves a string per cell into fresh storage, which costs about what the threads save
-// (measured: no gain on a file with two text columns in six, a loss on an all-text file), so
-// such files are read on one thread. Numbers and bools join at memory speed.
-bool sample_holds_no_text(const std::string& path, const CsvConfig& config) {
-  CsvConfig sample = config;
-  sample.nrows = kSampleRows;
-  const Frame first = CsvReader(sample).read(path);
-  return std::none_of(first.columns().begin(), first.columns().end(),
-                      [](const Column& column) { return piece_type(column) == DType::STRING; });
-}
-
-}  // namespace
-
 Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
                     std::size_t threads) {
   const CsvReader reader(config);
   const auto before = regular_file_stamp(path);
   if (parts < 2 || threads == 0 || config.nrows || !before) return reader.read(path);
   try {
-    if (sample_holds_no_text(path, config)) {
+    // Without a header the pieces of text columns would be joined by moving every string,
+    // which costs what the threads save: such files read on one thread.
+    const std::vector<bool> text =
+        config.has_header ? std::vector<bool>{} : sampled_text_columns(path, config);
+    if (std::find(text.begin(), text.end(), true) == text.end()) {
       std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads);
       if (frame && regular_file_stamp(path) == before) return std::move(*frame);
     }

@@ -48,19 +48,22 @@ std::vector<std::vector<std::size_t>> outputs_in_layers(const std::vector<std::s
 // The columns of one layer, each read with its given type.
 void read_layer(const RegionWalk& walk, std::uint64_t rows, const std::vector<std::size_t>& layer,
                 const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
-                const std::vector<DType>* types, std::vector<std::optional<Column>>& columns) {
+                const std::vector<DType>* types, const std::vector<SharedText>& shared,
+                std::vector<std::optional<Column>>& columns) {
   std::vector<std::size_t> selection;
   std::vector<DType> slot_types;
+  std::vector<SharedText> slot_shared;
   std::vector<std::string> name_of_position;
   for (const std::size_t output : layer) {
     const std::size_t position = positions[output];
     selection.push_back(position);
     if (types != nullptr) slot_types.push_back((*types)[output]);
+    if (!shared.empty()) slot_shared.push_back(shared[output]);
     if (position >= name_of_position.size()) name_of_position.resize(position + 1);
     name_of_position[position] = names[output];
   }
   const FieldSlots slots(selection);  // one slot per output, in layer order
-  auto read = read_columns(walk, slots, rows, name_of_position, nullptr, slot_types);
+  auto read = read_columns(walk, slots, rows, name_of_position, nullptr, slot_types, slot_shared);
   for (std::size_t slot = 0; slot < layer.size(); ++slot)
     columns[layer[slot]] = std::move(read[slot]);
 }
@@ -102,8 +105,10 @@ namespace {
 Frame read_partition_columns(const std::string& path, const CsvConfig& config, PartitionRange range,
                              const std::vector<std::string>& names,
                              const std::vector<std::size_t>& positions,
-                             const std::vector<DType>* types) {
-  if (names.size() != positions.size() || (types != nullptr && names.size() != types->size()))
+                             const std::vector<DType>* types,
+                             const std::vector<SharedText>& shared) {
+  if (names.size() != positions.size() || (types != nullptr && names.size() != types->size()) ||
+      (!shared.empty() && names.size() != shared.size()))
     throw std::invalid_argument("names, positions and types differ in length");
 
   std::vector<std::optional<Column>> columns(names.size());
@@ -113,7 +118,7 @@ Frame read_partition_columns(const std::string& path, const CsvConfig& config, P
   const std::uint64_t rows = chunks.count_records();
   const RegionWalk walk = [&](const auto& on_region) { chunks.walk(special, on_region); };
   for (const auto& layer : outputs_in_layers(positions))
-    read_layer(walk, rows, layer, names, positions, types, columns);
+    read_layer(walk, rows, layer, names, positions, types, shared, columns);
 
   std::vector<Column> frame_columns;
   frame_columns.reserve(columns.size());
@@ -125,14 +130,21 @@ Frame read_partition_columns(const std::string& path, const CsvConfig& config, P
 
 Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
                      const std::vector<std::string>& names,
-                     const std::vector<std::size_t>& positions, const std::vector<DType>& types) {
-  return read_partition_columns(path, config, range, names, positions, &types);
+                     const std::vector<std::size_t>& positions, const std::vector<DType>& types,
+                     const std::vector<SharedText>& shared_text) {
+  return read_partition_columns(path, config, range, names, positions, &types, shared_text);
 }
 
 Frame read_partition_own_types(const std::string& path, const CsvConfig& config,
                                PartitionRange range, const std::vector<std::string>& names,
-                               const std::vector<std::size_t>& positions) {
-  return read_partition_columns(path, config, range, names, positions, nullptr);
+                               const std::vector<std::size_t>& positions,
+                               const std::vector<SharedText>& shared_text) {
+  return read_partition_columns(path, config, range, names, positions, nullptr, shared_text);
+}
+
+std::uint64_t count_partition_rows(const std::string& path, PartitionRange range) {
+  const FileBuffer file(path);
+  return range_chunks(file, range).count_records();
 }
 
 }  // namespace pelto

@@ -41,14 +41,22 @@ PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& c
 
 // One column per output: named `names[i]`, holding field `positions[i]` of each record parsed
 // as `types[i]` (NULL_TYPE is read as STRING). Records short of a position give nulls.
+// With `shared_text` (one per output, where given) the outputs with shared storage are text
+// written there, and their columns hold only null masks (see read_columns).
 Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
                      const std::vector<std::string>& names,
-                     const std::vector<std::size_t>& positions, const std::vector<DType>& types);
+                     const std::vector<std::size_t>& positions, const std::vector<DType>& types,
+                     const std::vector<SharedText>& shared_text = {});
 
 // read_partition with every column typed by the range's own records, as a whole-file read of
 // just them would type it (a column of only empty fields is text).
 Frame read_partition_own_types(const std::string& path, const CsvConfig& config,
                                PartitionRange range, const std::vector<std::string>& names,
-                               const std::vector<std::size_t>& positions);
+                               const std::vector<std::size_t>& positions,
+                               const std::vector<SharedText>& shared_text = {});
+
+// The non-blank records of the range. Throws "Unterminated quoted CSV record" when the range
+// ends inside a quoted section, and kFileChanged when the file no longer reaches its end.
+std::uint64_t count_partition_rows(const std::string& path, PartitionRange range);
 
 }  // namespace pelto

@@ -2,12 +2,13 @@
 #include "csv/table_passes.h"
 
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
+#include "core/fresh_storage.h"
 #include "csv/csv_errors.h"
 #include "csv/field_text.h"
-#include "core/fresh_storage.h"
 #include "csv/null_mask_bits.h"
 #include "csv/record_count.h"
 #include "csv/type_inference.h"
@@ -103,6 +104,17 @@ class ColumnBuilder {
     allocate(type_);
   }
 
+  // A text column whose values go to rows first_row.. of `values`, shared with other reads of
+  // the same file (which fill other rows); this read keeps only the null mask.
+  void share_text(const SharedText& shared) {
+    type_ = DType::STRING;
+    preset_ = true;
+    strings_ = shared.values;
+    shared_first_row_ = shared.first_row;
+    mask_.assign(rows_, true);
+    present_ = NullMaskBits(mask_);
+  }
+
   // Settles the type once every row was seen; a column that must be parsed again gets fresh
   // storage and is then filled by store().
   void finish_types() {
@@ -141,8 +153,13 @@ class ColumnBuilder {
 
   // Rows arrive in order: each string is built once, in place, at its exact size.
   void store_string(std::uint64_t row, std::string_view text) {
-    fill_strings_to(row);
-    strings_->emplace_back(text);
+    if (shared_first_row_) {
+      // Built at its exact size, then moved in: the same string emplace_back makes.
+      (*strings_)[*shared_first_row_ + row] = std::string(text);
+    } else {
+      fill_strings_to(row);
+      strings_->emplace_back(text);
+    }
     present_.set_present(row);
   }
 
@@ -170,6 +187,7 @@ class ColumnBuilder {
   }
 
   Column take_column(const std::string& name) {
+    if (shared_first_row_) return Column(name, DType::NULL_TYPE, NoValue{}, std::move(mask_));
     if (type_ == DType::STRING) fill_strings_to(rows_);
     return Column(name, type_, std::move(data_), std::move(mask_));
   }
@@ -267,6 +285,7 @@ class ColumnBuilder {
   DType type_ = DType::NULL_TYPE;
   bool complete_ = true;
   bool preset_ = false;
+  std::optional<std::uint64_t> shared_first_row_;  // set for text written to shared storage
   bool negative_zero_ = false;
   // Every int or bool stored so far prints back as the very text it came from.
   bool texts_reprintable_ = true;
@@ -384,10 +403,19 @@ std::optional<std::size_t> first_record_width(RecordCursor& cursor, const Specia
 
 std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots,
                                  std::uint64_t rows, const std::vector<std::string>& names,
-                                 FileBuffer* buffer, const std::vector<DType>& slot_types) {
+                                 FileBuffer* buffer, const std::vector<DType>& slot_types,
+                                 const std::vector<SharedText>& shared_text) {
   std::vector<ColumnBuilder> builders(slots.count(), ColumnBuilder(rows));
   for (std::size_t slot = 0; slot < slot_types.size(); ++slot)
     builders[slot].preset(slot_types[slot]);
+  for (std::size_t slot = 0; slot < shared_text.size(); ++slot) {
+    const SharedText& shared = shared_text[slot];
+    if (shared.values == nullptr) continue;
+    // Rows other than those laid out would write over another read's rows.
+    if (shared.rows != rows || shared.first_row + rows > shared.values->size())
+      throw std::runtime_error(kFileChanged);
+    builders[slot].share_text(shared);
+  }
   std::uint64_t row = 0;
   walk([&](const DataRegion& region) { row = add_all_fields(region, slots, builders, row, rows); });
   if (row != rows) throw std::runtime_error(kFileChanged);

@@ -65,9 +65,21 @@ using RegionWalk = std::function<void(const std::function<void(const DataRegion&
 // type (parse_field_value's rules). When `buffer` is given, pages of it that no walk needs any more
 // are handed back to the system (the regions must then be views of it). Throws std::runtime_error
 // kFileChanged when a walk does not find exactly `rows` records.
+// Text values written into storage shared by several reads of one file, each filling its own
+// rows: row r of a read goes to slot first_row + r of `values` (which holds them already).
+struct SharedText {
+  StringVector* values = nullptr;  // null: the column keeps its own storage
+  std::uint64_t first_row = 0;
+  std::uint64_t rows = 0;  // the read's rows, counted beforehand: any other count is a change
+};
+
+// With `shared_text` (one per slot, where given) a slot with shared storage is text, and its
+// column holds only the null mask: type NULL_TYPE, no values. Throws kFileChanged when `rows`
+// is not the count the shared storage was laid out for, before writing to it.
 std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots,
                                  std::uint64_t rows, const std::vector<std::string>& names,
-                                 FileBuffer* buffer, const std::vector<DType>& slot_types = {});
+                                 FileBuffer* buffer, const std::vector<DType>& slot_types = {},
+                                 const std::vector<SharedText>& shared_text = {});
 
 // The types of the field positions folded over records (NULL_TYPE where only empty fields),
 // the count of non-blank records and the field count of the first.

@@ -55,9 +55,10 @@ TEST_F(PartedReadTest, AnyNumberOfPartsReadsLikeOnePlainRead) {
   CsvConfig no_header = semicolons;
   no_header.has_header = false;
   CsvConfig some_columns = semicolons;
-  some_columns.usecols = std::vector<std::string>{"code", "amount", "code"};
+  some_columns.usecols = std::vector<std::string>{"note", "code", "amount", "note"};
   for (const auto& [seed, text] : {std::pair{1U, true}, {2U, true}, {3U, false}}) {
-    const auto path = write(changing_file(seed, 400, text));
+    // More records than the first ones that decide which columns are text in place.
+    const auto path = write(changing_file(seed, 2500, text));
     for (const CsvConfig& config : {semicolons, no_header, some_columns}) {
       const Frame whole = CsvReader(config).read(path);
       for (const std::size_t parts : {2, 3, 16, 1000}) {

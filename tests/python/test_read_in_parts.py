@@ -26,8 +26,8 @@ def small_parts(monkeypatch):
 
 
 def messy_rows(count, text=True):
-    """Late floats, "-0", bools and empties; with `text`, quoted text and a late text too (files
-    with text read on one thread, numbers-only files in parts)."""
+    """Late floats, "-0", bools and empties; with `text`, quoted text and a late text too (text
+    is written in place by every part; without a header a file with text reads on one thread)."""
     rows = ["id,note,amount,flag"]
     for i in range(count):
         note = ['plain', '"two\nlines"', '"a,b"', '"say ""hi"""', ''][i % 5] if text else ""
