@@ -35,9 +35,8 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
 
     Names, types, values and nulls are exactly the plain read's, and so are its errors: where a
     part fails, or the file changes while it is read, the file is read once more the plain way.
-    A file under 2 x MIN_PART_BYTES, a pipe, a read of the first `nrows` records, and a file
-    without a header whose first records hold text take one thread. The work runs without the
-    interpreter lock.
+    A file under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one
+    thread. The work runs without the interpreter lock.
     """
     config = config if config is not None else _pelto_cpp.CsvConfig()
     threads = _usable_cores() if threads is None else int(threads)

@@ -118,16 +118,6 @@ std::vector<PartitionRange> data_ranges(const std::string& path, const FileHead&
   return ranges;
 }
 
-std::vector<DType> folded_types(const std::vector<PartitionTypes>& typed) {
-  std::vector<DType> folded;
-  for (const PartitionTypes& part : typed) {
-    if (folded.size() < part.types.size()) folded.resize(part.types.size(), DType::NULL_TYPE);
-    for (std::size_t i = 0; i < part.types.size(); ++i)
-      folded[i] = CsvReader::promote_type(folded[i], part.types[i]);
-  }
-  return folded;
-}
-
 // The columns a plain read gives: names and field positions in result order, and their types
 // (a column of only empty fields is text). Nothing when a usecols name has no column, which the
 // plain read reports.
@@ -156,16 +146,6 @@ std::optional<Selection> select_columns(const std::vector<std::string>& names,
     add(static_cast<std::size_t>(found - names.begin()));
   }
   return selection;
-}
-
-std::vector<std::string> generated_names(const std::vector<PartitionTypes>& typed) {
-  std::vector<std::string> names;
-  for (const PartitionTypes& part : typed) {
-    if (!part.first_width) continue;
-    for (std::size_t i = 0; i < *part.first_width; ++i) names.push_back("col_" + std::to_string(i));
-    break;
-  }
-  return names;
 }
 
 // Whether every row of the column is null.
@@ -198,15 +178,27 @@ Column null_column(const std::string& name, DType type, std::uint64_t rows) {
 
 constexpr std::uint64_t kSampleRows = 2000;
 
-// Per output, whether the first records hold text there: then the whole column is text, as text
-// is the top of the type lattice.
-std::vector<bool> sampled_text_columns(const std::string& path, const CsvConfig& config) {
-  CsvConfig sample = config;
+// The first records as a plain read gives them, every column: their names are the read's (from
+// the header, or col_0... from the first record's width), and a column with text in them is text
+// in the whole file, as text is the top of the type lattice.
+struct FirstRecords {
+  std::vector<std::string> names;
+  std::vector<bool> text;  // per field position
+};
+
+FirstRecords first_records(const std::string& path, const CsvConfig& config) {
+  // Every option of the read but its column selection, and the first records only.
+  CsvConfig sample;
+  sample.delimiter = config.delimiter;
+  sample.has_header = config.has_header;
+  sample.encoding = config.encoding;
+  sample.trim_headers = config.trim_headers;
   sample.nrows = kSampleRows;
   const Frame first = CsvReader(sample).read(path);
-  std::vector<bool> text;
-  for (const Column& column : first.columns()) text.push_back(piece_type(column) == DType::STRING);
-  return text;
+  FirstRecords records{first.column_names(), {}};
+  for (const Column& column : first.columns())
+    records.text.push_back(piece_type(column) == DType::STRING);
+  return records;
 }
 
 // Storage for the text columns that every range's read fills in place, each its own rows: one
@@ -274,38 +266,20 @@ Frame joined(std::vector<Frame>& pieces, const Selection& selection, SharedTextC
 
 namespace {
 
-// Without a header the names come from the first record, so every range is typed first and then
-// read with the folded types: two walks over each range.
-std::optional<Frame> read_typed_first(const std::string& path, const CsvConfig& config,
-                                      const std::vector<PartitionRange>& ranges,
-                                      std::size_t threads) {
-  std::vector<PartitionTypes> typed(ranges.size());
-  run_jobs(ranges.size(), threads,
-           [&](std::size_t i) { typed[i] = infer_partition_types(path, config, ranges[i]); });
-  const auto selection = select_columns(generated_names(typed), config, folded_types(typed));
-  if (!selection || selection->names.empty()) return std::nullopt;
-  std::vector<Frame> pieces(ranges.size());
-  run_jobs(ranges.size(), threads, [&](std::size_t i) {
-    pieces[i] = read_partition(path, config, ranges[i], selection->names, selection->positions,
-                               selection->types);
-  });
-  return joined(pieces, *selection, nullptr, threads);
-}
-
-// With a header every range is read at once with its own types, which are then folded. A piece
+// Every range is read at once with its own types, which are then folded. A piece
 // that typed a column otherwise than the fold (integers where other ranges hold floats) is read
 // again with the folded types; a column of only nulls takes the folded type as it is. Columns
 // that are text in the first records go straight to shared storage. So most files take one walk
 // over each range.
 std::optional<Frame> read_then_fold(const std::string& path, const CsvConfig& config,
-                                    const std::vector<std::string>& names,
+                                    const FirstRecords& first,
                                     const std::vector<PartitionRange>& ranges,
                                     std::size_t threads) {
-  auto selection = select_columns(names, config, {});
+  auto selection = select_columns(first.names, config, {});
   if (!selection || selection->names.empty()) return std::nullopt;
   const std::size_t width = selection->names.size();
-  const std::vector<bool> text = sampled_text_columns(path, config);
-  if (text.size() != width) return std::nullopt;
+  std::vector<bool> text(width);
+  for (std::size_t c = 0; c < width; ++c) text[c] = first.text[selection->positions[c]];
   SharedTextColumns shared(path, ranges, text, threads);
 
   std::vector<Frame> pieces(ranges.size());
@@ -355,11 +329,11 @@ std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig&
                                        std::size_t parts, std::size_t threads) {
   const FileHead head = read_file_head(path, config);
   if (config.has_header && !head.has_header_record) return std::nullopt;
+  const FirstRecords first = first_records(path, config);
   const auto read = [&](Cuts how) -> std::optional<Frame> {
     const std::vector<PartitionRange> ranges = data_ranges(path, head, parts, how);
     if (ranges.size() < 2) return std::nullopt;
-    return config.has_header ? read_then_fold(path, config, head.names, ranges, threads)
-                             : read_typed_first(path, config, ranges, threads);
+    return read_then_fold(path, config, first, ranges, threads);
   };
   // Guessed cuts spare a pass over the file; a quoted line end at a cut (or any other fault)
   // sends the read to exact cuts.
@@ -376,14 +350,8 @@ Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_
   const auto before = regular_file_stamp(path);
   if (parts < 2 || threads == 0 || config.nrows || !before) return reader.read(path);
   try {
-    // Without a header the pieces of text columns would be joined by moving every string,
-    // which costs what the threads save: such files read on one thread.
-    const std::vector<bool> text =
-        config.has_header ? std::vector<bool>{} : sampled_text_columns(path, config);
-    if (std::find(text.begin(), text.end(), true) == text.end()) {
-      std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads);
-      if (frame && regular_file_stamp(path) == before) return std::move(*frame);
-    }
+    std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads);
+    if (frame && regular_file_stamp(path) == before) return std::move(*frame);
   } catch (const std::exception&) {
     // The plain read below meets the same fault and reports it as the reader does.
   }

@@ -27,7 +27,7 @@ def small_parts(monkeypatch):
 
 def messy_rows(count, text=True):
     """Late floats, "-0", bools and empties; with `text`, quoted text and a late text too (text
-    is written in place by every part; without a header a file with text reads on one thread)."""
+    columns are written in place by every part)."""
     rows = ["id,note,amount,flag"]
     for i in range(count):
         note = ['plain', '"two\nlines"', '"a,b"', '"say ""hi"""', ''][i % 5] if text else ""
