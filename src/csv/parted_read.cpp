@@ -119,7 +119,7 @@ std::vector<PartitionRange> data_ranges(const std::string& path, const FileHead&
 }
 
 // The columns a plain read gives: names and field positions in result order, and their types
-// (a column of only empty fields is text). Nothing when a usecols name has no column, which the
+// once the ranges' own types are folded. Nothing when a usecols name has no column, which the
 // plain read reports.
 struct Selection {
   std::vector<std::string> names;
@@ -128,13 +128,12 @@ struct Selection {
 };
 
 std::optional<Selection> select_columns(const std::vector<std::string>& names,
-                                        const CsvConfig& config, const std::vector<DType>& folded) {
+                                        const CsvConfig& config) {
   Selection selection;
   const auto add = [&](std::size_t position) {
-    const bool typed = position < folded.size() && folded[position] != DType::NULL_TYPE;
     selection.names.push_back(names[position]);
     selection.positions.push_back(position);
-    selection.types.push_back(typed ? folded[position] : DType::STRING);
+    selection.types.push_back(DType::STRING);
   };
   if (!config.usecols) {
     for (std::size_t position = 0; position < names.size(); ++position) add(position);
@@ -275,7 +274,7 @@ std::optional<Frame> read_then_fold(const std::string& path, const CsvConfig& co
                                     const FirstRecords& first,
                                     const std::vector<PartitionRange>& ranges,
                                     std::size_t threads) {
-  auto selection = select_columns(first.names, config, {});
+  auto selection = select_columns(first.names, config);
   if (!selection || selection->names.empty()) return std::nullopt;
   const std::size_t width = selection->names.size();
   std::vector<bool> text(width);
@@ -288,10 +287,15 @@ std::optional<Frame> read_then_fold(const std::string& path, const CsvConfig& co
                                          selection->positions, shared.of_range(i));
   });
 
+  // Each piece's own types, each null mask scanned once.
+  std::vector<std::vector<DType>> own(pieces.size(), std::vector<DType>(width));
   std::vector<DType> folded(width, DType::NULL_TYPE);
-  for (const Frame& piece : pieces)
-    for (std::size_t c = 0; c < width; ++c)
-      folded[c] = CsvReader::promote_type(folded[c], piece_type(piece.column(c)));
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t c = 0; c < width; ++c) {
+      own[i][c] = piece_type(pieces[i].column(c));
+      folded[c] = CsvReader::promote_type(folded[c], own[i][c]);
+    }
+  }
   for (std::size_t c = 0; c < width; ++c) {
     if (text[c]) folded[c] = DType::STRING;
     selection->types[c] = folded[c] == DType::NULL_TYPE ? DType::STRING : folded[c];
@@ -301,10 +305,8 @@ std::optional<Frame> read_then_fold(const std::string& path, const CsvConfig& co
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     Frame& piece = pieces[i];
     bool fits = true;
-    for (std::size_t c = 0; c < width && fits; ++c) {
-      const DType own = piece_type(piece.column(c));
-      fits = own == folded[c] || own == DType::NULL_TYPE;
-    }
+    for (std::size_t c = 0; c < width && fits; ++c)
+      fits = own[i][c] == folded[c] || own[i][c] == DType::NULL_TYPE;
     if (!fits) {
       again.push_back(i);
       continue;
