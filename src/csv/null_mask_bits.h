@@ -4,6 +4,13 @@
 #include <cstdint>
 
 #include "core/column_data.h"
+#include "csv/staged_rows.h"
+
+#if defined(__GLIBCXX__) && __SIZEOF_LONG__ == 8
+#define PELTO_NULL_MASK_WORDS 1
+#else
+#define PELTO_NULL_MASK_WORDS 0
+#endif
 
 namespace pelto {
 
@@ -15,7 +22,7 @@ class NullMaskBits {
  public:
   NullMaskBits() = default;
   explicit NullMaskBits(NullMask& mask)
-#if defined(__GLIBCXX__) && __SIZEOF_LONG__ == 8
+#if PELTO_NULL_MASK_WORDS
       : words_(mask.begin()._M_p)
 #else
       : mask_(&mask)
@@ -23,8 +30,18 @@ class NullMaskBits {
   {
   }
 
+#if PELTO_NULL_MASK_WORDS
+  // Over one bare mask word (a staged one) that holds the bits of rows first.. first + 63;
+  // `first` is a multiple of 64.
+  NullMaskBits(unsigned long& word, std::uint64_t first)
+      : words_(RowSlots<unsigned long>::rebased(&word, first >> 6)) {}
+  unsigned long& word_of(std::uint64_t row) const {
+    return words_[row >> 6];
+  }
+#endif
+
   void set_present(std::uint64_t row) {
-#if defined(__GLIBCXX__) && __SIZEOF_LONG__ == 8
+#if PELTO_NULL_MASK_WORDS
     words_[row >> 6] &= ~(std::uint64_t{1} << (row & 63));
 #else
     (*mask_)[row] = false;
@@ -32,8 +49,8 @@ class NullMaskBits {
   }
 
  private:
-#if defined(__GLIBCXX__) && __SIZEOF_LONG__ == 8
-  unsigned long* words_ = nullptr;
+#if PELTO_NULL_MASK_WORDS
+  RowSlots<unsigned long> words_;
 #else
   NullMask* mask_ = nullptr;
 #endif

@@ -1,7 +1,9 @@
 // Row count, typed parsing and the re-parse of columns whose type changed late.
 #include "csv/table_passes.h"
 
+#include <algorithm>
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include "csv/field_text.h"
 #include "csv/null_mask_bits.h"
 #include "csv/record_count.h"
+#include "csv/staged_rows.h"
 #include "csv/type_inference.h"
 #include "csv/value_parsing.h"
 
@@ -71,7 +74,8 @@ class ColumnBuilder {
   bool takes_numbers() const { return type_ != DType::STRING && type_ != DType::BOOL; }
 
   // add() for a text already taken apart by scan_decimal.
-  void add_scanned(std::uint64_t row, std::string_view text, const DecimalScan& scan) {
+  [[gnu::always_inline]] void add_scanned(std::uint64_t row, std::string_view text,
+                                          const DecimalScan& scan) {
     if (text.empty()) return;
     if (type_ == DType::STRING) {
       if (complete_) store_string(row, text);
@@ -186,6 +190,55 @@ class ColumnBuilder {
     present_.set_present(row);
   }
 
+  // Rows from `row` to the end of its staged run go to `staged` first (see staged_rows.h), for
+  // a number column whose values are kept; unstage() moves them to the storage.
+  void stage(StagedRows& staged, std::uint64_t row) {
+#if PELTO_NULL_MASK_WORDS
+    if (!complete_ || (type_ != DType::INT64 && type_ != DType::FLOAT64)) return;
+    staged_ = &staged;
+    staged_from_ = row;
+    const std::uint64_t first = staged_run_start(row);
+    // Null rows keep the placeholder 0 that the storage holds.
+    if (type_ == DType::INT64) {
+      std::fill(std::begin(staged.ints), std::end(staged.ints), 0);
+      ints_ = RowSlots<std::int64_t>::rebased(staged.ints, first);
+    } else {
+      std::fill(std::begin(staged.doubles), std::end(staged.doubles), 0.0);
+      doubles_ = RowSlots<double>::rebased(staged.doubles, first);
+    }
+    staged.present_bits = ~0UL;
+    present_ = NullMaskBits(staged.present_bits, first);
+#else
+    (void)staged;
+    (void)row;
+#endif
+  }
+
+  // Moves the staged rows before `row` to the storage and writes there again.
+  void unstage(std::uint64_t row) {
+#if PELTO_NULL_MASK_WORDS
+    if (staged_ == nullptr) return;
+    const std::uint64_t first = staged_run_start(staged_from_);
+    const std::size_t from = staged_from_ - first;
+    const std::size_t to = row - first;
+    if (type_ == DType::INT64) {
+      std::int64_t* const values = std::get<Int64Vector>(data_).data();
+      std::copy(staged_->ints + from, staged_->ints + to, values + staged_from_);
+      ints_ = RowSlots<std::int64_t>(values);
+    } else {
+      double* const values = std::get<Float64Vector>(data_).data();
+      std::copy(staged_->doubles + from, staged_->doubles + to, values + staged_from_);
+      doubles_ = RowSlots<double>(values);
+    }
+    present_ = NullMaskBits(mask_);
+    // Both words start with every bit set and only ever lose bits.
+    present_.word_of(first) &= staged_->present_bits;
+    staged_ = nullptr;
+#else
+    (void)row;
+#endif
+  }
+
   Column take_column(const std::string& name) {
     if (shared_first_row_) return Column(name, DType::NULL_TYPE, NoValue{}, std::move(mask_));
     if (type_ == DType::STRING) fill_strings_to(rows_);
@@ -195,6 +248,7 @@ class ColumnBuilder {
  private:
   // `row` is the first row not seen yet.
   void become(DType next, std::uint64_t row) {
+    unstage(row);
     const DType previous = type_;
     type_ = next;
     if (!complete_) return;
@@ -229,10 +283,10 @@ class ColumnBuilder {
         prepare_fresh_storage(strings_->data(), rows_ * sizeof(std::string));
         break;
       case DType::INT64:
-        ints_ = sized_for_rows(std::get<Int64Vector>(data_));
+        ints_ = RowSlots<std::int64_t>(sized_for_rows(std::get<Int64Vector>(data_)));
         break;
       case DType::FLOAT64:
-        doubles_ = sized_for_rows(std::get<Float64Vector>(data_));
+        doubles_ = RowSlots<double>(sized_for_rows(std::get<Float64Vector>(data_)));
         break;
       case DType::BOOL:
         bools_ = &std::get<BoolVector>(data_);
@@ -293,8 +347,10 @@ class ColumnBuilder {
   NullMask mask_;
   NullMaskBits present_;  // writes into mask_
   StringVector* strings_ = nullptr;
-  std::int64_t* ints_ = nullptr;
-  double* doubles_ = nullptr;
+  RowSlots<std::int64_t> ints_;
+  RowSlots<double> doubles_;
+  StagedRows* staged_ = nullptr;  // while the rows from staged_from_ on go there
+  std::uint64_t staged_from_ = 0;
   BoolVector* bools_ = nullptr;
 };
 
@@ -331,13 +387,49 @@ bool number_field(const char* p, const char* end, char delimiter, DecimalScan& s
   return true;
 }
 
+// Past this many columns the storages' own writes go to too many places at once to stream
+// well, and the main walk stages them (see staged_rows.h).
+constexpr std::size_t kManyColumns = 64;
+
+class RunStaging {
+ public:
+  explicit RunStaging(std::size_t columns)
+      : buffers_(std::make_unique_for_overwrite<StagedRows[]>(columns)) {}
+
+  // Before the first row of a region.
+  void start(std::vector<ColumnBuilder>& builders, std::uint64_t row) {
+    for (std::size_t slot = 0; slot < builders.size(); ++slot) {
+      builders[slot].unstage(row);
+      builders[slot].stage(buffers_[slot], row);
+    }
+  }
+  // Before every row: a new run starts at every kRows-th.
+  void at_row(std::vector<ColumnBuilder>& builders, std::uint64_t row) {
+    if (row == staged_run_start(row)) start(builders, row);
+  }
+  void finish(std::vector<ColumnBuilder>& builders, std::uint64_t row) {
+    for (ColumnBuilder& builder : builders) builder.unstage(row);
+  }
+
+ private:
+  std::unique_ptr<StagedRows[]> buffers_;
+};
+
+// The walk of few columns, whose writes go straight to storage.
+struct NoStaging {
+  void start(std::vector<ColumnBuilder>&, std::uint64_t) {}
+  void at_row(std::vector<ColumnBuilder>&, std::uint64_t) {}
+  void finish(std::vector<ColumnBuilder>&, std::uint64_t) {}
+};
+
 // The main walk: every field of every data record into its column's builder. Fields of
 // columns still typed as numbers are taken apart while they are split, in one pass over
 // their bytes; any other field goes through walk_field.
 // Rows run from `row` on and stay below `rows`; returns the row after the last one.
+template <class Staging>
 std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
                              std::vector<ColumnBuilder>& builders, std::uint64_t row,
-                             std::uint64_t rows) {
+                             std::uint64_t rows, Staging& staging) {
   const char* p = region.data.data() + region.start;
   const char* const end = region.data.data() + region.data.size();
   const char delimiter = region.special.delimiter();
@@ -345,12 +437,14 @@ std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
   std::string scratch;
   DecimalScan scan;  // filled afresh by each number_field
   FieldStep step;
+  staging.start(builders, row);
   while (p < end) {
     if (const char* const blank_end = blank_record_end(p, end)) {
       p = blank_end;
       continue;
     }
     if (row == rows) throw std::runtime_error(kFileChanged);
+    staging.at_row(builders, row);
     for (std::size_t index = 0;; ++index) {
       const std::uint32_t slot = slots.slot(index);
       ColumnBuilder* const builder = slot == FieldSlots::kUnselected ? nullptr : &builders[slot];
@@ -367,6 +461,7 @@ std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
     }
     ++row;
   }
+  staging.finish(builders, row);
   return row;
 }
 
@@ -417,7 +512,17 @@ std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots
     builders[slot].share_text(shared);
   }
   std::uint64_t row = 0;
-  walk([&](const DataRegion& region) { row = add_all_fields(region, slots, builders, row, rows); });
+  if (slots.count() >= kManyColumns) {
+    RunStaging staging(slots.count());
+    walk([&](const DataRegion& region) {
+      row = add_all_fields(region, slots, builders, row, rows, staging);
+    });
+  } else {
+    NoStaging direct;
+    walk([&](const DataRegion& region) {
+      row = add_all_fields(region, slots, builders, row, rows, direct);
+    });
+  }
   if (row != rows) throw std::runtime_error(kFileChanged);
 
   std::vector<std::uint32_t> slot_of_position;  // only the columns parsed again

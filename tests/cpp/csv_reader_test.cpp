@@ -15,6 +15,7 @@
 
 #include "csv/file_buffer.h"
 #include "csv/mapping_guard.h"
+#include "many_columns_file.h"
 #include "temp_directory_test.h"
 
 namespace pelto {
@@ -146,6 +147,26 @@ TEST_F(CsvFileTest, LateTextKeepsEveryFieldsOwnText) {
         EXPECT_EQ(column.null_mask()[row], texts[row].empty()) << text;
       }
     }
+  }
+}
+
+// Files of many columns are written to storage in staged runs of rows; each column must come
+// out as it does when read alone.
+TEST_F(CsvFileTest, ManyColumnsReadAsEachColumnAlone) {
+  const auto path = write(many_columns(30000));
+  const Frame frame = CsvReader(CsvConfig{}).read(path);
+  ASSERT_EQ(frame.shape(), (std::pair<std::uint64_t, std::uint64_t>{30000, 90}));
+  EXPECT_EQ(frame.column("c3").dtype(), DType::FLOAT64);
+  EXPECT_EQ(frame.column("c4").dtype(), DType::STRING);
+  EXPECT_EQ(frame.column("c5").dtype(), DType::FLOAT64);
+  for (const std::string& name : frame.column_names()) {
+    CsvConfig alone;
+    alone.usecols = std::vector<std::string>{name};
+    const Column expected = CsvReader(alone).read(path).column(name);
+    const Column& column = frame.column(name);
+    EXPECT_EQ(column.dtype(), expected.dtype()) << name;
+    EXPECT_TRUE(column.data() == expected.data()) << name;
+    EXPECT_EQ(column.null_mask(), expected.null_mask()) << name;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "clean_test_support.h"
 #include "csv/csv_reader.h"
+#include "many_columns_file.h"
 #include "temp_directory_test.h"
 
 namespace pelto {
@@ -68,6 +69,16 @@ TEST_F(PartedReadTest, AnyNumberOfPartsReadsLikeOnePlainRead) {
         EXPECT_TRUE(frames_equal(read_in_parts(path, config, parts, 2), whole));
       }
     }
+  }
+}
+
+TEST_F(PartedReadTest, ManyColumnsReadLikeOnePlainRead) {
+  const auto path = write(many_columns(30000));
+  const Frame whole = CsvReader(CsvConfig{}).read(path);
+  for (const std::size_t parts : {2, 5}) {
+    const auto parted = try_read_in_parts(path, CsvConfig{}, parts, 2);
+    ASSERT_TRUE(parted.has_value()) << "parts " << parts;
+    EXPECT_TRUE(frames_equal(*parted, whole)) << "parts " << parts;
   }
 }
 
