@@ -389,7 +389,7 @@ bool number_field(const char* p, const char* end, char delimiter, DecimalScan& s
 
 // Past this many columns the storages' own writes go to too many places at once to stream
 // well, and the main walk stages them (see staged_rows.h).
-constexpr std::size_t kManyColumns = 64;
+constexpr std::size_t kManyColumns = 128;
 
 class RunStaging {
  public:

@@ -151,22 +151,25 @@ TEST_F(CsvFileTest, LateTextKeepsEveryFieldsOwnText) {
 }
 
 // Files of many columns are written to storage in staged runs of rows; each column must come
-// out as it does when read alone.
-TEST_F(CsvFileTest, ManyColumnsReadAsEachColumnAlone) {
-  const auto path = write(many_columns(30000));
+// out as it does when read among few columns, which are written directly.
+TEST_F(CsvFileTest, ManyColumnsReadAsAFewAtATime) {
+  const auto path = write(many_columns(8000));
   const Frame frame = CsvReader(CsvConfig{}).read(path);
-  ASSERT_EQ(frame.shape(), (std::pair<std::uint64_t, std::uint64_t>{30000, 90}));
+  ASSERT_EQ(frame.shape(), (std::pair<std::uint64_t, std::uint64_t>{8000, 150}));
   EXPECT_EQ(frame.column("c3").dtype(), DType::FLOAT64);
   EXPECT_EQ(frame.column("c4").dtype(), DType::STRING);
   EXPECT_EQ(frame.column("c5").dtype(), DType::FLOAT64);
-  for (const std::string& name : frame.column_names()) {
-    CsvConfig alone;
-    alone.usecols = std::vector<std::string>{name};
-    const Column expected = CsvReader(alone).read(path).column(name);
-    const Column& column = frame.column(name);
-    EXPECT_EQ(column.dtype(), expected.dtype()) << name;
-    EXPECT_TRUE(column.data() == expected.data()) << name;
-    EXPECT_EQ(column.null_mask(), expected.null_mask()) << name;
+  const std::vector<std::string> names = frame.column_names();
+  for (std::size_t first = 0; first < names.size(); first += 50) {
+    CsvConfig few;
+    few.usecols = std::vector<std::string>(names.begin() + first, names.begin() + first + 50);
+    const Frame expected = CsvReader(few).read(path);
+    for (const std::string& name : *few.usecols) {
+      const Column& column = frame.column(name);
+      EXPECT_EQ(column.dtype(), expected.column(name).dtype()) << name;
+      EXPECT_TRUE(column.data() == expected.column(name).data()) << name;
+      EXPECT_EQ(column.null_mask(), expected.column(name).null_mask()) << name;
+    }
   }
 }
 

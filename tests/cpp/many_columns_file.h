@@ -8,19 +8,19 @@
 
 namespace pelto {
 
-// Records of 90 columns, the fields of each column of one kind: numbers with empty fields,
+// Records of 150 columns, the fields of each column of one kind: numbers with empty fields,
 // ints that meet a float, a text or "-0" at places inside and at the edges of runs of 64 rows,
 // "+5" spellings, bools and quoted texts; some records are short. Several megabytes, so the
 // file is read in more than one run.
 inline std::string many_columns(std::size_t rows) {
   std::mt19937_64 random(11);
-  constexpr std::size_t kColumns = 90;
+  constexpr std::size_t kColumns = 150;
   std::string text;
   for (std::size_t column = 0; column < kColumns; ++column)
     text.append(column ? "," : "").append("c").append(std::to_string(column));
   text += "\n";
   for (std::size_t row = 0; row < rows; ++row) {
-    const std::size_t width = row % 41 == 7 ? 50 : kColumns;
+    const std::size_t width = row % 41 == 7 ? 80 : kColumns;
     for (std::size_t column = 0; column < width; ++column) {
       if (column) text += ',';
       const std::uint64_t draw = random();

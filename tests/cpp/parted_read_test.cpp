@@ -73,7 +73,7 @@ TEST_F(PartedReadTest, AnyNumberOfPartsReadsLikeOnePlainRead) {
 }
 
 TEST_F(PartedReadTest, ManyColumnsReadLikeOnePlainRead) {
-  const auto path = write(many_columns(30000));
+  const auto path = write(many_columns(8000));
   const Frame whole = CsvReader(CsvConfig{}).read(path);
   for (const std::size_t parts : {2, 5}) {
     const auto parted = try_read_in_parts(path, CsvConfig{}, parts, 2);
