@@ -73,7 +73,8 @@ class ColumnBuilder {
   // Whether fields are worth taking apart as numbers while they are split.
   bool takes_numbers() const { return type_ != DType::STRING && type_ != DType::BOOL; }
 
-  // add() for a text already taken apart by scan_decimal.
+  // add() for a text already taken apart by scan_decimal. Forced inline: with the walk built
+  // twice (staged and direct) GCC called it out of line, 10% more instructions on numbers.
   [[gnu::always_inline]] void add_scanned(std::uint64_t row, std::string_view text,
                                           const DecimalScan& scan) {
     if (text.empty()) return;
