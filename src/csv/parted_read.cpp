@@ -261,15 +261,10 @@ Frame joined(std::vector<Frame>& pieces, const Selection& selection, SharedTextC
   return Frame(std::move(columns));
 }
 
-}  // namespace
-
-namespace {
-
-// Every range is read at once with its own types, which are then folded. A piece
-// that typed a column otherwise than the fold (integers where other ranges hold floats) is read
-// again with the folded types; a column of only nulls takes the folded type as it is. Columns
-// that are text in the first records go straight to shared storage. So most files take one walk
-// over each range.
+// Every range is read at once with its own types, which are then folded. A piece that typed a
+// column otherwise than the fold (integers where other ranges hold floats) is read again with the
+// folded types; a column of only nulls takes the folded type as it is. Columns that are text in
+// the first records go straight to shared storage. So most files take one walk over each range.
 std::optional<Frame> read_then_fold(const std::string& path, const CsvConfig& config,
                                     const FirstRecords& first,
                                     const std::vector<PartitionRange>& ranges,
