@@ -6,11 +6,17 @@ PIP := $(PY) -m pip -q --disable-pip-version-check
 SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') $(shell find python -name '*.py' -o -name '*.pyi') \
   stubs/_pelto_cpp.pyi CMakeLists.txt pyproject.toml
 CMAKE := $(VENV)/bin/cmake
+# Rebuilds in several checkouts share compiled objects when ccache is installed.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+export CMAKE_CXX_COMPILER_LAUNCHER := $(CCACHE)
+endif
 
 .PHONY: demo demo-dask test test-cpp test-python stubs sanitize bench fuzz fuzz-deps system-deps clean
 
-# The Python demo, then the same cleaning from the shell with the pelto command.
-demo: $(VENV)/.module
+# The Python demo, then the same cleaning from the shell with the pelto command. It needs the
+# package alone, not the test extra's peers.
+demo: $(VENV)/.package
 	$(PY) examples/demo.py
 	@echo; echo '$$ pelto clean examples/data/messy_customers.csv -o - --strip --title name,city --lower plan --drop-duplicates --cast age=int64 --drop-nulls name --fill plan=basic --fill active=false --rename customer_id=id --rename monthly_fee=fee_eur'
 	@$(VENV)/bin/pelto clean examples/data/messy_customers.csv -o - --strip --title name,city \
@@ -18,7 +24,8 @@ demo: $(VENV)/.module
 	  --fill active=false --rename customer_id=id --rename monthly_fee=fee_eur
 
 # The same kind of cleaning over a directory of CSV files, on a local two-worker Dask cluster.
-demo-dask: $(VENV)/.module
+demo-dask: $(VENV)/.package
+	$(PIP) install --no-build-isolation '.[dask]'
 	$(PY) examples/demo_dask.py
 
 test: test-cpp test-python
@@ -53,7 +60,11 @@ $(VENV)/.tools: pyproject.toml | $(PY)
 	touch $@
 
 # The module is rebuilt (incrementally, in build/) only when a source changed.
-$(VENV)/.module: $(VENV)/.tools $(SOURCES)
+$(VENV)/.package: $(VENV)/.tools $(SOURCES)
+	$(PIP) install --no-build-isolation .
+	touch $@
+
+$(VENV)/.module: $(VENV)/.package
 	$(PIP) install --no-build-isolation '.[test]'
 	touch $@
 
