@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "io/byte_order_mark.h"
+
 namespace pelto {
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The first `c` in [p, end), or end.
 const char* find(const char* p, const char* end, char c) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "csv/file_buffer.h"
+#include "io/file_buffer.h"
 #include "csv/read/line_filter.h"
 #include "io/text_decoding.h"
 
