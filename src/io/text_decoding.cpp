@@ -56,41 +56,65 @@ inline char* put_supplementary(std::uint32_t code, char* out) {
   return out;
 }
 
-// Copies a run of ASCII bytes sixteen at a time; returns where the first other block starts.
-inline const unsigned char* copy_ascii_blocks(const unsigned char* p, const unsigned char* end,
-                                              char*& out) {
-#ifdef __SSE2__
-  while (end - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_movemask_epi8(bytes) != 0) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-    p += 16;
-    out += 16;
+// The UTF-8 form of every byte of a one-byte-per-character encoding, written as one
+// four-byte store: `length` says how many of the bytes count.
+struct Utf8Form {
+  std::array<char, 4> bytes;
+  std::uint32_t length;
+};
+using ByteTable = std::array<Utf8Form, 256>;
+
+template <class CodeOf>
+ByteTable byte_table(CodeOf code_of) {
+  ByteTable table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    Utf8Form& form = table[b];
+    char* const end = put_bmp(code_of(static_cast<unsigned char>(b)), form.bytes.data());
+    form.length = static_cast<std::uint32_t>(end - form.bytes.data());
   }
-#else
-  (void)end;
-  (void)out;
-#endif
-  return p;
+  return table;
 }
 
-// One byte-per-character input: ASCII as it is, every other byte through `high`.
-template <class High>
-std::size_t decode_single_bytes(std::string_view piece, char* const out, High high) {
+const ByteTable& latin1_table() {
+  static const ByteTable table = byte_table([](unsigned char b) { return std::uint32_t{b}; });
+  return table;
+}
+
+const ByteTable& cp1252_table() {
+  static const ByteTable table = byte_table([](unsigned char b) {
+    return b >= 0x80 && b < 0xA0 ? std::uint32_t{kCp1252High[b - 0x80]} : std::uint32_t{b};
+  });
+  return table;
+}
+
+// One byte-per-character input. Sixteen bytes are stored at once and the output moves on by
+// their ASCII prefix; the first other byte then goes out through the table, written whether or
+// not the block had one and counted only if it had. Accented letters come every few dozen bytes
+// in real text, so whether a block holds one is a coin toss that a branch would mispredict. The
+// output has room for the stores: max_output allows three bytes per input byte.
+std::size_t decode_single_bytes(std::string_view piece, char* const out, const ByteTable& table) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const auto* const end = p + piece.size();
   char* o = out;
-  while (p < end) {
-    p = copy_ascii_blocks(p, end, o);
-    // At most one block byte by byte, then the fast path again.
-    const auto* const stop = std::min(end, p + 16);
-    for (; p < stop; ++p) {
-      if (*p < 0x80) {
-        *o++ = static_cast<char>(*p);
-      } else {
-        o = put_bmp(high(*p), o);
-      }
-    }
+#ifdef __SSE2__
+  while (end - p > 16) {  // a byte beyond the block is there to look up
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+    const unsigned high_bytes = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    const unsigned ascii = static_cast<unsigned>(__builtin_ctz(high_bytes | 0x10000));
+    p += ascii;
+    o += ascii;
+    const Utf8Form& form = table[*p];
+    std::memcpy(o, form.bytes.data(), 4);
+    const unsigned hit = ascii < 16 ? 1 : 0;
+    o += form.length * hit;
+    p += hit;
+  }
+#endif
+  for (; p < end; ++p) {
+    const Utf8Form& form = table[*p];
+    std::memcpy(o, form.bytes.data(), 4);
+    o += form.length;
   }
   return static_cast<std::size_t>(o - out);
 }
@@ -104,7 +128,9 @@ std::runtime_error utf16_error(const char* what, std::uint64_t offset) {
 
 TextEncoding encoding_named(std::string_view name) {
   const std::string key = normalized(name);
-  if (key == "utf-8" || key == "utf8") return TextEncoding::UTF8;
+  // ASCII is UTF-8 to a reader that keeps bytes as they are.
+  if (key == "utf-8" || key == "utf8" || key == "ascii" || key == "us-ascii")
+    return TextEncoding::UTF8;
   if (key == "latin-1" || key == "latin1" || key == "iso-8859-1") return TextEncoding::LATIN1;
   if (key == "cp1252" || key == "windows-1252") return TextEncoding::CP1252;
   if (key == "utf-16" || key == "utf16") return TextEncoding::UTF16;
@@ -122,12 +148,10 @@ std::size_t TextDecoder::decode(std::string_view piece, char* out) {
       written = piece.size();
       break;
     case TextEncoding::LATIN1:
-      written = decode_single_bytes(piece, out, [](unsigned char b) { return std::uint32_t{b}; });
+      written = decode_single_bytes(piece, out, latin1_table());
       break;
     case TextEncoding::CP1252:
-      written = decode_single_bytes(piece, out, [](unsigned char b) {
-        return b < 0xA0 ? std::uint32_t{kCp1252High[b - 0x80]} : std::uint32_t{b};
-      });
+      written = decode_single_bytes(piece, out, cp1252_table());
       break;
     default:
       written = decode_utf16(piece, out);
@@ -185,17 +209,29 @@ std::size_t TextDecoder::decode_utf16(std::string_view piece, char* const out) {
     if (order_known_ && high_surrogate_ == 0) {
       const __m128i zero = _mm_setzero_si128();
       const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
+      // The packed block is stored whole; the output moves on by its ASCII prefix only.
       while (end - p >= 16) {
         __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if (big_endian_) units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
         const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, high_bits), zero);
-        if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
-        p += 16;
-        at += 16;
-        o += 8;
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & 0xFFFF;
+        const unsigned prefix_bytes = other == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(other));
+        p += prefix_bytes;
+        at += prefix_bytes;
+        o += prefix_bytes / 2;
+        if (other != 0) break;  // the unit at p goes through put_unit
       }
       if (end - p < 2) break;
+      // Most other units are whole characters of the Basic Multilingual Plane.
+      const std::uint32_t unit =
+          big_endian_ ? (std::uint32_t{p[0]} << 8 | p[1]) : (std::uint32_t{p[1]} << 8 | p[0]);
+      if (unit < 0xD800 || unit > 0xDFFF) {
+        o = put_bmp(unit, o);
+        p += 2;
+        at += 2;
+        continue;
+      }
     }
 #endif
     put_unit(p[0], p[1], at);

@@ -2,6 +2,7 @@
 #include "csv/read/prepared_input.h"
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "io/file_buffer.h"
@@ -52,6 +53,11 @@ void decode_into(FileBuffer& source, TextEncoding encoding, MemoryFile& file) {
   sink.finish();
 }
 
+bool is_regular(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
 bool whole(const std::vector<ByteRange>& ranges, std::size_t size) {
   return ranges.size() == 1 && ranges[0] == ByteRange{0, size};
 }
@@ -60,7 +66,7 @@ bool whole(const std::vector<ByteRange>& ranges, std::size_t size) {
 std::size_t compact(char* data, const std::vector<ByteRange>& ranges) {
   std::size_t kept = 0;
   for (const ByteRange& range : ranges) {
-    std::memmove(data + kept, data + range.begin, range.end - range.begin);
+    if (range.begin != kept) std::memmove(data + kept, data + range.begin, range.end - range.begin);
     kept += range.end - range.begin;
   }
   return kept;
@@ -69,7 +75,9 @@ std::size_t compact(char* data, const std::vector<ByteRange>& ranges) {
 }  // namespace
 
 PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options) : path_(path) {
-  if (!options.rewrites_input()) return;
+  // Choosing the delimiter reads the start of the input once more: a pipe is held first.
+  const bool held_for_sniffing = options.auto_delimiter && !is_regular(path);
+  if (!options.rewrites_input() && !held_for_sniffing) return;
   FileBuffer source(path);
   if (!needs_decoding(options.encoding)) {
     // UTF-8 from a file that maps: lines are looked for in place, and a file without any to
@@ -90,9 +98,11 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
   }
   file_ = std::make_unique<MemoryFile>();
   decode_into(source, options.encoding, *file_);
-  file_->rewrite([&](char* data, std::size_t size) {
-    return compact(data, kept_ranges({data, size}, options.skip_rows, options.comment));
-  });
+  if (options.skip_rows > 0 || options.comment) {
+    file_->rewrite([&](char* data, std::size_t size) {
+      return compact(data, kept_ranges({data, size}, options.skip_rows, options.comment));
+    });
+  }
   path_ = file_->path();
 }
 

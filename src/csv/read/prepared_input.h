@@ -1,7 +1,8 @@
 // The bytes a read splits when options rewrite the file's: decoded to UTF-8, with the preamble
 // and comment lines left out. They are held in a memory file that every read path (one thread,
 // several, byte ranges) opens by its path as it opens a file on disk. A read whose options
-// rewrite nothing, or whose file has no line to leave out, reads the file where it is.
+// rewrite nothing, or whose file has no line to leave out, reads the file where it is. A pipe
+// whose delimiter is to be chosen is held too, since the choice reads its start.
 #pragma once
 
 #include <memory>
