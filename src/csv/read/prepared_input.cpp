@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "io/file_buffer.h"
 #include "csv/read/line_filter.h"
+#include "io/file_buffer.h"
 #include "io/text_decoding.h"
 
 namespace pelto {
