@@ -10,5 +10,7 @@ void register_arrow(pybind11::module_& module);
 void register_output(pybind11::module_& module);
 // Partitioned CSV reads and row keys, for pelto.dask.
 void register_partitions(pybind11::module_& module);
+// ReadOptions, read_csv and scan_schema of pelto.read_csv and pelto.scan_schema.
+void register_reading(pybind11::module_& module);
 
 }  // namespace pelto::native
