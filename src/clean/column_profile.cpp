@@ -75,16 +75,21 @@ TextShares text_shares(const StringVector& texts, const Groups& groups) {
   std::uint64_t floats = 0;
   std::uint64_t bools = 0;
   for (std::size_t g = 0; g < groups.firsts.size(); ++g) {
-    const std::string& text = texts[groups.firsts[g]];
+    const std::string_view text = trim_ascii_space(texts[groups.firsts[g]]);
     const std::uint64_t count = groups.counts[g];
-    NumberValue number;
     Moment moment;
-    if (numbers.read(text, number)) shares.numbers += count;
+    if (numbers.accepts(text)) shares.numbers += count;
     if (read_iso_moment(text, moment)) shares.dates += count;
-    if (strict_int64(text)) ints += count;
-    if (strict_float64(text)) floats += count;
-    if (strict_bool(text)) bools += count;
-    if (is_null_marker(text)) shares.markers.emplace_back(text, count);
+    // Every int64 text is a float64 text too.
+    if (strict_int64(text)) {
+      ints += count;
+      floats += count;
+    } else if (strict_float64(text)) {
+      floats += count;
+    } else if (strict_bool(text)) {
+      bools += count;
+    }
+    if (is_null_marker(text)) shares.markers.emplace_back(texts[groups.firsts[g]], count);
   }
   shares.casts = std::max({ints, floats, bools});
   return shares;

@@ -49,13 +49,21 @@ std::pair<Column, TemporalKind> parse_date_column(const Column& source, const Mo
   bool any_cell = false;
   bool any_time = false;
   bool any_offset = false;
+  // Exports often repeat a value in runs (rows sorted by time): the previous cell's text and
+  // result are kept, and an equal text takes them without a second reading.
+  std::string_view previous_text;
+  Moment previous;
+  bool previous_read = false;
   Column parsed = converted_rows<std::int64_t>(
       source, DType::INT64,
       [&](std::size_t row, std::int64_t& value) {
-        Moment moment;
-        if (!reader.read(texts[row], moment)) {
-          return is_blank(texts[row]) ? Converted::BLANK : Converted::FAILED;
+        const std::string_view text = texts[row];
+        if (!previous_read || text != previous_text) {
+          previous_read = reader.read(text, previous);
+          previous_text = previous_read ? text : std::string_view();
+          if (!previous_read) return is_blank(text) ? Converted::BLANK : Converted::FAILED;
         }
+        const Moment& moment = previous;
         value = moment.micros;
         any_cell = true;
         any_time |= moment.has_time;

@@ -229,10 +229,87 @@ DateFormat::DateFormat(std::string_view format) {
     }
     pieces_.push_back({field, {}});
   }
+  // Offsets are bytes: formats wider than that read piece by piece.
+  std::size_t width = 0;
+  for (const Piece& piece : pieces_) {
+    if (width > 200) return;
+    const auto at = static_cast<std::uint8_t>(width);
+    switch (piece.field) {
+      case Field::YEAR:
+      case Field::YEAR_OF_CENTURY:
+      case Field::MONTH:
+      case Field::DAY:
+      case Field::HOUR:
+      case Field::MINUTE:
+      case Field::SECOND: {
+        fixed_fields_.push_back({piece.field, at});
+        const std::size_t digits = piece.field == Field::YEAR ? 4 : 2;
+        for (std::size_t i = 0; i < digits; ++i) {
+          fixed_digits_.push_back(static_cast<std::uint8_t>(width + i));
+        }
+        width += digits;
+        break;
+      }
+      case Field::LITERAL:
+        for (const char c : piece.literal) {
+          fixed_literals_.emplace_back(static_cast<std::uint8_t>(width++), c);
+        }
+        break;
+      case Field::SPACE:
+        fixed_spaces_.push_back(at);
+        ++width;
+        break;
+      default:
+        return;
+    }
+  }
+  fixed_width_ = width;
+}
+
+bool DateFormat::read_fixed_width(std::string_view text, Moment& moment) const {
+  const char* p = text.data();
+  bool ok = true;
+  for (const std::uint8_t at : fixed_digits_) ok &= is_digit(p[at]);
+  for (const auto& [at, c] : fixed_literals_) ok &= lower_ascii(p[at]) == c;
+  for (const std::uint8_t at : fixed_spaces_) ok &= is_space(p[at]);
+  if (!ok) return false;
+  const auto two = [p](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
+  Fields f;
+  for (const FixedField& field : fixed_fields_) {
+    const std::size_t at = field.offset;
+    switch (field.field) {
+      case Field::YEAR:
+        f.year = two(at) * 100 + two(at + 2);
+        break;
+      case Field::YEAR_OF_CENTURY:
+        f.year = two(at);
+        f.year += f.year >= 69 ? 1900 : 2000;
+        break;
+      case Field::MONTH:
+        f.month = two(at);
+        break;
+      case Field::DAY:
+        f.day = two(at);
+        break;
+      case Field::HOUR:
+        f.hour = two(at);
+        break;
+      case Field::MINUTE:
+        f.minute = two(at);
+        break;
+      default:
+        f.second = two(at);
+        break;
+    }
+  }
+  return to_moment(f, has_time_, moment);
 }
 
 bool DateFormat::read(std::string_view text, Moment& moment) const {
   text = trim_ascii_space(text);
+  if (fixed_width_ != 0 && text.size() == fixed_width_ && read_fixed_width(text, moment)) {
+    return true;
+  }
   Fields f;
   std::size_t at = 0;
   int half_hour = -1;  // the %I hour, resolved with %p at the end

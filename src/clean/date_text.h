@@ -51,8 +51,24 @@ class DateFormat {
     Field field;
     std::string literal;
   };
+  // Texts of the format's full width, read at fixed places: for formats of digit fields and
+  // literal text only. A text of another width, or one the fixed reading refuses, takes the
+  // piece-by-piece reading, which gives the same result wherever the fixed one succeeds.
+  bool read_fixed_width(std::string_view text, Moment& moment) const;
+
   std::vector<Piece> pieces_;
   bool has_time_ = false;
+  std::size_t fixed_width_ = 0;  // 0: the format has a field of varying width
+  // Where a full-width text must hold digits, white space or a literal byte (lower case),
+  // and where each digit field starts.
+  std::vector<std::uint8_t> fixed_digits_;
+  std::vector<std::uint8_t> fixed_spaces_;
+  std::vector<std::pair<std::uint8_t, char>> fixed_literals_;
+  struct FixedField {
+    Field field;
+    std::uint8_t offset;
+  };
+  std::vector<FixedField> fixed_fields_;
 };
 
 // ISO 8601: YYYY-MM-DD, optionally followed by T (or a space) and HH:MM, HH:MM:SS or

@@ -75,6 +75,25 @@ void check_number_format(const NumberFormat& format) {
 }
 
 bool NumberReader::read(std::string_view text, NumberValue& number) {
+  bool whole = false;
+  if (!rewrite(text, whole)) return false;
+  number.is_whole = false;
+  if (whole) {
+    if (const auto value = strict_int64(normal_)) {
+      number.whole = *value;
+      number.is_whole = true;
+    }
+  }
+  number.value = number.is_whole ? static_cast<double>(number.whole) : decimal_form_value(normal_);
+  return true;
+}
+
+bool NumberReader::accepts(std::string_view text) {
+  bool whole = false;
+  return rewrite(text, whole);
+}
+
+bool NumberReader::rewrite(std::string_view text, bool& whole) {
   text = trim_ascii_space(text);
   const bool parenthesized = text.size() >= 2 && text.front() == '(' && text.back() == ')';
   if (parenthesized) text = trim_ascii_space(text.substr(1, text.size() - 2));
@@ -112,7 +131,7 @@ bool NumberReader::read(std::string_view text, NumberValue& number) {
     }
   }
   const std::size_t integer_digits = normal_.size() - (negative ? 1 : 0);
-  bool whole = true;
+  whole = true;
   std::size_t fraction_digits = 0;
   if (text.substr(at).starts_with(format_.decimal)) {
     whole = false;
@@ -145,14 +164,6 @@ bool NumberReader::read(std::string_view text, NumberValue& number) {
     exponent -= 2;
   }
   if (exponent != 0) normal_.append("e").append(std::to_string(exponent));
-  number.is_whole = false;
-  if (whole) {
-    if (const auto value = strict_int64(normal_)) {
-      number.whole = *value;
-      number.is_whole = true;
-    }
-  }
-  number.value = number.is_whole ? static_cast<double>(number.whole) : decimal_form_value(normal_);
   return true;
 }
 

@@ -35,8 +35,13 @@ class NumberReader {
   // one of $ € £ ¥, before or after, with spaces allowed around it; parentheses make the
   // value negative (no sign inside them); % divides by 100. False for anything else.
   bool read(std::string_view text, NumberValue& number);
+  // Whether read() would take the text, without computing its value.
+  bool accepts(std::string_view text);
 
  private:
+  // Checks the text and rewrites it into normal_; `whole` as in NumberValue, range aside.
+  bool rewrite(std::string_view text, bool& whole);
+
   NumberFormat format_;
   std::string normal_;  // the number rewritten as [-]digits[.digits][e[-]digits], reused
 };
