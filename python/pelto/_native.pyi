@@ -8,7 +8,17 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'ParseResult', 'cast_strict', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_stream', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'promote_type', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'take_range']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'Imported', 'ParseResult', 'cast_strict', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'promote_type', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'take_range']
+class Imported:
+    """
+    An imported frame, and the kind of each of its date and timestamp columns.
+    """
+    @property
+    def frame(self) -> _pelto_cpp.Frame:
+        ...
+    @property
+    def logical(self) -> dict[str, str]:
+        ...
 class CastResult:
     """
     The cast frame, and per cast column the cells that became nulls.
@@ -98,15 +108,15 @@ def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str]
     """
     Per group of equal rows: its first (or last) row, its size, key offsets, key bytes and key hashes.
     """
-def export_array(frame: _pelto_cpp.Frame) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
+def export_array(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
     """
     A pair of 'arrow_schema' and 'arrow_array' capsules: the frame as a struct array.
     """
-def export_schema(frame: _pelto_cpp.Frame) -> typing_extensions.CapsuleType:
+def export_schema(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> typing_extensions.CapsuleType:
     """
-    An 'arrow_schema' capsule: the frame's columns as a struct schema.
+    An 'arrow_schema' capsule: the frame's columns as a struct schema; the int64 columns named in logical ('date', 'timestamp', 'timestamp[UTC]') as date32 or timestamp[us].
     """
-def export_stream(frame: _pelto_cpp.Frame) -> typing_extensions.CapsuleType:
+def export_stream(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> typing_extensions.CapsuleType:
     """
     An 'arrow_array_stream' capsule of one batch holding the whole frame.
     """
@@ -134,9 +144,17 @@ def import_array(schema: typing_extensions.CapsuleType, array: typing_extensions
     """
     A new Frame from 'arrow_schema' and 'arrow_array' capsules of a struct array.
     """
+def import_array_typed(schema: typing_extensions.CapsuleType, array: typing_extensions.CapsuleType, as_text: bool = False) -> Imported:
+    """
+    import_array, with dates and timestamps as in import_stream_typed.
+    """
 def import_stream(stream: typing_extensions.CapsuleType, as_text: bool = False) -> _pelto_cpp.Frame:
     """
     A new Frame from an 'arrow_array_stream' capsule, every chunk concatenated.
+    """
+def import_stream_typed(stream: typing_extensions.CapsuleType, as_text: bool = False) -> Imported:
+    """
+    import_stream, with date32, date64 and timestamps of any unit read as int64 days or microseconds; logical gives their kinds (a zoned timestamp is 'timestamp[UTC]').
     """
 def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool) -> DatesResult:
     """
