@@ -28,9 +28,6 @@ class ArrowFrame:
         self._frame = frame
         self._kinds = kinds  # date and timestamp columns by name
 
-    def _logical(self) -> tuple[dict[str, str], ...]:
-        return (dict(self._kinds),) if self._kinds else ()
-
     @property
     def frame(self) -> Frame:
         return self._frame
@@ -41,14 +38,14 @@ class ArrowFrame:
         return self._kinds
 
     def __arrow_c_schema__(self) -> object:
-        return _native.export_schema(self._frame, *self._logical())
+        return _native.export_schema(self._frame, dict(self._kinds))
 
     # The requested schema is a hint a producer may ignore; the frame's types are its own.
     def __arrow_c_stream__(self, requested_schema: object | None = None) -> object:
-        return _native.export_stream(self._frame, *self._logical())
+        return _native.export_stream(self._frame, dict(self._kinds))
 
     def __arrow_c_array__(self, requested_schema: object | None = None) -> tuple[object, object]:
-        return _native.export_array(self._frame, *self._logical())
+        return _native.export_array(self._frame, dict(self._kinds))
 
     def __repr__(self) -> str:
         rows, cols = self._frame.shape()

@@ -137,7 +137,7 @@ def _cell_text(column: _pelto_cpp.Column, row: int, quote: bool) -> str | None:
     if isinstance(value, bool):
         return "true" if value else "false"
     if isinstance(value, str):
-        return _cut(repr(value) if quote else _visible(value))
+        return _cut(repr(value)) if quote else value  # ISO dates are never cut
     return repr(value)
 
 
