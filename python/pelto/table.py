@@ -14,10 +14,10 @@ from typing import Any, TypeVar
 import numpy as np
 
 import _pelto_cpp as core
-from pelto import _native, _temporal
+from pelto import _native, _profile, _temporal
 from pelto._frames import name_text
 from pelto._names import clean_names
-from pelto.arrow import ArrowFrame
+from pelto.arrow import ArrowFrame, import_typed
 from pelto.csv_output import write_csv
 from pelto.interchange import to_pandas, to_polars, write_parquet
 from pelto.preview import preview
@@ -122,17 +122,8 @@ class Table:
         """A table of any object that implements ``__arrow_c_stream__`` or
         ``__arrow_c_array__`` (pyarrow, polars, pandas, DuckDB). Dates and timestamps (any
         unit; with a time zone, converted to UTC) stay dates and timestamps."""
-        if hasattr(data, "__arrow_c_stream__"):
-            imported = _native.import_stream_typed(data.__arrow_c_stream__(), as_text)
-        elif hasattr(data, "__arrow_c_array__"):
-            schema, array = data.__arrow_c_array__()
-            imported = _native.import_array_typed(schema, array, as_text)
-        else:
-            raise TypeError(
-                "Table.from_arrow expects an object that implements __arrow_c_stream__ or "
-                f"__arrow_c_array__ (a pyarrow Table, a polars or pandas DataFrame, a DuckDB "
-                f"relation), not {type(data).__name__}")
-        return cls._of(imported.frame, dict(imported.logical))
+        imported = import_typed(data, as_text=as_text, caller="Table.from_arrow")
+        return cls._of(imported.frame, imported.logical)
 
     # -----------------------------------------------------------------------------------------
     # Looking
@@ -169,7 +160,8 @@ class Table:
             column = frame.column_by_index(i)
             name = name_text(column)
             kind = self._kinds.get(name)
-            types.append((name, _temporal.type_name(kind) if kind else _TYPE_NAMES[column.dtype()]))
+            type_name = _temporal.type_name(kind) if kind else _TYPE_NAMES[column.dtype()]
+            types.append((name, type_name))
         return types
 
     def __len__(self) -> int:
@@ -270,10 +262,12 @@ class Table:
         names = self.columns
         _check_known(dropped, names, _column_list(columns) or [])
         frame = core.Frame()
+        kept = []
         for i, name in enumerate(names):
             if name not in dropped:
                 frame.add_column(self._frame.column_by_index(i))
-        return Table._of(frame, _kinds_of(self._kinds, frame.column_names()))
+                kept.append(name)
+        return Table._of(frame, _kinds_of(self._kinds, kept))
 
     def rename(self, mapping: Mapping[str, str]) -> Table:
         """Columns renamed all at once (a swap is fine). An unknown name is a KeyError; a
@@ -391,7 +385,8 @@ class Table:
                                  f"{', '.join(_CAST_TARGETS)}, not {target!r}")
         kinds = self._kinds
         if not kinds or kinds.keys().isdisjoint(mapping):
-            return self._with(_native.cast_strict(self._frame, _as_dict(mapping), errors_null).frame)
+            cast = _native.cast_strict(self._frame, _as_dict(mapping), errors_null)
+            return self._with(cast.frame)
         frame = self._frame
         dated = {name: kinds[name] for name, target in mapping.items()
                  if target == "string" and name in kinds}
@@ -427,9 +422,7 @@ class Table:
     def profile(self) -> Table:
         """A row per column: column, type, nulls, distinct, min, max, top (the most frequent
         value), top_count and a hint on what to clean."""
-        from pelto._profile import profile  # the profile builds Tables itself
-
-        return profile(self._frame, self._types(), self._kinds)
+        return _profile.profile(self._frame, self._types(), self._kinds)
 
     # -----------------------------------------------------------------------------------------
     # Exchange
