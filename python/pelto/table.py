@@ -308,12 +308,13 @@ class Table:
     # -----------------------------------------------------------------------------------------
     # Values
 
-    def fill_nulls(self, value: Any) -> Table:
+    def fill_nulls(self, value_or_mapping: Any) -> Table:
         """Nulls filled: one value into every column whose type takes it (an int fills int64
         and float64 columns, a str text columns, a `datetime.date` date columns), or a mapping
         of column name to value, where a value the column's type does not take is a
         TypeError."""
         frame = self._frame
+        value = value_or_mapping
         if isinstance(value, Mapping):
             types = self.dtypes
             _check_known(value, list(types), list(value))
