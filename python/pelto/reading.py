@@ -15,6 +15,7 @@ from typing import Any
 
 import _pelto_cpp
 from pelto import _native
+from pelto.table import Table
 
 __all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema"]
 
@@ -96,8 +97,8 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
              has_header: bool | None = None, usecols: list[str] | None = None,
              nrows: int | None = None, null_values: str | Iterable[str] | None = None,
              encoding: str | None = None, comment: str | None = None, skip_rows: int = 0,
-             header_names: str = "strict") -> _pelto_cpp.Frame:
-    """The CSV file at `path` as a frame, read on up to `threads` threads (default: the cores
+             header_names: str = "strict") -> Table:
+    """The CSV file at `path` as a Table, read on up to `threads` threads (default: the cores
     this process may run on).
 
     Keywords override the fields of `config`:
@@ -129,7 +130,7 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
     except OSError:
         size = 0  # the reader reports the path
     parts = min(threads, size // MIN_PART_BYTES)
-    return _native.read_csv(path, settled, options, parts, threads)
+    return Table(_native.read_csv(path, settled, options, parts, threads))
 
 
 def scan_schema(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None = None, *,

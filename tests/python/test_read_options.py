@@ -82,7 +82,7 @@ def test_read_matches_reference(case):
     try:
         with os.fdopen(handle, "wb") as out:
             out.write(data)
-        engine = engine_outcome(lambda: frame_contents(pelto.read_csv(path, threads=1, **options)))
+        engine = engine_outcome(lambda: frame_contents(pelto.read_csv(path, threads=1, **options).frame))
         assert engine == reference_outcome(lambda: reference_read(data, options))
     finally:
         os.unlink(path)
@@ -96,15 +96,15 @@ def write(tmp_path, data, name="data.csv"):
 
 def test_markers_are_nulls_that_take_no_part_in_typing(tmp_path):
     path = write(tmp_path, b'n,f,b,s\n1,NA,true,NA\n"NA",2.5,NA,x\n3,,n/a,"NA"\n')
-    frame = pelto.read_csv(path, null_values=["NA", "n/a"])
+    frame = pelto.read_csv(path, null_values=["NA", "n/a"]).frame
     assert frame.dtypes() == {"n": "int64", "f": "float64", "b": "bool", "s": "string"}
     assert frame.column_by_name("n").to_python_list() == [1, None, 3]
     assert frame.column_by_name("b").to_python_list() == [True, None, None]
     assert frame.column_by_name("s").to_python_list() == [None, "x", None]
     # Header names are never markers; without markers NA is text, as the module reads it.
     header = write(tmp_path, b"NA\n1\n", "header.csv")
-    assert pelto.read_csv(header, null_values=["NA"]).column_names() == ["NA"]
-    assert pelto.read_csv(path).dtypes()["n"] == "string"
+    assert pelto.read_csv(header, null_values=["NA"]).columns == ["NA"]
+    assert pelto.read_csv(path).frame.dtypes()["n"] == "string"
 
 
 def test_scan_schema_takes_the_reading_options(tmp_path):
@@ -124,10 +124,10 @@ def test_keywords_override_the_config_and_the_config_encoding_counts(tmp_path):
     config = _pelto_cpp.CsvConfig()
     config.encoding = "latin-1"
     config.delimiter = "|"
-    frame = pelto.read_csv(path, config)
+    frame = pelto.read_csv(path, config).frame
     assert frame.column_by_name("x").to_python_list() == ["\u00e9"]
     frame = pelto.read_csv(path, config, delimiter=",", has_header=False, usecols=["col_0"],
-                           nrows=1)
+                           nrows=1).frame
     assert frame.column_by_name("col_0").to_python_list() == ["x|y"]
     assert config.delimiter == "|"  # the caller's config is not changed
 
@@ -155,8 +155,8 @@ def test_threaded_read_with_options_is_the_one_thread_read(tmp_path, small_parts
                                                            threads):
     path = write(tmp_path, many_rows(600).encode(encoding))
     options = dict(null_values=["NA"], comment="#", encoding=encoding)
-    one = frame_contents(pelto.read_csv(path, threads=1, **options))
-    assert frame_contents(pelto.read_csv(path, threads=threads, **options)) == one
+    one = frame_contents(pelto.read_csv(path, threads=1, **options).frame)
+    assert frame_contents(pelto.read_csv(path, threads=threads, **options).frame) == one
     assert one[1] == ["int64", "float64", "bool", "string"]
 
 
@@ -230,7 +230,7 @@ def test_pipes_are_read_once_whatever_the_options(tmp_path, options):
     source = write(tmp_path, text.encode(), "source.csv")
     writer = subprocess.Popen(["cp", source, str(fifo)])
     try:
-        frame = pelto.read_csv(fifo, **{"delimiter": ";", **options})
+        frame = pelto.read_csv(fifo, **{"delimiter": ";", **options}).frame
     finally:
         writer.wait()
     assert frame.shape() == (20000, 2)
