@@ -14,6 +14,7 @@ PYBIND11_MODULE(_native, module) {
   pybind11::register_local_exception_translator(pelto::bindings::translate_core_error);
   pelto::native::register_arrow(module);
   pelto::native::register_output(module);
+  pelto::native::register_reading(module);  // before the partition reads that take its options
   pelto::native::register_partitions(module);
   pelto::native::register_unknown_column_error();
   pelto::native::register_row_selection(module);
