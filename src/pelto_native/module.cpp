@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings/error_translation.h"
+#include "pelto_native/kernel_support.h"
 #include "pelto_native/registration.h"
 
 PYBIND11_MODULE(_native, module) {
@@ -14,4 +15,11 @@ PYBIND11_MODULE(_native, module) {
   pelto::native::register_arrow(module);
   pelto::native::register_output(module);
   pelto::native::register_partitions(module);
+  pelto::native::register_unknown_column_error();
+  pelto::native::register_row_selection(module);
+  pelto::native::register_cast(module);
+  pelto::native::register_numbers(module);
+  pelto::native::register_dates(module);
+  pelto::native::register_replace(module);
+  pelto::native::register_profile(module);
 }

@@ -10,5 +10,12 @@ void register_arrow(pybind11::module_& module);
 void register_output(pybind11::module_& module);
 // Partitioned CSV reads and row keys, for pelto.dask.
 void register_partitions(pybind11::module_& module);
+// The Table's column operations: row selection, value conversions, replacement, profiles.
+void register_row_selection(pybind11::module_& module);
+void register_cast(pybind11::module_& module);
+void register_numbers(pybind11::module_& module);
+void register_dates(pybind11::module_& module);
+void register_replace(pybind11::module_& module);
+void register_profile(pybind11::module_& module);
 
 }  // namespace pelto::native
