@@ -10,8 +10,8 @@ defaults (the code of each is in pelto_steps, pandas_steps and polars_steps, and
 bench/RESULTS.md):
 
   pelto   pelto.read_csv(path, null_values=["NA"]) where the reading options exist, else the
-          plain read and cast_types of the five NA columns to int64 (the step is then timed
-          apart); then strip_whitespace, normalize_case, drop_nulls, drop_duplicates;
+          plain read and .cast() of the five NA columns to int64 with errors="null" (the step
+          is then timed apart); then .strip(), .lower(), .drop_nulls(), .drop_duplicates();
   pandas  pd.read_csv(path) (NA is missing by default), .str.strip(), .str.lower(), dropna(),
           drop_duplicates();
   polars  pl.read_csv(path, null_values="NA") (polars reads NA as text without it),
@@ -81,20 +81,19 @@ def flights_csv(copies):
 def pelto_steps(path):
     import inspect
 
-    import _pelto_cpp
     import pelto
 
     if "null_values" in inspect.signature(pelto.read_csv).parameters:
         read = [("read", lambda _: pelto.read_csv(path, null_values=["NA"]))]
-    else:  # the reading options have not landed: NA is read as text, then cast
+    else:  # without the reading options NA is read as text, then cast to null
         read = [("read", lambda _: pelto.read_csv(path)),
-                ("cast NA columns", lambda f: _pelto_cpp.cast_types(f, {c: "int64" for c in NA_COLUMNS}))]
+                ("cast NA columns", lambda t: t.cast({c: "int64" for c in NA_COLUMNS}, errors="null"))]
     return read + [
-        ("strip", lambda f: _pelto_cpp.strip_whitespace(f, TEXT_COLUMNS)),
-        ("lower", lambda f: _pelto_cpp.normalize_case(f, LOWER_COLUMNS, "lower")),
-        ("drop nulls", _pelto_cpp.drop_nulls),
-        ("drop duplicates", _pelto_cpp.drop_duplicates),
-    ], lambda f: f.num_rows()
+        ("strip", lambda t: t.strip(TEXT_COLUMNS)),
+        ("lower", lambda t: t.lower(LOWER_COLUMNS)),
+        ("drop nulls", lambda t: t.drop_nulls()),
+        ("drop duplicates", lambda t: t.drop_duplicates()),
+    ], lambda t: t.shape[0]
 
 
 def pandas_steps(path):
