@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'group_keys', 'import_array', 'import_stream', 'partition_types', 'promote_type', 'read_in_parts', 'read_partition', 'record_starts_near']
+__all__: list[str] = ['cell_changes', 'column_name_bytes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'group_keys', 'import_array', 'import_stream', 'partition_types', 'promote_type', 'read_in_parts', 'read_partition', 'record_starts_near', 'written_null_counts']
 def _write_csv_fd(frame: _pelto_cpp.Frame, fd: typing.SupportsInt | typing.SupportsIndex, delimiter: str = ',', header: bool = True) -> None:
     """
     The same bytes to an open file descriptor (stdout in the pelto command).
@@ -16,6 +16,14 @@ def _write_csv_fd(frame: _pelto_cpp.Frame, fd: typing.SupportsInt | typing.Suppo
 def _write_csv_path(frame: _pelto_cpp.Frame, path: bytes, delimiter: str = ',', header: bool = True) -> None:
     """
     pelto.write_csv, with the path already encoded as bytes.
+    """
+def cell_changes(before: _pelto_cpp.Frame, after: _pelto_cpp.Frame) -> tuple[int, int]:
+    """
+    Cells of `after` that differ from `before`, column by column and row by row: (values changed or filled, values made null). The frames must have one shape.
+    """
+def column_name_bytes(frame: _pelto_cpp.Frame) -> list[bytes]:
+    """
+    The frame's column names in order, as bytes.
     """
 def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep_last: bool) -> tuple[numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], bytes, numpy.typing.NDArray[numpy.uint64]]:
     """
@@ -68,4 +76,8 @@ def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.Suppor
 def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsIndex, blocksize: typing.SupportsInt | typing.SupportsIndex) -> list[int]:
     """
     Record starts at or after each multiple of blocksize past start.
+    """
+def written_null_counts(frame: _pelto_cpp.Frame, empty_text_is_null: bool) -> list[int]:
+    """
+    Nulls per column as the written file reads back: with `empty_text_is_null` (CSV), an empty text counts as a null.
     """

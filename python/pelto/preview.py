@@ -6,6 +6,8 @@ from dataclasses import dataclass
 
 import _pelto_cpp
 
+from pelto import _native
+
 NULL_MARK = "null"
 # Longer text is cut to this many characters, the last one an ellipsis.
 MAX_CELL_WIDTH = 24
@@ -62,11 +64,24 @@ def preview(frame: _pelto_cpp.Frame, rows: int = 10) -> Preview:
     columns = [frame.column_by_index(i) for i in range(frame.num_cols())]
     cells = [[_cell_text(column, i) for column in columns] for i in range(shown)]
     return Preview(
-        names=tuple(column.name() for column in columns),
+        names=tuple(_cut(name) for name in display_names(frame)),
         types=tuple(_pelto_cpp_type_name(column.dtype()) for column in columns),
         rows=tuple(tuple(row) for row in cells),
         shape=frame.shape(),
     )
+
+
+def display_names(frame: _pelto_cpp.Frame) -> list[str]:
+    """Column names for a terminal: bytes that are not UTF-8 and control characters are shown
+    as escapes, so no name can fail a preview or move the cursor."""
+    return [_escape_controls(name.decode("utf-8", "backslashreplace"))
+            for name in _native.column_name_bytes(frame)]
+
+
+def _escape_controls(text: str) -> str:
+    if text.isprintable():
+        return text
+    return "".join(char if char.isprintable() else repr(char)[1:-1] for char in text)
 
 
 def _pelto_cpp_type_name(dtype: _pelto_cpp.DType) -> str:

@@ -44,19 +44,22 @@ STEPS = [
     (["--strip"], core.strip_whitespace),
     (["--strip=name,city"], lambda f: core.strip_whitespace(f, subset=["name", "city"])),
     (["--lower"], core.normalize_case),
-    (["--upper", "city"], lambda f: core.normalize_case(f, ["city"], "upper")),
-    (["--title", "name"], lambda f: core.normalize_case(f, ["name"], "title")),
+    (["--upper=city"], lambda f: core.normalize_case(f, ["city"], "upper")),
+    (["--title=name"], lambda f: core.normalize_case(f, ["name"], "title")),
     (["--drop-nulls"], core.drop_nulls),
-    (["--drop-nulls", "age"], lambda f: core.drop_nulls(f, ["age"])),
+    (["--drop-nulls=age"], lambda f: core.drop_nulls(f, ["age"])),
     (["--fill", "city=nowhere"], lambda f: core.fill_nulls(f, "nowhere", ["city"])),
     (["--cast", "age=float64"], lambda f: core.cast_types(f, {"age": "float64"})),
     (["--rename", "name=full name"], lambda f: core.rename_columns(f, {"name": "full name"})),
     (["--drop-duplicates"], core.drop_duplicates),
-    (["--drop-duplicates", "last"], lambda f: core.drop_duplicates(f, keep="last")),
-    (["--drop-duplicates", "none"], lambda f: core.drop_duplicates(f, keep="none")),
+    (["--drop-duplicates", "--keep", "last"], lambda f: core.drop_duplicates(f, keep="last")),
+    (["--drop-duplicates", "--keep", "none"], lambda f: core.drop_duplicates(f, keep="none")),
+    (["--drop-duplicates=name,city"], lambda f: core.drop_duplicates(f, ["name", "city"])),
+    (["--cast", "id,age=float64"], lambda f: core.cast_types(f, {"id": "float64",
+                                                                 "age": "float64"})),
     # Several steps run in command-line order: the cast's nulls are filled after it.
-    (["--strip", "--title", "name,city", "--drop-duplicates", "--cast", "age=int64",
-      "--fill", "age=0", "--drop-nulls", "name", "--rename", "id=customer"],
+    (["--strip", "--title=name,city", "--drop-duplicates", "--cast", "age=int64",
+      "--fill", "age=0", "--drop-nulls=name", "--rename", "id=customer"],
      lambda f: core.rename_columns(core.drop_nulls(core.fill_nulls(core.cast_types(
          core.drop_duplicates(core.normalize_case(core.strip_whitespace(f), ["name", "city"],
                                                   "title")), {"age": "int64"}), "0", ["age"]),
@@ -72,6 +75,31 @@ def test_each_step_matches_the_api(tmp_path, messy, steps, transform):
     assert (tmp_path / "out.csv").read_bytes() == through_api(MESSY, transform, tmp_path)
 
 
+def test_a_bare_flag_never_takes_the_file_name(tmp_path, messy):
+    for args in (["--strip", messy, "-o", tmp_path / "out.csv"],
+                 ["-o", tmp_path / "out.csv", "--drop-duplicates", messy, "--lower"]):
+        result = run("clean", *args)
+        assert result.returncode == 0, result.stderr
+    assert (tmp_path / "out.csv").read_bytes() == through_api(
+        MESSY, lambda f: core.normalize_case(core.drop_duplicates(f)), tmp_path)
+
+
+def test_report_counts_nulls_as_the_output_reads_back(tmp_path):
+    # Stripped to an empty text: CSV writes it as a null, Parquet keeps the empty text.
+    (tmp_path / "s.csv").write_bytes(b'id,name\n1,"   "\n2,Ada\n')
+    result = run("clean", tmp_path / "s.csv", "-o", tmp_path / "out.csv", "--strip",
+                 "--drop-nulls")
+    assert result.returncode == 0, result.stderr
+    report = result.stderr.decode()
+    assert "  --strip: 1 cell changed\n  --drop-nulls: no change\n" in report
+    assert "nulls: id 0, name 0 -> 1" in report
+    assert core.CsvReader(core.CsvConfig()).read(str(tmp_path / "out.csv")).column_by_name(
+        "name").to_python_list() == [None, "Ada"]
+    pytest.importorskip("pyarrow")
+    result = run("clean", tmp_path / "s.csv", "-o", tmp_path / "out.parquet", "--strip")
+    assert "nulls: id 0, name 0\n" in result.stderr.decode()
+
+
 def test_reader_flags(tmp_path):
     source = tmp_path / "semi.csv"
     source.write_bytes(b"1;a;x\n2;b;y\n3;c;z\n")
@@ -83,11 +111,12 @@ def test_reader_flags(tmp_path):
 
 def test_report_on_stderr_without_progress_off_a_terminal(tmp_path, messy):
     result = run("clean", messy, "-o", tmp_path / "out.csv", "--cast", "age=int64",
-                 "--drop-duplicates", "--drop-nulls", "name")
+                 "--drop-duplicates", "--drop-nulls=name")
     assert result.returncode == 0
     report = result.stderr.decode()
     assert f"{messy} -> {tmp_path / 'out.csv'}: 5 rows x 4 columns -> 3 rows x 4 columns in" in report
-    assert "rows dropped: 1 by --drop-duplicates first, 1 by --drop-nulls name" in report
+    assert ("  --cast age=int64: 2 cells changed, 1 cell failed to parse (now null)\n"
+            "  --drop-duplicates: 1 row removed\n  --drop-nulls=name: 1 row removed\n") in report
     assert "nulls: id 0, name 1 -> 0, city 2 -> 1, age 2 -> 1" in report
     assert "\r" not in report and "\x1b" not in report
     assert run("clean", messy, "-o", tmp_path / "out.csv", "-q").stderr == b""
@@ -130,7 +159,7 @@ def test_several_files_into_a_directory_with_failures(tmp_path, messy):
 
 
 @pytest.mark.parametrize("steps, message", [
-    (["--drop-nulls", "nosuch"], "--drop-nulls nosuch: Column not found: nosuch"),
+    (["--drop-nulls=nosuch"], "--drop-nulls=nosuch: Column not found: nosuch"),
     (["--fill", "id=abc"], "--fill id=abc: Fill value is incompatible with target column type"),
     (["--usecols", "nosuch"], "Column not found: nosuch"),
 ])
@@ -146,7 +175,8 @@ def test_a_failing_step_fails_its_file(tmp_path, messy, steps, message):
     ["--fill", "=0"],
     ["--cast", "age=integer"],
     ["--rename", "name="],
-    ["--drop-duplicates", "maybe"],
+    ["--keep", "maybe"],
+    ["--strip="],
     ["--nrows", "-1"],
     ["--delimiter", '"'],
     ["--no-such-flag"],
@@ -185,6 +215,60 @@ def test_parquet_output(tmp_path, messy):
     assert table["age"] == [36, None, None, 33, None]
     assert table["name"] == ["  Ada lovelace ", "grace HOPPER", "grace HOPPER",
                              "Hamilton, Margaret", None]
+
+
+def test_parquet_input_and_a_new_output_folder(tmp_path, messy):
+    pytest.importorskip("pyarrow")
+    assert run("clean", messy, "-o", tmp_path / "messy.parquet", "-q").returncode == 0
+    result = run("clean", tmp_path / "messy.parquet", messy, "-o", f"{tmp_path}/new/", "--strip")
+    assert result.returncode == 0, result.stderr
+    from_parquet = (tmp_path / "new/messy.parquet").read_bytes()
+    assert from_parquet.startswith(b"PAR1")
+    back = run("clean", tmp_path / "new/messy.parquet", "-o", "-", "-q")
+    assert back.stdout == (tmp_path / "new/messy.csv").read_bytes()
+
+
+RECIPE = b"""
+[read]
+nrows = 4
+
+[[step]]
+op = "strip"
+
+[[step]]
+op = "cast"
+mapping = { age = "int64" }
+
+[[step]]
+op = "drop_duplicates"
+keep = "last"
+"""
+
+
+def test_recipe_runs_its_steps_where_it_stands(tmp_path, messy):
+    (tmp_path / "steps.toml").write_bytes(RECIPE)
+    result = run("clean", messy, "-o", "-", "--recipe", tmp_path / "steps.toml", "--upper=name")
+    assert result.returncode == 0, result.stderr
+    flags = run("clean", messy, "-o", "-", "--nrows", "4", "--strip", "--cast", "age=int64",
+                "--drop-duplicates", "--keep", "last", "--upper=name")
+    assert result.stdout == flags.stdout
+    assert "drop_duplicates (step 3 of " in result.stderr.decode()
+
+
+@pytest.mark.parametrize("recipe, message", [
+    (b'[[step]]\nop = "write_csv"\n', "step 1: unknown op 'write_csv'"),
+    (b'[[step]]\nop = "strip"\n[[step]]\nop = "cast"\ncolumn = "a"\n',
+     "step 2: unknown keyword 'column' for op 'cast' (known: mapping, errors)"),
+    (b'[read]\nseparator = ";"\n', "[read]: unknown keyword 'separator'"),
+    (b'[[step]]\nmapping = {}\n', "step 1: no op"),
+    (b'[[step]\n', "not TOML"),
+])
+def test_recipe_errors_name_the_step(tmp_path, messy, recipe, message):
+    (tmp_path / "steps.toml").write_bytes(recipe)
+    result = run("clean", messy, "-o", tmp_path / "out.csv", "--recipe", tmp_path / "steps.toml")
+    assert result.returncode == 2
+    assert f"{tmp_path / 'steps.toml'}: {message}" in result.stderr.decode()
+    assert not (tmp_path / "out.csv").exists()
 
 
 def test_console_script(tmp_path, messy):
