@@ -158,6 +158,14 @@ def test_closed_pipe_ends_quietly(tmp_path):
         assert len(result.stdout) == 10
 
 
+def wait_until_reading_a_pipe(pid):
+    """Until the process sleeps in a read of a pipe (its start-up is over)."""
+    wchan = Path(f"/proc/{pid}/wchan")
+    deadline = time.monotonic() + 60
+    while "pipe" not in wchan.read_text() and time.monotonic() < deadline:
+        time.sleep(0.05)
+
+
 def test_ctrl_c_exits_130_quietly_leaving_no_partial_output(tmp_path):
     # stdin that never ends: the command is still reading when interrupted.
     (tmp_path / "out").mkdir()
@@ -165,7 +173,7 @@ def test_ctrl_c_exits_130_quietly_leaving_no_partial_output(tmp_path):
                                stdin=subprocess.PIPE, stderr=subprocess.PIPE)
     process.stdin.write(b"a,b\n" + b"1,2\n" * 1000)
     process.stdin.flush()
-    time.sleep(1.5)  # the interpreter has started and is blocked reading
+    wait_until_reading_a_pipe(process.pid)
     process.send_signal(signal.SIGINT)
     stderr = process.communicate(timeout=60)[1]
     assert process.returncode == 130
