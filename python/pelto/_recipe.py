@@ -4,7 +4,6 @@ table operation in `op`, with its keywords, and the steps run in file order."""
 from __future__ import annotations
 
 import argparse
-import inspect
 from collections.abc import Callable, Sequence
 from typing import Any
 
@@ -21,6 +20,8 @@ class RecipeError(ValueError):
 
 
 def keywords_of(function: Callable[..., Any], skip: Sequence[str] = ()) -> list[str]:
+    import inspect
+
     return [name for name, parameter in inspect.signature(function).parameters.items()
             if name not in ("self", *skip) and parameter.kind is not parameter.VAR_KEYWORD]
 
@@ -62,6 +63,8 @@ def _step(path: str, number: int, table: dict[str, Any], table_type: type) -> St
         raise RecipeError(f"{where}: no op (the table operation to run)")
     if op not in RECIPE_OPS or not hasattr(table_type, op):
         raise RecipeError(f"{where}: unknown op {op!r}")
+    import inspect
+
     known = keywords_of(getattr(table_type, op))
     for key in options:
         if key not in known:

@@ -11,7 +11,7 @@ CAST_TYPES = ("string", "int64", "float64", "bool")
 KEEP_POLICIES = ("first", "last", "none")
 ERROR_POLICIES = ("raise", "null")
 # Operations that turn text into values and take `errors=`: failures raise or become nulls.
-CONVERTING_OPS = frozenset({"cast"})
+CONVERTING_OPS = frozenset({"cast", "parse_numbers", "parse_dates"})
 
 # Flags whose COLS may be left out (meaning every column). They take COLS only as --flag=COLS,
 # so `--strip data.csv` never reads the file name as a column list: a bare flag is rewritten
@@ -62,6 +62,28 @@ def _columns_step(flag: str, op: str, keyword: str) -> Callable[[str], Step]:
         return Step(label, op, {keyword: column_list(text)})
 
     return build
+
+
+def _named_columns(flag: str, op: str) -> Callable[[str], Step]:
+    def build(text: str) -> Step:
+        return Step(f"{flag} {text}", op, {"columns": column_list(text)})
+
+    return build
+
+
+def _replace(text: str) -> Step:
+    columns, colon, change = text.partition(":")
+    old, equals, new = change.partition("=")
+    if not colon or not columns or not equals:
+        raise ValueError(f"expected COLS:OLD=NEW, got {text!r}")
+    return Step(f"--replace {text}", "replace",
+                {"columns": column_list(columns), "mapping": {old: new or None}})
+
+
+def _parse_dates(text: str) -> Step:
+    columns, _, date_format = text.partition("=")
+    return Step(f"--parse-dates {text}", "parse_dates",
+                {"columns": column_list(columns), "format": date_format or None})
 
 
 def _fill(text: str) -> Step:
@@ -122,32 +144,48 @@ def mark_bare_flags(argv: list[str]) -> list[str]:
     return marked
 
 
-def add_step_flags(parser: argparse.ArgumentParser,
+def add_step_flags(parser: argparse.ArgumentParser, table_type: type,
                    load_recipe: Callable[[str], tuple[dict[str, Any], list[Step]]]) -> None:
+    """The flags of every step whose operation `table_type` offers, in one group, then the
+    options that tune them."""
     group = parser.add_argument_group(
-        "steps", "Applied in the order given. COLS is a comma-separated list of columns; "
+        "steps", "Applied in the order given. COLS is a comma-separated list of columns;\n"
         "--flag alone means every column, --flag=COLS the ones named.")
 
-    def flag(name: str, build: Callable[[str], Step], help: str, **kwargs: Any) -> None:
-        group.add_argument(name, action=_StepAction, build=build, dest="steps", help=help,
-                           **kwargs)
+    def flag(name: str, op: str, build: Callable[[str], Step], help: str, **kwargs: Any) -> None:
+        if hasattr(table_type, op):
+            group.add_argument(name, action=_StepAction, build=build, dest="steps", help=help,
+                               **kwargs)
 
     def columns_flag(name: str, op: str, keyword: str, help: str) -> None:
-        flag(name, _columns_step(name, op, keyword), help, metavar="COLS")
+        flag(name, op, _columns_step(name, op, keyword), help, metavar="COLS")
 
+    flag("--select", "select", _named_columns("--select", "select"),
+         "keep only these columns, in this order", metavar="COLS")
+    flag("--drop", "drop", _named_columns("--drop", "drop"), "leave these columns out",
+         metavar="COLS")
+    flag("--rename", "rename", _rename, "rename column OLD to NEW", metavar="OLD=NEW")
+    flag("--clean-names", "clean_names", lambda _: Step("--clean-names", "clean_names"),
+         "column names in lower snake case (Postal Code -> postal_code)", nargs=0)
     columns_flag("--strip", "strip", "columns", "trim spaces, tabs, CR and LF around text")
     for case in ("lower", "upper", "title"):
         columns_flag(f"--{case}", case, "columns", f"{case}-case text")
+    flag("--replace", "replace", _replace, "replace the text OLD by NEW in the columns "
+         "(whole values only; NEW left empty makes a null)", metavar="COLS:OLD=NEW")
+    flag("--parse-numbers", "parse_numbers", _named_columns("--parse-numbers", "parse_numbers"),
+         "read text such as $1,234.50, (12.00) or 12%% as numbers (see --thousands, "
+         "--decimal)", metavar="COLS")
+    flag("--parse-dates", "parse_dates", _parse_dates, "read text as dates or timestamps: ISO "
+         "8601, or FORMAT in strftime codes (%%d.%%m.%%Y)", metavar="COLS[=FORMAT]")
+    flag("--cast", "cast", _cast, f"convert the columns to TYPE ({', '.join(CAST_TYPES)}); a "
+         "text that is not wholly a value of TYPE fails the file (see --cast-errors)",
+         metavar="COLS=TYPE")
+    flag("--fill", "fill_nulls", _fill, "fill the nulls of COL with VALUE (converted to the "
+         "column's type)", metavar="COL=VALUE")
     columns_flag("--drop-nulls", "drop_nulls", "subset",
                  "drop rows with a null in any of the columns")
     columns_flag("--drop-duplicates", "drop_duplicates", "subset",
                  "drop rows equal to an earlier one on the columns (see --keep)")
-    flag("--fill", _fill, "fill the nulls of COL with VALUE (converted to the column's type)",
-         metavar="COL=VALUE")
-    flag("--cast", _cast, f"convert the columns to TYPE ({', '.join(CAST_TYPES)}); a text "
-         "that is not wholly a value of TYPE fails the file (see --cast-errors)",
-         metavar="COLS=TYPE")
-    flag("--rename", _rename, "rename column OLD to NEW", metavar="OLD=NEW")
     from pelto._recipe import RecipeAction
 
     group.add_argument("--recipe", action=RecipeAction, load=load_recipe, dest="steps",
@@ -158,18 +196,32 @@ def add_step_flags(parser: argparse.ArgumentParser,
     options.add_argument("--keep", choices=KEEP_POLICIES, default="first",
                          help="which row of equal ones --drop-duplicates keeps (default first)")
     options.add_argument("--cast-errors", choices=ERROR_POLICIES, default="raise",
-                         help="a text --cast cannot convert fails the file (raise, the default) "
-                         "or becomes a null, counted in the report (null)")
+                         help="a text that --cast, --parse-numbers or --parse-dates cannot read "
+                         "fails the file (raise, the default) or becomes a null, counted in "
+                         "the report (null)")
+    if hasattr(table_type, "parse_numbers"):
+        options.add_argument("--thousands", default=",", type=one_character, metavar="C",
+                             help="thousands separator of --parse-numbers (default ',')")
+        options.add_argument("--decimal", default=".", type=one_character, metavar="C",
+                             help="decimal mark of --parse-numbers (default '.')")
     parser.set_defaults(steps=[], recipe_read={})
 
 
+def one_character(text: str) -> str:
+    if len(text) != 1:
+        raise argparse.ArgumentTypeError(f"expected one character, got {text!r}")
+    return text
+
+
 def finish_steps(args: argparse.Namespace) -> list[Step]:
-    """The steps with the policies of --keep and --cast-errors where they set none."""
+    """The steps with the policies of the step options where they set none themselves."""
     steps = []
     for step in args.steps:
         if step.op == "drop_duplicates":
             step = step.with_defaults(keep=args.keep)
-        elif step.converts:
+        elif step.op == "parse_numbers":
+            step = step.with_defaults(thousands=args.thousands, decimal=args.decimal)
+        if step.converts:
             step = step.with_defaults(errors=args.cast_errors)
         steps.append(step)
     return steps

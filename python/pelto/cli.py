@@ -166,8 +166,9 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
                         help="show the version and exit")
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
 
-    def command(name: str, help: str, description: str | None = None) -> argparse.ArgumentParser:
-        return commands.add_parser(name, help=help, description=description,
+    def command(name: str, help: str, usage: str | None = None,
+                description: str | None = None) -> argparse.ArgumentParser:
+        return commands.add_parser(name, help=help, usage=usage, description=description,
                                    epilog=EXAMPLES[name], allow_abbrev=False,
                                    formatter_class=StepHelpFormatter)
 
@@ -183,8 +184,9 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
 
     clean = command(
         "clean", "apply cleaning steps and write CSV (or Parquet when OUT ends in .parquet)",
-        description="Reads each FILE (CSV, or Parquet when it ends in .parquet), applies the "
-        "steps in the order given and writes the result; a file that fails leaves no output.")
+        usage="%(prog)s FILE... -o OUT [reading flags] [steps]",
+        description="Reads each FILE (CSV, or Parquet when it ends in .parquet), applies the\n"
+        "steps in the order given and writes the result. A file that fails leaves no output.")
     clean.add_argument("files", nargs="+", metavar="FILE", help="CSV or Parquet files, - for stdin")
     clean.add_argument("-o", "--output", required=True, metavar="OUT",
                        help="output file, - for stdout, or a directory (one output per input; "
@@ -192,7 +194,7 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
     clean.add_argument("--fail-fast", action="store_true", help="stop at the first failed file")
     clean.add_argument("-q", "--quiet", action="store_true", help="no per-file report")
     add_reader_flags(clean)
-    add_step_flags(clean, load_recipe)
+    add_step_flags(clean, FrameTable, load_recipe)
     return parser, {"schema": schema, "head": head, "clean": clean}
 
 
