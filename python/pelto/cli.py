@@ -11,6 +11,7 @@ import argparse
 import os
 import sys
 import time
+from collections.abc import Callable
 from typing import TYPE_CHECKING, Any
 
 from pelto._frame_ops import FrameTable
@@ -47,24 +48,51 @@ def scan_schema(name: str, args: argparse.Namespace) -> dict[str, str]:
         raise failure(name, error) from None
 
 
+def each_file(files: list[str], fail_fast: bool, work: Callable[[str], None]) -> int:
+    """Runs `work` on every file; a failed file is told in one line, and the others are still
+    done unless `fail_fast`."""
+    status = EXIT_OK
+    for name in files:
+        try:
+            work(name)
+        except FileFailed as error:
+            print_error(str(error))
+            status = EXIT_FAILED
+            if fail_fast:
+                break
+    return status
+
+
 def run_schema(args: argparse.Namespace) -> int:
     import _pelto_cpp as core
 
     from pelto import preview
 
-    status = EXIT_OK
-    for name in args.files:
-        try:
-            schema = scan_schema(name, args)
-        except FileFailed as error:
-            print_error(str(error))
-            status = EXIT_FAILED
-            if args.fail_fast:
-                break
-            continue
+    def show(name: str) -> None:
+        schema = scan_schema(name, args)
         table = core.Frame.from_dict({"column": list(schema), "type": list(schema.values())})
         print(f"{display_name(name)}:")
         print(repr(preview(table, rows=len(schema))))
+
+    return each_file(args.files, args.fail_fast, show)
+
+
+def run_profile(args: argparse.Namespace) -> int:
+    from pelto._profile_view import as_json, profile_rows, render
+
+    profiles = []
+
+    def profile(name: str) -> None:
+        table: Any = read_table(name, read_options(args))
+        rows = profile_rows(table.profile())
+        if args.json:
+            profiles.append((display_name(name), table.frame.shape(), rows))
+        else:
+            print(render(display_name(name), table.frame.shape(), rows))
+
+    status = each_file(args.files, args.fail_fast, profile)
+    if args.json:
+        print(as_json(profiles))
     return status
 
 
@@ -124,31 +152,26 @@ def run_clean(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
     except OutputError as error:
         print_error(str(error))
         return EXIT_FAILED
-    status = EXIT_OK
     progress = Progress(len(args.files), sys.stderr)
-    for name, target in zip(args.files, targets):
+    target_of = dict(zip(args.files, targets))
+
+    def clean(name: str) -> None:
         progress.show(display_name(name))
         try:
-            report = clean_one(name, target, args)
-        except FileFailed as error:
-            progress.clear()
-            print_error(str(error))
-            status = EXIT_FAILED
-            if args.fail_fast:
-                break
-            continue
+            report = clean_one(name, target_of[name], args)
         finally:
             progress.advance()
-        progress.clear()
+            progress.clear()
         if not args.quiet:
             print(report.render(), file=sys.stderr)
-    progress.clear()
-    return status
+
+    return each_file(args.files, args.fail_fast, clean)
 
 
 EXAMPLES = {
     "schema": "example:\n  pelto schema sales.csv customers.csv",
     "head": "example:\n  pelto head sales.csv -n 20 --usecols date,amount",
+    "profile": "examples:\n  pelto profile sales.csv\n  pelto profile exports/*.csv --json > profiles.json",
     "clean": "examples:\n"
              "  pelto clean sales.csv -o clean.csv --strip --drop-duplicates "
              "--cast amount=float64\n"
@@ -182,6 +205,18 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
     head.add_argument("-n", type=count, default=10, metavar="N", help="rows to show (default 10)")
     add_reader_flags(head, rows=False)
 
+    parsers = {"schema": schema, "head": head}
+    if hasattr(FrameTable, "profile"):
+        profile = command("profile", "per column: type, nulls, distinct values, range, the "
+                          "most frequent value, and hints on what to clean")
+        profile.add_argument("files", nargs="+", metavar="FILE",
+                             help="CSV or Parquet files, - for stdin")
+        profile.add_argument("--json", action="store_true", help="as JSON, for scripts")
+        profile.add_argument("--fail-fast", action="store_true",
+                             help="stop at the first failed file")
+        add_reader_flags(profile)
+        parsers["profile"] = profile
+
     clean = command(
         "clean", "apply cleaning steps and write CSV (or Parquet when OUT ends in .parquet)",
         usage="%(prog)s FILE... -o OUT [reading flags] [steps]",
@@ -195,7 +230,8 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
     clean.add_argument("-q", "--quiet", action="store_true", help="no per-file report")
     add_reader_flags(clean)
     add_step_flags(clean, FrameTable, load_recipe)
-    return parser, {"schema": schema, "head": head, "clean": clean}
+    parsers["clean"] = clean
+    return parser, parsers
 
 
 def load_recipe(path: str) -> tuple[dict[str, Any], list[Step]]:
@@ -231,6 +267,8 @@ def run(argv: list[str]) -> int:
         return run_schema(args)
     if argv[0] == "head":
         return run_head(args)
+    if argv[0] == "profile":
+        return run_profile(args)
     return run_clean(command, args)
 
 
