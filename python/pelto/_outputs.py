@@ -5,8 +5,6 @@ from __future__ import annotations
 import importlib
 import os
 import sys
-import tempfile
-from pathlib import Path
 
 import _pelto_cpp as core
 
@@ -36,7 +34,7 @@ def targets_for(files: list[str], out: str) -> list[str]:
         raise ValueError("standard input can be read only once")
     if not is_directory_target(out):
         return [out]
-    targets = [os.path.join(out, STDIN_NAME if name == STDIO else Path(name).name)
+    targets = [os.path.join(out, STDIN_NAME if name == STDIO else os.path.basename(name))
                for name in files]
     repeated = sorted({target for target in targets if targets.count(target) > 1})
     if repeated:
@@ -90,6 +88,8 @@ def write_table(frame: core.Frame, target: str) -> None:
 
 
 def _write_parquet_file(frame: core.Frame, path: str) -> None:
+    import tempfile
+
     from pelto.interchange import write_parquet
 
     directory = os.path.dirname(os.path.abspath(path))
