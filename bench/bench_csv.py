@@ -206,7 +206,7 @@ def read_pelto(path, threads):
 def read_pelto_threads(path, threads):
     import pelto  # one file in parts, on every core the process may use
 
-    frame = pelto.read_csv(path)
+    frame = pelto.read_csv(path).frame
     return frame, {"rows": frame.num_rows(), "memory_usage": frame.memory_usage()}
 
 

@@ -1,17 +1,20 @@
 """pelto: clean messy CSV files fast.
 
-The frames, the reader and the seven transforms live in the native module `_pelto_cpp`; this
-package adds what users need around them.
+`Table` is what users hold: `read_csv`, `read_parquet`, `Table.from_dict` and
+`Table.from_arrow` make one, and its methods clean it. The frames, the reader and the
+transforms beneath live in the native module `_pelto_cpp`.
 """
 from pelto.arrow import ArrowFrame, from_arrow, to_arrow
 from pelto.csv_output import write_csv
 from pelto.interchange import read_parquet, to_pandas, to_polars, write_parquet
 from pelto.preview import Preview, preview
 from pelto.reading import read_csv
+from pelto.table import Table
 
 __all__ = [
     "ArrowFrame",
     "Preview",
+    "Table",
     "from_arrow",
     "preview",
     "read_csv",

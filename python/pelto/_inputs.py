@@ -9,7 +9,7 @@ from typing import Any
 
 import _pelto_cpp as core
 
-from pelto._frame_ops import FrameTable
+from pelto.table import Table
 
 STDIO = "-"
 # The reading keywords a recipe's [read] table may hold.
@@ -25,8 +25,10 @@ def display_name(name: str) -> str:
 
 
 def failure_text(error: BaseException) -> str:
-    # str() of a KeyError quotes its text.
-    return str(error.args[0]) if isinstance(error, KeyError) and error.args else str(error)
+    # A table's KeyError holds the unknown column's name.
+    if isinstance(error, KeyError) and error.args:
+        return f"Column not found: {error.args[0]}"
+    return str(error)
 
 
 def failure(name: str, error: BaseException | str) -> FileFailed:
@@ -91,28 +93,28 @@ def _csv_config(options: dict[str, Any]) -> core.CsvConfig:
     return config
 
 
-def read_table(name: str, options: dict[str, Any]) -> FrameTable:
+def read_table(name: str, options: dict[str, Any]) -> Table:
     """The file's table; FileFailed names the file when it cannot be read."""
     try:
         if is_parquet(name):
-            frame = _read_parquet(name, options)
+            table = _read_parquet(name, options)
         else:
             from pelto.reading import read_csv
 
             # The reader takes any readable path, a pipe included.
-            frame = read_csv("/dev/stdin" if name == STDIO else name, _csv_config(options))
+            table = read_csv("/dev/stdin" if name == STDIO else name, _csv_config(options))
     except FileFailed:
         raise
     except OSError as error:
         raise failure(name, error.strerror or error) from None
     except (RuntimeError, ValueError, IndexError, KeyError, TypeError) as error:
         raise failure(name, error) from None
-    if frame.num_cols() == 0:  # nothing a step or a preview could work on
+    if table.shape[1] == 0:  # nothing a step or a preview could work on
         raise failure(name, "the file is empty: no header, no columns")
-    return FrameTable(frame)
+    return table
 
 
-def _read_parquet(name: str, options: dict[str, Any]) -> core.Frame:
+def _read_parquet(name: str, options: dict[str, Any]) -> Table:
     csv_only = [flag for key, flag in (("delimiter", "--delimiter"), ("has_header", "--no-header"))
                 if key in options]
     if csv_only:
@@ -122,11 +124,9 @@ def _read_parquet(name: str, options: dict[str, Any]) -> core.Frame:
     except ImportError:
         raise failure(name, "reading Parquet needs pyarrow, which is not installed "
                       "(pip install pyarrow)") from None
-    from pelto.arrow import from_arrow
-
     if os.path.isdir(name):
         raise failure(name, "is a directory")
     table = parquet.read_table(name, columns=options.get("usecols"))
     if options.get("nrows") is not None:
         table = table.slice(0, options["nrows"])
-    return from_arrow(table, as_text=True)
+    return Table.from_arrow(table, as_text=True)

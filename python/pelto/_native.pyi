@@ -8,7 +8,90 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['cell_changes', 'column_name_bytes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'group_keys', 'import_array', 'import_stream', 'partition_types', 'promote_type', 'read_in_parts', 'read_partition', 'record_starts_near', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'Imported', 'ParseResult', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'promote_type', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'take_range', 'written_null_counts']
+class Imported:
+    """
+    An imported frame, and the kind of each of its date and timestamp columns.
+    """
+    @property
+    def frame(self) -> _pelto_cpp.Frame:
+        ...
+    @property
+    def logical(self) -> dict[str, str]:
+        ...
+class CastResult:
+    """
+    The cast frame, and per cast column the cells that became nulls.
+    """
+    @property
+    def failures(self) -> dict[str, int]:
+        ...
+    @property
+    def frame(self) -> _pelto_cpp.Frame:
+        ...
+class ParseResult:
+    """
+    The parsed frame, and per parsed column the cells that became nulls.
+    """
+    @property
+    def failures(self) -> dict[str, int]:
+        ...
+    @property
+    def frame(self) -> _pelto_cpp.Frame:
+        ...
+class DatesResult:
+    """
+    The parsed frame, per parsed column the cells that became nulls, and each column's kind: 'date', 'timestamp' or 'timestamp[UTC]'.
+    """
+    @property
+    def failures(self) -> dict[str, int]:
+        ...
+    @property
+    def frame(self) -> _pelto_cpp.Frame:
+        ...
+    @property
+    def kinds(self) -> dict[str, str]:
+        ...
+class ColumnProfile:
+    """
+    One column's summary; numbers, dates, casts and markers are None for columns that are not text.
+    """
+    @property
+    def casts(self) -> int | None:
+        ...
+    @property
+    def dates(self) -> int | None:
+        ...
+    @property
+    def distinct(self) -> int:
+        ...
+    @property
+    def markers(self) -> dict[str, int] | None:
+        ...
+    @property
+    def max(self) -> typing.Any:
+        ...
+    @property
+    def min(self) -> typing.Any:
+        ...
+    @property
+    def name(self) -> str:
+        ...
+    @property
+    def nulls(self) -> int:
+        ...
+    @property
+    def numbers(self) -> int | None:
+        ...
+    @property
+    def top(self) -> typing.Any:
+        ...
+    @property
+    def top_count(self) -> int:
+        ...
+    @property
+    def type(self) -> str:
+        ...
 def _write_csv_fd(frame: _pelto_cpp.Frame, fd: typing.SupportsInt | typing.SupportsIndex, delimiter: str = ',', header: bool = True) -> None:
     """
     The same bytes to an open file descriptor (stdout in the pelto command).
@@ -17,33 +100,45 @@ def _write_csv_path(frame: _pelto_cpp.Frame, path: bytes, delimiter: str = ',', 
     """
     pelto.write_csv, with the path already encoded as bytes.
     """
+def cast_strict(frame: _pelto_cpp.Frame, mapping: dict[str, str], errors_null: bool) -> CastResult:
+    """
+    Columns cast to 'string', 'int64', 'float64' or 'bool', every cell read whole; a cell that does not convert raises ValueError, or with errors_null becomes a null, counted in failures (every cast column listed, 0 included). Blank text becomes a null.
+    """
 def cell_changes(before: _pelto_cpp.Frame, after: _pelto_cpp.Frame) -> tuple[int, int]:
     """
     Cells of `after` that differ from `before`, column by column and row by row: (values changed or filled, values made null). The frames must have one shape.
-    """
-def column_name_bytes(frame: _pelto_cpp.Frame) -> list[bytes]:
-    """
-    The frame's column names in order, as bytes.
     """
 def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep_last: bool) -> tuple[numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], bytes, numpy.typing.NDArray[numpy.uint64]]:
     """
     Per group of equal rows: its first (or last) row, its size, key offsets, key bytes and key hashes.
     """
-def export_array(frame: _pelto_cpp.Frame) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
+def export_array(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
     """
     A pair of 'arrow_schema' and 'arrow_array' capsules: the frame as a struct array.
     """
-def export_schema(frame: _pelto_cpp.Frame) -> typing_extensions.CapsuleType:
+def export_schema(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> typing_extensions.CapsuleType:
     """
-    An 'arrow_schema' capsule: the frame's columns as a struct schema.
+    An 'arrow_schema' capsule: the frame's columns as a struct schema; the int64 columns named in logical ('date', 'timestamp', 'timestamp[UTC]') as date32 or timestamp[us].
     """
-def export_stream(frame: _pelto_cpp.Frame) -> typing_extensions.CapsuleType:
+def export_stream(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> typing_extensions.CapsuleType:
     """
     An 'arrow_array_stream' capsule of one batch holding the whole frame.
     """
 def file_head(path: str, config: _pelto_cpp.CsvConfig) -> tuple[list[str], bool, int, int]:
     """
     Header names, whether a header record was there, where data starts, and the file size.
+    """
+def filter_by_column(frame: _pelto_cpp.Frame, name: str) -> _pelto_cpp.Frame:
+    """
+    The rows whose value in the bool column is true; a null keeps no row.
+    """
+def filter_rows(frame: _pelto_cpp.Frame, mask: typing.Annotated[numpy.typing.ArrayLike, numpy.bool]) -> _pelto_cpp.Frame:
+    """
+    The rows whose mask entry is true; the mask holds one bool per row.
+    """
+def format_temporal(frame: _pelto_cpp.Frame, kinds: dict[str, str]) -> _pelto_cpp.Frame:
+    """
+    The named int64 columns of the given kinds as ISO 8601 text columns.
     """
 def group_keys(offsets: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], data: typing_extensions.Buffer, hashes: typing.Annotated[numpy.typing.ArrayLike, numpy.uint64], places: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], counts: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], keep_last: bool) -> tuple[numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64]]:
     """
@@ -53,13 +148,33 @@ def import_array(schema: typing_extensions.CapsuleType, array: typing_extensions
     """
     A new Frame from 'arrow_schema' and 'arrow_array' capsules of a struct array.
     """
+def import_array_typed(schema: typing_extensions.CapsuleType, array: typing_extensions.CapsuleType, as_text: bool = False) -> Imported:
+    """
+    import_array, with dates and timestamps as in import_stream_typed.
+    """
 def import_stream(stream: typing_extensions.CapsuleType, as_text: bool = False) -> _pelto_cpp.Frame:
     """
     A new Frame from an 'arrow_array_stream' capsule, every chunk concatenated.
     """
+def import_stream_typed(stream: typing_extensions.CapsuleType, as_text: bool = False) -> Imported:
+    """
+    import_stream, with date32, date64 and timestamps of any unit read as int64 days or microseconds; logical gives their kinds (a zoned timestamp is 'timestamp[UTC]').
+    """
+def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool) -> DatesResult:
+    """
+    Text columns of dates and times as int64 days ('date') or microseconds ('timestamp', 'timestamp[UTC]' where offsets were given), read with the strftime formats tried in order, or as ISO 8601 when formats is None. A cell that does not read raises ValueError, or with errors_null becomes a null, counted in failures. Blank text becomes a null.
+    """
+def parse_numbers(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], thousands: str, decimal: str, errors_null: bool) -> ParseResult:
+    """
+    Text columns of formatted numbers ('1,234.50', '$5', '(12)', '12%', '1e5') as int64 when every cell is a whole number, else float64. A cell that does not read raises ValueError, or with errors_null becomes a null, counted in failures. Blank text becomes a null.
+    """
 def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex) -> tuple[list[int], int, int | None]:
     """
     Folded type values per field position, the row count and the first record's width.
+    """
+def profile_columns(frame: _pelto_cpp.Frame) -> list[ColumnProfile]:
+    """
+    Per column: type, nulls, distinct values, min, max, the most frequent value and its count; for text columns also how many cells parse_numbers, ISO parse_dates and cast_strict would accept, and the texts that look like null markers.
     """
 def promote_type(a: typing.SupportsInt | typing.SupportsIndex, b: typing.SupportsInt | typing.SupportsIndex) -> int:
     """
@@ -76,6 +191,14 @@ def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.Suppor
 def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsIndex, blocksize: typing.SupportsInt | typing.SupportsIndex) -> list[int]:
     """
     Record starts at or after each multiple of blocksize past start.
+    """
+def replace_values(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], mapping: dict[typing.Any, typing.Any]) -> _pelto_cpp.Frame:
+    """
+    Exact values of the named columns replaced: keys and values are of the column's type (str, int, float or int, bool); a value of None makes a null, a key of None replaces the nulls. TypeError for a key or value of another type.
+    """
+def take_range(frame: _pelto_cpp.Frame, start: typing.SupportsInt | typing.SupportsIndex, stop: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
+    """
+    Rows [start, stop), both clamped to the row count.
     """
 def written_null_counts(frame: _pelto_cpp.Frame, empty_text_is_null: bool) -> list[int]:
     """

@@ -6,9 +6,8 @@ import importlib
 import os
 import sys
 
-import _pelto_cpp as core
-
 from pelto._inputs import STDIO, is_parquet
+from pelto.table import Table
 
 STDIN_NAME = "stdin.csv"  # the output name of standard input when OUT is a directory
 MISSING_PYARROW = "Parquet output needs pyarrow, which is not installed (pip install pyarrow)"
@@ -67,30 +66,27 @@ def require_pyarrow() -> None:
         raise OutputError(MISSING_PYARROW) from None
 
 
-def write_table(frame: core.Frame, target: str) -> None:
+def write_table(table: Table, target: str) -> None:
     """OutputError names `target`, never a temporary file."""
     try:
         if target == STDIO:
             from pelto._native import _write_csv_fd
+            from pelto.csv_output import csv_frame
 
             sys.stdout.flush()
-            _write_csv_fd(frame, sys.stdout.fileno())
+            _write_csv_fd(csv_frame(table), sys.stdout.fileno())
         elif is_parquet(target):
-            _write_parquet_file(frame, target)
+            _write_parquet_file(table, target)
         else:
-            from pelto.csv_output import write_csv
-
-            write_csv(frame, target)
+            table.write_csv(target)
     except BrokenPipeError:
         raise
     except OSError as error:
         raise OutputError(f"Cannot write file: {target}: {error.strerror}") from None
 
 
-def _write_parquet_file(frame: core.Frame, path: str) -> None:
+def _write_parquet_file(table: Table, path: str) -> None:
     import tempfile
-
-    from pelto.interchange import write_parquet
 
     directory = os.path.dirname(os.path.abspath(path))
     handle, temporary = tempfile.mkstemp(dir=directory, prefix=".pelto-", suffix=".parquet")
@@ -99,7 +95,7 @@ def _write_parquet_file(frame: core.Frame, path: str) -> None:
     os.umask(umask)
     try:
         os.chmod(temporary, 0o666 & ~umask)  # as any new file, not mkstemp's private mode
-        write_parquet(frame, temporary)
+        table.write_parquet(temporary)
         os.replace(temporary, path)
     except BaseException:
         os.unlink(temporary)

@@ -2,6 +2,7 @@
 into the flags that act on them."""
 from __future__ import annotations
 
+import ast
 import json
 import math
 import re
@@ -9,6 +10,8 @@ from typing import Any
 
 # Longer cells are cut to this many characters, the last one an ellipsis.
 MAX_CELL_WIDTH = 24
+# Cells holding a column's values, quoted for text columns so that padding shows.
+VALUES = ("min", "max", "top")
 
 
 def profile_rows(profile: Any) -> list[dict[str, Any]]:
@@ -18,16 +21,22 @@ def profile_rows(profile: Any) -> list[dict[str, Any]]:
     return [dict(zip(names, row)) for row in zip(*values)]
 
 
+# A null-marker hint: the marker as Python writes a str literal, e.g. 'NA' in 2%: null marker?
+_MARKER = re.compile(r"""('(?:[^'\\]|\\.)*'|"(?:[^"\\]|\\.)*") in [^;]*null marker""")
+
+
 def suggestions(row: dict[str, Any]) -> list[str]:
-    """The command-line flags that act on one column's hint."""
+    """The flags that act on one column's hint: the null markers first (once they are read as
+    nulls the column may type itself), else the parse that takes every cell."""
     hint, column = row.get("hint") or "", row["column"]
-    flags = [f"--null-values {_quoted(marker)}"
-             for marker in re.findall(r"'((?:[^']|'')*)'[^;]*null marker", hint)]
-    if re.search(r"\b100% numbers\b", hint) or (flags and re.search(r"\d+% numbers", hint)):
-        flags.append(f"--parse-numbers {_quoted(column)}")
-    if re.search(r"\b100% dates\b", hint) or (flags and re.search(r"\d+% dates", hint)):
-        flags.append(f"--parse-dates {_quoted(column)}")
-    return flags
+    markers = [ast.literal_eval(literal) for literal in _MARKER.findall(hint)]
+    if markers:
+        return [f"--null-values {_quoted(','.join(markers))}"]
+    if re.search(r"\b100% numbers\b", hint):
+        return [f"--parse-numbers {_quoted(column)}"]
+    if re.search(r"\b100% dates\b", hint):
+        return [f"--parse-dates {_quoted(column)}"]
+    return []
 
 
 def _quoted(text: str) -> str:
@@ -35,10 +44,10 @@ def _quoted(text: str) -> str:
     return text if re.fullmatch(r"[\w./%:-]+", text) else "'" + text.replace("'", "'\"'\"'") + "'"
 
 
-def _cell(value: Any) -> str:
+def _cell(value: Any, quoted: bool = False) -> str:
     if value is None:
         return ""
-    text = value if isinstance(value, str) else str(value)
+    text = repr(value) if quoted else value if isinstance(value, str) else str(value)
     if not text.isprintable():
         text = "".join(char if char.isprintable() else repr(char)[1:-1] for char in text)
     return text if len(text) <= MAX_CELL_WIDTH else text[:MAX_CELL_WIDTH - 1] + "…"
@@ -49,7 +58,8 @@ def render(name: str, shape: tuple[int, int], rows: list[dict[str, Any]]) -> str
     lines = [f"{name}: {shape[0]} rows x {shape[1]} columns"]
     if rows:
         header = [key for key in rows[0] if key != "hint"]
-        table = [header] + [[_cell(row[key]) for key in header] for row in rows]
+        table = [header] + [[_cell(row[key], quoted=row["type"] == "string" and key in VALUES)
+                             for key in header] for row in rows]
         widths = [max(len(line[j]) for line in table) for j in range(len(header))]
         lines += ["  " + "  ".join(text.ljust(width) for text, width in zip(line, widths)).rstrip()
                   for line in table]
@@ -59,7 +69,7 @@ def render(name: str, shape: tuple[int, int], rows: list[dict[str, Any]]) -> str
     for row in hinted:
         advice = suggestions(row)
         lines.append(f"  {_cell(row['column'])}: {row['hint']}"
-                     + (f": try {' '.join(advice)}" if advice else ""))
+                     + (f"  (try {' '.join(advice)})" if advice else ""))
     return "\n".join(lines)
 
 

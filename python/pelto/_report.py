@@ -8,10 +8,27 @@ from typing import TextIO
 import _pelto_cpp as core
 
 from pelto import _native
-from pelto.preview import display_names
+from pelto._frames import name_text
+from pelto._steps import Step
+from pelto.preview import _visible
 
 # Steps that choose columns by name; every other step keeps the columns in their places.
 COLUMN_CHOOSING_OPS = frozenset({"select", "drop"})
+
+
+def column_names(frame: core.Frame) -> list[str]:
+    """The names in order; bytes that are not UTF-8 as escapes, so any name can be shown."""
+    return [name_text(frame.column_by_index(i)) for i in range(frame.num_cols())]
+
+
+def blank_cells(frame: core.Frame, columns: list[str]) -> int:
+    """Cells of these columns that hold text of white space only (or none)."""
+    names = column_names(frame)
+    positions = [names.index(name) for name in columns if name in names]
+    stripped = core.strip_whitespace(frame, subset=[names[i] for i in positions])
+    blank = _native.written_null_counts(stripped, True)
+    nulls = _native.written_null_counts(frame, False)
+    return sum(blank[i] - nulls[i] for i in positions)
 
 
 @dataclass
@@ -54,25 +71,24 @@ class FileReport:
         self.nulls_before = _native.written_null_counts(frame, False)
         self.origins = list(range(frame.num_cols()))
 
-    def step(self, label: str, op: str, before: core.Frame, after: core.Frame,
-             converts: bool) -> None:
-        counts = StepCounts(label, rows_removed=before.num_rows() - after.num_rows())
-        if op in COLUMN_CHOOSING_OPS:
-            names = _native.column_name_bytes(before)
-            self.origins = [self.origins[names.index(name)]
-                            for name in _native.column_name_bytes(after)]
+    def step(self, step: Step, before: core.Frame, after: core.Frame) -> None:
+        counts = StepCounts(step.label, rows_removed=before.num_rows() - after.num_rows())
+        if step.op in COLUMN_CHOOSING_OPS:
+            names = column_names(before)
+            self.origins = [self.origins[names.index(name)] for name in column_names(after)]
         elif before.shape() == after.shape():
             changed, nulled = _native.cell_changes(before, after)
-            if converts:
-                counts.cells_changed, counts.failed = changed, nulled
-            else:
-                counts.cells_changed = changed + nulled
+            # A blank text becomes a null in every conversion: a change, not a failure.
+            failed = 0
+            if step.converts and step.options.get("errors") == "null":
+                failed = nulled - blank_cells(before, step.converted_columns())
+            counts.cells_changed, counts.failed = changed + nulled - failed, failed
         self.steps.append(counts)
 
     def written(self, frame: core.Frame, empty_text_is_null: bool) -> None:
         """The table as the output file will read back: in CSV an empty text is a null."""
         self.shape_after = frame.shape()
-        self.names_after = display_names(frame)
+        self.names_after = [_visible(name) for name in column_names(frame)]
         self.nulls_after = _native.written_null_counts(frame, empty_text_is_null)
 
     def render(self) -> str:

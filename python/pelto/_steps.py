@@ -3,6 +3,7 @@ command-line flags (or a recipe file) and applied in the order given."""
 from __future__ import annotations
 
 import argparse
+import datetime as dt
 from collections.abc import Callable, Sequence
 from dataclasses import dataclass, field, replace
 from typing import Any
@@ -28,10 +29,23 @@ class Step:
     label: str
     op: str
     options: dict[str, Any] = field(default_factory=dict)
+    # Makes the keywords from the table at hand, where they depend on its column types.
+    prepare: Callable[[Any, dict[str, Any]], dict[str, Any]] | None = None
 
     @property
     def converts(self) -> bool:
         return self.op in CONVERTING_OPS
+
+    def converted_columns(self) -> list[str]:
+        """The columns a converting step reads."""
+        if self.op == "cast":
+            return list(self.options.get("mapping", {}))
+        columns = self.options.get("columns") or []
+        return [columns] if isinstance(columns, str) else list(columns)
+
+    def apply(self, table: Any) -> Any:
+        options = self.prepare(table, self.options) if self.prepare else self.options
+        return getattr(table, self.op)(**options)
 
     def with_defaults(self, **defaults: Any) -> Step:
         """The step with keywords it does not set itself."""
@@ -88,8 +102,31 @@ def _parse_dates(text: str) -> Step:
 
 def _fill(text: str) -> Step:
     name, value = pair(text, "COL=VALUE")
-    # The text becomes a value of the column's own type (an int64 column takes "0").
-    return Step(f"--fill {text}", "fill_nulls", {"value_or_mapping": {name: value}})
+    return Step(f"--fill {text}", "fill_nulls", {"value": {name: value}}, prepare=_typed_fill)
+
+
+def _typed_fill(table: Any, options: dict[str, Any]) -> dict[str, Any]:
+    """--fill's texts as values of their columns' types (an int64 column takes "0")."""
+    types = table.dtypes
+    typed = {}
+    for name, text in options["value"].items():
+        if name not in types:
+            raise KeyError(name)
+        try:
+            typed[name] = FILL_PARSERS[types[name]](text)
+        except (KeyError, ValueError):
+            raise ValueError(f"{text!r} is not a value of column {name!r} of type "
+                             f"{types[name]}") from None
+    return {"value": typed}
+
+
+def _bool(text: str) -> bool:
+    return {"true": True, "false": False}[text.strip().lower()]
+
+
+FILL_PARSERS: dict[str, Callable[[str], Any]] = {
+    "string": str, "int64": int, "float64": float, "bool": _bool,
+    "date": dt.date.fromisoformat, "timestamp": dt.datetime.fromisoformat}
 
 
 def _cast(text: str) -> Step:

@@ -2,11 +2,13 @@
 exported frame without a copy of its numbers, and any of their tables can become a frame."""
 from __future__ import annotations
 
+from collections.abc import Mapping
 from typing import Any
 
 from _pelto_cpp import Frame
 
 from pelto import _native
+from pelto._frames import NO_KINDS, TableLike, frame_and_kinds
 
 
 class ArrowFrame:
@@ -18,36 +20,46 @@ class ArrowFrame:
     frame's column storage of its own), text is written once into Arrow buffers.
     """
 
-    __slots__ = ("_frame",)
+    __slots__ = ("_frame", "_kinds")
 
-    def __init__(self, frame: Frame) -> None:
+    def __init__(self, frame: Frame, kinds: Mapping[str, str] = NO_KINDS) -> None:
         if not isinstance(frame, Frame):
             raise TypeError(f"to_arrow expects a Frame, not {type(frame).__name__}")
         self._frame = frame
+        self._kinds = kinds  # date and timestamp columns by name
+
+    def _logical(self) -> tuple[dict[str, str], ...]:
+        return (dict(self._kinds),) if self._kinds else ()
 
     @property
     def frame(self) -> Frame:
         return self._frame
 
+    @property
+    def kinds(self) -> Mapping[str, str]:
+        """The logical kind ("date", "timestamp", "timestamp[UTC]") of such columns, by name."""
+        return self._kinds
+
     def __arrow_c_schema__(self) -> object:
-        return _native.export_schema(self._frame)
+        return _native.export_schema(self._frame, *self._logical())
 
     # The requested schema is a hint a producer may ignore; the frame's types are its own.
     def __arrow_c_stream__(self, requested_schema: object | None = None) -> object:
-        return _native.export_stream(self._frame)
+        return _native.export_stream(self._frame, *self._logical())
 
     def __arrow_c_array__(self, requested_schema: object | None = None) -> tuple[object, object]:
-        return _native.export_array(self._frame)
+        return _native.export_array(self._frame, *self._logical())
 
     def __repr__(self) -> str:
         rows, cols = self._frame.shape()
         return f"<pelto.ArrowFrame of {rows} rows x {cols} columns>"
 
 
-def to_arrow(frame: Frame) -> ArrowFrame:
-    """The frame as an object that implements ``__arrow_c_stream__``, ``__arrow_c_array__``
-    and ``__arrow_c_schema__``."""
-    return ArrowFrame(frame)
+def to_arrow(data: TableLike) -> ArrowFrame:
+    """The Table or Frame as an object that implements ``__arrow_c_stream__``,
+    ``__arrow_c_array__`` and ``__arrow_c_schema__``; dates as date32, timestamps as
+    timestamp[us]."""
+    return ArrowFrame(*frame_and_kinds(data, "to_arrow"))
 
 
 def from_arrow(data: Any, *, as_text: bool = False) -> Frame:

@@ -14,11 +14,11 @@ import time
 from collections.abc import Callable
 from typing import TYPE_CHECKING, Any
 
-from pelto._frame_ops import FrameTable
 from pelto._inputs import (READ_KEYWORDS, STDIO, FileFailed, add_reader_flags, count, delimiter,
                            display_name, failure, failure_text, is_parquet, read_options,
                            read_table)
 from pelto._steps import Step, StepHelpFormatter, add_step_flags, finish_steps, mark_bare_flags
+from pelto.table import Table
 
 if TYPE_CHECKING:
     from pelto._report import FileReport
@@ -35,6 +35,8 @@ def print_error(message: str) -> None:
 
 
 def scan_schema(name: str, args: argparse.Namespace) -> dict[str, str]:
+    if is_parquet(name):  # the file's own schema
+        return read_table(name, {"nrows": 0}).dtypes
     import _pelto_cpp as core
 
     config = core.CsvConfig()  # the scan takes the first line as the header, whatever is said
@@ -83,7 +85,7 @@ def run_profile(args: argparse.Namespace) -> int:
     profiles = []
 
     def profile(name: str) -> None:
-        table: Any = read_table(name, read_options(args))
+        table = read_table(name, read_options(args))
         rows = profile_rows(table.profile())
         if args.json:
             profiles.append((display_name(name), table.frame.shape(), rows))
@@ -120,14 +122,14 @@ def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport:
     report.read(table.frame)
     for step in args.steps:
         try:
-            result = getattr(table, step.op)(**step.options)
+            result = step.apply(table)
         except DATA_ERRORS as error:
             raise failure(name, f"{step.label}: {failure_text(error)}") from None
-        report.step(step.label, step.op, table.frame, result.frame, step.converts)
+        report.step(step, table.frame, result.frame)
         table = result
     report.written(table.frame, empty_text_is_null=not is_parquet(target))
     try:
-        write_table(table.frame, target)
+        write_table(table, target)
     except OutputError as error:
         raise failure(name, error) from None
     except ValueError as error:  # text that is not UTF-8, in Parquet
@@ -174,9 +176,10 @@ EXAMPLES = {
     "profile": "examples:\n  pelto profile sales.csv\n  pelto profile exports/*.csv --json > profiles.json",
     "clean": "examples:\n"
              "  pelto clean sales.csv -o clean.csv --strip --drop-duplicates "
-             "--cast amount=float64\n"
-             "  pelto clean exports/*.csv -o cleaned/ --strip=name,city --drop-nulls=id\n"
-             "  pelto clean sales.csv -o - --lower=city | less",
+             "--parse-numbers amount --parse-dates day=%d.%m.%Y\n"
+             "  pelto clean exports/*.csv -o cleaned/ --clean-names --strip=name,city "
+             "--drop-nulls=id\n"
+             "  pelto clean sales.csv -o - --recipe cleaning.toml | less",
 }
 
 
@@ -205,17 +208,12 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
     head.add_argument("-n", type=count, default=10, metavar="N", help="rows to show (default 10)")
     add_reader_flags(head, rows=False)
 
-    parsers = {"schema": schema, "head": head}
-    if hasattr(FrameTable, "profile"):
-        profile = command("profile", "per column: type, nulls, distinct values, range, the "
-                          "most frequent value, and hints on what to clean")
-        profile.add_argument("files", nargs="+", metavar="FILE",
-                             help="CSV or Parquet files, - for stdin")
-        profile.add_argument("--json", action="store_true", help="as JSON, for scripts")
-        profile.add_argument("--fail-fast", action="store_true",
-                             help="stop at the first failed file")
-        add_reader_flags(profile)
-        parsers["profile"] = profile
+    profile = command("profile", "per column: type, nulls, distinct values, range, the most "
+                      "frequent value, and hints on what to clean")
+    profile.add_argument("files", nargs="+", metavar="FILE", help="CSV or Parquet files, - for stdin")
+    profile.add_argument("--json", action="store_true", help="as JSON, for scripts")
+    profile.add_argument("--fail-fast", action="store_true", help="stop at the first failed file")
+    add_reader_flags(profile)
 
     clean = command(
         "clean", "apply cleaning steps and write CSV (or Parquet when OUT ends in .parquet)",
@@ -229,15 +227,14 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
     clean.add_argument("--fail-fast", action="store_true", help="stop at the first failed file")
     clean.add_argument("-q", "--quiet", action="store_true", help="no per-file report")
     add_reader_flags(clean)
-    add_step_flags(clean, FrameTable, load_recipe)
-    parsers["clean"] = clean
-    return parser, parsers
+    add_step_flags(clean, Table, load_recipe)
+    return parser, {"schema": schema, "head": head, "profile": profile, "clean": clean}
 
 
 def load_recipe(path: str) -> tuple[dict[str, Any], list[Step]]:
     from pelto._recipe import load_recipe as load
 
-    return load(path, FrameTable, READ_KEYWORDS)
+    return load(path, Table, READ_KEYWORDS)
 
 
 class _VersionAction(argparse.Action):

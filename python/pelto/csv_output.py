@@ -5,10 +5,18 @@ import os
 
 from _pelto_cpp import Frame
 
-from pelto._native import _write_csv_path
+from pelto import _native
+from pelto._frames import TableLike, frame_and_kinds
 
 
-def write_csv(frame: Frame, path: str | os.PathLike[str], delimiter: str = ",",
+def write_csv(data: TableLike, path: str | os.PathLike[str], delimiter: str = ",",
               header: bool = True) -> None:
-    """Write a frame as CSV that the reader reads back to the same values."""
-    _write_csv_path(frame, os.fsencode(path), delimiter, header)
+    """Write a Table or Frame as CSV that the reader reads back to the same values; dates and
+    timestamps as ISO 8601 text."""
+    _native._write_csv_path(csv_frame(data), os.fsencode(path), delimiter, header)
+
+
+def csv_frame(data: TableLike) -> Frame:
+    """The frame whose values CSV shows: dates and timestamps as ISO 8601 text."""
+    frame, kinds = frame_and_kinds(data, "write_csv")
+    return _native.format_temporal(frame, dict(kinds)) if kinds else frame

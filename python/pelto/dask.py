@@ -36,8 +36,12 @@ __all__ = ["DEFAULT_BLOCKSIZE", "clean", "drop_duplicates", "read_csv"]
 #: Files larger than this many bytes are split into several partitions.
 DEFAULT_BLOCKSIZE = 64 * 2**20
 
-Step = Union[Callable[[_pelto_cpp.Frame], _pelto_cpp.Frame],
+Step = Union[str, tuple[str, Mapping[str, Any]], Callable[[_pelto_cpp.Frame], _pelto_cpp.Frame],
              tuple[Callable[..., _pelto_cpp.Frame], Mapping[str, Any]]]
+#: The Table methods a clean step may name: those that give a Table of the partition's rows.
+TABLE_STEPS = frozenset({
+    "drop_nulls", "fill_nulls", "drop_duplicates", "strip", "lower", "upper", "title", "rename",
+    "select", "drop", "filter", "replace", "cast", "parse_numbers", "parse_dates", "clean_names"})
 
 _STRING = int(_pelto_cpp.DType.STRING)
 _NULL_TYPE = int(_pelto_cpp.DType.NULL_TYPE)
@@ -69,8 +73,8 @@ _POS, _KEY, _HASH, _COUNT, _PART = ("\0pos", "\0key", "\0hash", "\0count", "\0pa
 # Frames to pandas
 
 
-def _frame_to_pandas(frame: _pelto_cpp.Frame) -> pd.DataFrame:
-    """A pelto frame as the pandas frame that every partition and its meta are made of: Arrow-
+def _frame_to_pandas(frame: pelto.Table) -> pd.DataFrame:
+    """A pelto table as the pandas frame that every partition and its meta are made of: Arrow-
     backed columns through pelto's Arrow export. (pelto.to_pandas gives NumPy-backed columns,
     where an int64 column with nulls turns float64, so partitions of one column would differ.)"""
     table = pa.table(pelto.to_arrow(frame))
@@ -158,19 +162,34 @@ def _file_plan(path: str, state: _State, blocksize: int) -> tuple[_Layout, _Type
     return layout, _partition_types(_Part(0, path, bounds[0], bounds[1]), state)
 
 
-def _apply_steps(frame: _pelto_cpp.Frame, steps: Iterable[Step]) -> _pelto_cpp.Frame:
+def _apply_steps(table: pelto.Table, steps: Iterable[Step]) -> pelto.Table:
     for step in steps:
-        frame = step[0](frame, **step[1]) if isinstance(step, tuple) else step(frame)
-        if not isinstance(frame, _pelto_cpp.Frame):
-            raise TypeError(f"a clean step returned {type(frame).__name__}, not a Frame")
-    return frame
+        if isinstance(step, str):
+            table = getattr(table, step)()
+        elif isinstance(step, tuple) and isinstance(step[0], str):
+            table = getattr(table, step[0])(**step[1])
+        else:
+            frame = step[0](table.frame, **step[1]) if isinstance(step, tuple) else step(
+                table.frame)
+            if not isinstance(frame, _pelto_cpp.Frame):
+                raise TypeError(f"a clean step returned {type(frame).__name__}, not a Frame")
+            table = _with_kinds_kept(frame, table)
+    return table
 
 
-def _empty_frame(source: _Source) -> _pelto_cpp.Frame:
+def _with_kinds_kept(frame: _pelto_cpp.Frame, before: pelto.Table) -> pelto.Table:
+    """A frame from a Frame-level step keeps the dates and timestamps of columns that are
+    still there, still as int64 storage."""
+    kinds = {name: kind for name, kind in before._kinds.items() if frame.has_column(name)
+             and frame.column_by_name(name).dtype() == _pelto_cpp.INT64}
+    return pelto.Table._of(frame, kinds)
+
+
+def _empty_frame(source: _Source) -> pelto.Table:
     frame = _pelto_cpp.Frame()
     for name, type_value in zip(source.names, source.types):
         frame.add_column(_pelto_cpp.Column(name, _pelto_cpp.DType(type_value)))
-    return frame
+    return pelto.Table(frame)
 
 
 class _PartitionTask:
@@ -179,12 +198,12 @@ class _PartitionTask:
     def __init__(self, source: _Source):
         self.source = source
 
-    def frame(self, part: _Part) -> _pelto_cpp.Frame:
+    def frame(self, part: _Part) -> pelto.Table:
         source = self.source
         config = _config_from_state(source.config)
         frame = _on_file(part.path, _native.read_partition, part.path, config, part.begin,
                          part.end, list(source.names), list(source.positions), list(source.types))
-        return _apply_steps(frame, source.steps)
+        return _apply_steps(pelto.Table(frame), source.steps)
 
     def __call__(self, part: _Part) -> pd.DataFrame:
         return _frame_to_pandas(self.frame(part))
@@ -320,21 +339,30 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
 
 
 def _checked_step(step: Any) -> Step:
-    if isinstance(step, tuple) and len(step) == 2 and callable(step[0]) and isinstance(
-            step[1], Mapping):
+    name = step[0] if isinstance(step, tuple) and step else step
+    if isinstance(name, str) and name not in TABLE_STEPS:
+        raise ValueError(f"{name!r} is not a Table method a clean step can name; those are "
+                         f"{', '.join(sorted(TABLE_STEPS))}")
+    if isinstance(step, str):
+        return step
+    if isinstance(step, tuple) and len(step) == 2 and (isinstance(step[0], str) or callable(
+            step[0])) and isinstance(step[1], Mapping):
         return (step[0], dict(step[1]))
     if callable(step):
         return step
-    raise TypeError("each clean step is a (function, kwargs) pair or a callable from Frame to "
-                    f"Frame, not {step!r}")
+    raise TypeError("each clean step is a Table method's name, a (name, kwargs) pair, a "
+                    f"(function, kwargs) pair or a callable from Frame to Frame, not {step!r}")
 
 
 def clean(ddf: dd.DataFrame, steps: Iterable[Step]) -> dd.DataFrame:
     """`ddf` (from read_csv or clean) with the pelto transforms of `steps` run on each partition.
 
-    A step is a pair (function, kwargs), called as function(frame, **kwargs), or a callable from
-    Frame to Frame; both must pickle. The steps run one after the other on the partition's pelto
-    frame, which becomes a pandas frame only after the last. They run once at once on an empty
+    A step names a Table method, alone ("strip") or with its keywords (("parse_numbers",
+    {"columns": ["price"]})), called on the partition's Table; or it is a pair (function,
+    kwargs), called as function(frame, **kwargs), or a callable from Frame to Frame, both of
+    which must pickle. The steps run one after the other on the partition's pelto table, which
+    becomes a pandas frame only after the last (dates and timestamps as Arrow dates and
+    timestamps). They run once at once on an empty
     frame, so a step that cannot apply to the columns fails here rather than in a worker.
     """
     source = _source_of(ddf, "clean")
@@ -358,7 +386,7 @@ class _DistinctRowsTask:
 
     def __call__(self, part: _Part) -> tuple[pd.DataFrame, pd.DataFrame]:
         frame = self.read.frame(part)
-        return _frame_to_pandas(frame), _distinct_rows(frame, part.number, self.subset,
+        return _frame_to_pandas(frame), _distinct_rows(frame.frame, part.number, self.subset,
                                                        self.keep)
 
 
@@ -458,7 +486,7 @@ def drop_duplicates(ddf: dd.DataFrame, subset: Sequence[str] | None = None,
         raise ValueError(_KEEP_ERROR)
 
     empty = _apply_steps(_empty_frame(source), source.steps)
-    keys_meta = _distinct_rows(empty, 0, subset, keep)
+    keys_meta = _distinct_rows(empty.frame, 0, subset, keep)
     task = _DistinctRowsTask(source, subset, keep)
     # One task per partition reads it once; the rows and the keys are its two outputs.
     pairs = [delayed(task, nout=2, pure=True)(part) for part in source.parts]

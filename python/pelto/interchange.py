@@ -5,11 +5,14 @@ from __future__ import annotations
 import importlib
 import os
 from types import ModuleType
-from typing import Any
+from typing import TYPE_CHECKING, Any
 
-from _pelto_cpp import Frame
+from pelto._frames import TableLike
+from pelto._temporal import DATE
+from pelto.arrow import to_arrow
 
-from pelto.arrow import from_arrow, to_arrow
+if TYPE_CHECKING:
+    from pelto.table import Table
 
 
 def _require(module: str, package: str, caller: str) -> ModuleType:
@@ -21,24 +24,30 @@ def _require(module: str, package: str, caller: str) -> ModuleType:
         ) from error
 
 
-def to_pandas(frame: Frame) -> Any:
-    """A pandas DataFrame of the frame, built by pandas from the Arrow export."""
+def to_pandas(frame: TableLike) -> Any:
+    """A pandas DataFrame of the Table or Frame, built by pandas from the Arrow export.
+    Timestamps become datetime64[us] columns; dates, which pandas would make Python objects,
+    stay Arrow date32 columns (``date32[pyarrow]``, with the ``.dt`` accessor)."""
     pandas = _require("pandas", "pandas", "to_pandas")
+    exported = to_arrow(frame)
     from_arrow_method = getattr(pandas.DataFrame, "from_arrow", None)
-    if from_arrow_method is not None:
-        return from_arrow_method(to_arrow(frame))
-    # pandas before 3.0 reads Arrow data only through pyarrow.
+    if from_arrow_method is not None and DATE not in exported.kinds.values():
+        return from_arrow_method(exported)
+    # pandas before 3.0 reads Arrow data only through pyarrow, and so do dates kept as dates.
     pyarrow = _require("pyarrow", "pyarrow", "to_pandas")
-    return pyarrow.table(to_arrow(frame)).to_pandas()
+    date32 = pyarrow.date32()
+    return pyarrow.table(exported).to_pandas(
+        types_mapper=lambda arrow_type: pandas.ArrowDtype(date32) if arrow_type == date32
+        else None)
 
 
-def to_polars(frame: Frame) -> Any:
-    """A polars DataFrame of the frame; polars keeps the numeric buffers without a copy."""
+def to_polars(frame: TableLike) -> Any:
+    """A polars DataFrame of the Table or Frame; polars keeps the numeric buffers without a copy."""
     polars = _require("polars", "polars", "to_polars")
     return polars.DataFrame(to_arrow(frame))
 
 
-def write_parquet(frame: Frame, path: str | os.PathLike[str], **options: Any) -> None:
+def write_parquet(frame: TableLike, path: str | os.PathLike[str], **options: Any) -> None:
     """Writes the frame to a Parquet file through pyarrow; ``options`` go to
     ``pyarrow.parquet.write_table`` (compression and the like)."""
     pyarrow = _require("pyarrow", "pyarrow", "write_parquet")
@@ -47,7 +56,9 @@ def write_parquet(frame: Frame, path: str | os.PathLike[str], **options: Any) ->
 
 
 def read_parquet(path: str | os.PathLike[str], *, columns: list[str] | None = None,
-                 as_text: bool = False) -> Frame:
-    """A frame from a Parquet file read through pyarrow; ``as_text`` as in ``from_arrow``."""
+                 as_text: bool = False) -> Table:
+    """A Table from a Parquet file read through pyarrow; ``as_text`` as in ``from_arrow``."""
     parquet = _require("pyarrow.parquet", "pyarrow", "read_parquet")
-    return from_arrow(parquet.read_table(path, columns=columns), as_text=as_text)
+    from pelto.table import Table  # the Table builds on this module
+
+    return Table.from_arrow(parquet.read_table(path, columns=columns), as_text=as_text)

@@ -1,40 +1,59 @@
-"""A readable table of a frame's first rows, for a terminal (repr) and for a notebook (HTML)."""
+"""A readable table of a table's first rows, for a terminal (repr) and for a notebook (HTML).
+
+It never raises on what a table holds: text that is not UTF-8 shows as escapes, wide tables
+hide their middle columns, and East Asian wide characters count two places so columns align.
+"""
 from __future__ import annotations
 
 import html
+import unicodedata
 from dataclasses import dataclass
 
 import _pelto_cpp
 
-from pelto import _native
+from pelto._frames import TableLike, frame_and_kinds, name_text
 
 NULL_MARK = "null"
-# Longer text is cut to this many characters, the last one an ellipsis.
+# Longer text is cut to this many places, the last one an ellipsis.
 MAX_CELL_WIDTH = 24
-# Shown for a text cell whose bytes are not UTF-8, which Python cannot turn into str.
-UNDECODABLE_MARK = "<not UTF-8>"
+# Wider tables show their first and last MAX_COLUMNS // 2 columns around an ellipsis.
+MAX_COLUMNS = 10
+HIDDEN_MARK = "…"
+_TYPE_NAMES = {_pelto_cpp.STRING: "string", _pelto_cpp.INT64: "int64",
+               _pelto_cpp.FLOAT64: "float64", _pelto_cpp.BOOL: "bool",
+               _pelto_cpp.NULL_TYPE: "null"}
 
 
 @dataclass(frozen=True)
 class Preview:
-    """The first rows of a frame, already turned into text; it holds no reference to the frame."""
+    """The first rows of a table, already turned into text; it holds no reference to it.
+    Where columns are hidden, `hidden` of them sit between the shown ones at `hidden_at`."""
 
     names: tuple[str, ...]
     types: tuple[str, ...]
     rows: tuple[tuple[str | None, ...], ...]  # None marks a null
     shape: tuple[int, int]
+    hidden: int = 0
+    hidden_at: int = 0
+
+    def _grid(self) -> list[list[str]]:
+        """Names, types and rows as text, with the hidden columns' ellipsis in place."""
+        grid = [list(self.names), list(self.types)]
+        grid += [[NULL_MARK if cell is None else cell for cell in row] for row in self.rows]
+        if self.hidden:
+            for line in grid:
+                line.insert(self.hidden_at, HIDDEN_MARK)
+        return grid
 
     def __repr__(self) -> str:
         shape_line = f"shape: ({self.shape[0]}, {self.shape[1]})"
         if not self.names:
             return shape_line
-        header = [list(self.names), list(self.types)]
-        body = [[NULL_MARK if cell is None else cell for cell in row] for row in self.rows]
-        table = header + body
-        widths = [max((len(row[j]) for row in table), default=0) for j in range(len(self.names))]
+        grid = self._grid()
+        widths = [max(display_width(line[j]) for line in grid) for j in range(len(grid[0]))]
         lines = [shape_line]
-        for k, row in enumerate(table):
-            lines.append(" | ".join(text.ljust(width) for text, width in zip(row, widths)).rstrip())
+        for k, line in enumerate(grid):
+            lines.append(" | ".join(_pad(text, width) for text, width in zip(line, widths)).rstrip())
             if k == 1:
                 lines.append("-+-".join("-" * width for width in widths))
         if self.shape[0] > len(self.rows):
@@ -45,72 +64,114 @@ class Preview:
         def cell(text: str | None) -> str:
             return f"<td><em>{NULL_MARK}</em></td>" if text is None else f"<td>{html.escape(text)}</td>"
 
-        head = "".join(
-            f"<th>{html.escape(name)}<br><small>{html.escape(type_name)}</small></th>"
-            for name, type_name in zip(self.names, self.types))
-        body = "".join("<tr>" + "".join(cell(text) for text in row) + "</tr>" for row in self.rows)
+        grid = self._grid()
+        head = "".join(f"<th>{html.escape(name)}<br><small>{html.escape(type_name)}</small></th>"
+                       for name, type_name in zip(grid[0], grid[1]))
+        body = "".join("<tr>" + "".join(cell(text) for text in self._with_hidden(row)) + "</tr>"
+                       for row in self.rows)
         more = self.shape[0] - len(self.rows)
         footer = f"<p>{more} more rows</p>" if more > 0 else ""
         return (f"<div><p>shape: ({self.shape[0]}, {self.shape[1]})</p><table>"
                 f"<thead><tr>{head}</tr></thead><tbody>{body}</tbody></table>{footer}</div>")
 
+    def _with_hidden(self, row: tuple[str | None, ...]) -> list[str | None]:
+        cells = list(row)
+        if self.hidden:
+            cells.insert(self.hidden_at, HIDDEN_MARK)
+        return cells
 
-def preview(frame: _pelto_cpp.Frame, rows: int = 10) -> Preview:
-    """The first `rows` rows of `frame` as a table: names, types, nulls and shape; text cut."""
+
+def preview(data: TableLike, rows: int = 10) -> Preview:
+    """The first `rows` rows of a Table or Frame: names, types, nulls and shape; text cut."""
     if rows < 0:
         raise ValueError(f"rows must be 0 or more, not {rows}")
+    frame, kinds = frame_and_kinds(data, "preview")
     shown = min(rows, frame.num_rows())
+    positions = _shown_columns(frame.num_cols())
     # By position: names may repeat, and a name lookup would see only the last of them.
-    columns = [frame.column_by_index(i) for i in range(frame.num_cols())]
-    cells = [[_cell_text(column, i) for column in columns] for i in range(shown)]
+    columns = [frame.column_by_index(i) for i in positions]
+    names = [name_text(column) for column in columns]
+    if kinds:
+        from pelto import _native  # dates and timestamps shown as ISO 8601 text
+
+        first = _native.take_range(frame, 0, shown)
+        temporal = {name: kind for name, kind in kinds.items() if name in names}
+        if temporal:
+            first = _native.format_temporal(first, temporal)
+            columns = [first.column_by_index(i) for i in positions]
+    types = [kinds.get(name) or _TYPE_NAMES[column.dtype()] for name, column in
+             zip(names, columns)]
+    quoted = [name not in kinds for name in names]
+    cells = [[_cell_text(column, i, quote) for column, quote in zip(columns, quoted)]
+             for i in range(shown)]
+    hidden = frame.num_cols() - len(positions)
     return Preview(
-        names=tuple(_cut(name) for name in display_names(frame)),
-        types=tuple(_pelto_cpp_type_name(column.dtype()) for column in columns),
+        names=tuple(_cut(_visible(name)) for name in names),
+        types=tuple(types),
         rows=tuple(tuple(row) for row in cells),
         shape=frame.shape(),
+        hidden=hidden,
+        hidden_at=MAX_COLUMNS // 2 if hidden else 0,
     )
 
 
-def display_names(frame: _pelto_cpp.Frame) -> list[str]:
-    """Column names for a terminal: bytes that are not UTF-8 and control characters are shown
-    as escapes, so no name can fail a preview or move the cursor."""
-    return [_escape_controls(name.decode("utf-8", "backslashreplace"))
-            for name in _native.column_name_bytes(frame)]
+def _shown_columns(count: int) -> list[int]:
+    if count <= MAX_COLUMNS:
+        return list(range(count))
+    half = MAX_COLUMNS // 2
+    return [*range(half), *range(count - half, count)]
 
 
-def _escape_controls(text: str) -> str:
-    if text.isprintable():
-        return text
-    return "".join(char if char.isprintable() else repr(char)[1:-1] for char in text)
-
-
-def _pelto_cpp_type_name(dtype: _pelto_cpp.DType) -> str:
-    return {
-        _pelto_cpp.STRING: "string",
-        _pelto_cpp.INT64: "int64",
-        _pelto_cpp.FLOAT64: "float64",
-        _pelto_cpp.BOOL: "bool",
-        _pelto_cpp.NULL_TYPE: "null",
-    }[dtype]
-
-
-def _cell_text(column: _pelto_cpp.Column, row: int) -> str | None:
+def _cell_text(column: _pelto_cpp.Column, row: int, quote: bool) -> str | None:
     # A column shorter than the frame's first one (possible through column references) shows
     # its missing rows as empty cells rather than failing.
     if row >= column.size():
         return ""
     try:
         value = column.at(row)
-    except UnicodeDecodeError:
-        return UNDECODABLE_MARK
+    except UnicodeDecodeError as error:
+        escaped = bytes(error.object).decode("utf-8", "backslashreplace")
+        return _cut(f"'{_visible(escaped)}'")
     if value is None:
         return None
     if isinstance(value, bool):
         return "true" if value else "false"
     if isinstance(value, str):
-        return _cut(repr(value))
+        return _cut(repr(value) if quote else _visible(value))
     return repr(value)
 
 
+def _visible(text: str) -> str:
+    """Line ends, tabs and other control characters as escapes, so a cell stays one line."""
+    if text.isprintable():
+        return text
+    return "".join(char if char.isprintable() else repr(char)[1:-1] for char in text)
+
+
+def _char_width(char: str) -> int:
+    if unicodedata.combining(char):
+        return 0
+    return 2 if unicodedata.east_asian_width(char) in ("W", "F") else 1
+
+
+def display_width(text: str) -> int:
+    """Places the text takes in a terminal: East Asian wide characters take two."""
+    if text.isascii():
+        return len(text)
+    return sum(_char_width(char) for char in text)
+
+
+def _pad(text: str, width: int) -> str:
+    return text + " " * (width - display_width(text))
+
+
 def _cut(text: str) -> str:
-    return text if len(text) <= MAX_CELL_WIDTH else text[:MAX_CELL_WIDTH - 1] + "…"
+    if display_width(text) <= MAX_CELL_WIDTH:
+        return text
+    kept, used = [], 0
+    for char in text:
+        used += _char_width(char)
+        if used > MAX_CELL_WIDTH - 1:
+            break
+        kept.append(char)
+    return "".join(kept) + "…"

@@ -13,6 +13,7 @@ import os
 
 import _pelto_cpp
 from pelto import _native
+from pelto.table import Table
 
 __all__ = ["MIN_PART_BYTES", "read_csv"]
 
@@ -29,7 +30,7 @@ def _usable_cores() -> int:
 
 
 def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None = None, *,
-             threads: int | None = None) -> _pelto_cpp.Frame:
+             threads: int | None = None) -> Table:
     """The frame ``_pelto_cpp.CsvReader(config).read(path)`` gives, read on up to `threads`
     threads (default: the cores this process may run on).
 
@@ -49,5 +50,5 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
         size = 0  # the reader reports the path
     parts = min(threads, size // MIN_PART_BYTES)
     if parts < 2:
-        return _pelto_cpp.CsvReader(config).read(path)
-    return _native.read_in_parts(path, config, parts, threads)
+        return Table(_pelto_cpp.CsvReader(config).read(path))
+    return Table(_native.read_in_parts(path, config, parts, threads))

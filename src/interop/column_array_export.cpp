@@ -55,6 +55,22 @@ void export_bools(const BoolVector& values, ExportedArray& data) {
                   data.value_bits.empty() ? empty_buffer() : data.value_bits.data()};
 }
 
+void export_days(const Column& column, const Int64Vector& days, ExportedArray& data) {
+  const BitReader nulls(column.null_mask());
+  data.days32.resize(days.size());
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    if (nulls.bit(i)) continue;  // stays 0
+    if (days[i] < std::numeric_limits<std::int32_t>::min() ||
+        days[i] > std::numeric_limits<std::int32_t>::max()) {
+      throw std::invalid_argument("Cannot export column '" + column.name() + "': the day count " +
+                                  std::to_string(days[i]) + " in row " + std::to_string(i) +
+                                  " is outside the range of date32");
+    }
+    data.days32[i] = static_cast<std::int32_t>(days[i]);
+  }
+  data.buffers = {validity_buffer(data), days.empty() ? empty_buffer() : data.days32.data()};
+}
+
 [[noreturn]] void throw_invalid_text(const Column& column, std::size_t row) {
   throw std::invalid_argument("Cannot export column '" + column.name() + "': the text in row " +
                               std::to_string(row) + " is not valid UTF-8");
@@ -113,6 +129,10 @@ void export_column_array(const Column& column, const std::string& format,
   const ColumnData& storage = column.data();
   switch (column.dtype()) {
     case DType::INT64:
+      if (format == "tdD") {
+        export_days(column, std::get<Int64Vector>(storage), *data);
+        break;
+      }
       export_values_in_place(std::get<Int64Vector>(storage), *data);
       data->keep_alive = std::move(keep_alive);
       break;

@@ -16,8 +16,10 @@ std::string arrow_format(const Column& column);
 // rows): the storage must then stay in place until `keep_alive` is released.
 bool exports_in_place(const Column& column);
 
-// Fills `out` in the layout of `format` (from arrow_format); throws std::invalid_argument
-// naming the column when a text value is not valid UTF-8. The column must pass its type
+// Fills `out` in the layout of `format` (from arrow_format, or for an INT64 column a
+// temporal format: date32 values are narrowed, timestamps read in place); throws
+// std::invalid_argument naming the column when a text value is not valid UTF-8 or a day
+// count does not fit date32. The column must pass its type
 // test and its name must be valid UTF-8.
 void export_column_array(const Column& column, const std::string& format,
                          ExportKeepAlive keep_alive, ArrowArray* out);

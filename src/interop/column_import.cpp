@@ -195,13 +195,24 @@ DType dtype_of(ArrowKind kind, bool as_text, bool& refused) {
 
 }  // namespace
 
-ColumnImporter::ColumnImporter(std::string name, const ArrowSchema& schema, bool as_text)
-    : name_(std::move(name)), arrow_type_(parse_arrow_format(schema.format)), as_text_(as_text) {
+ColumnImporter::ColumnImporter(std::string name, const ArrowSchema& schema, bool as_text,
+                               bool temporal)
+    : name_(std::move(name)),
+      arrow_type_(parse_arrow_format(schema.format)),
+      as_text_(as_text),
+      temporal_(temporal) {
   bool refused = false;
   if (schema.dictionary != nullptr) {
     if (!is_integer_kind(arrow_type_.kind)) refuse("its dictionary indices are not integers");
     dictionary_ = schema.dictionary;
-    dtype_ = ColumnImporter(name_, *dictionary_, as_text).dtype_;
+    const ColumnImporter values(name_, *dictionary_, as_text, temporal);
+    dtype_ = values.dtype_;
+    temporal_kind_ = values.temporal_kind_;
+    return;
+  }
+  if (temporal) temporal_kind_ = arrow_temporal_kind(arrow_type_);
+  if (temporal_kind_) {
+    dtype_ = DType::INT64;
     return;
   }
   dtype_ = dtype_of(arrow_type_.kind, as_text, refused);
@@ -267,7 +278,12 @@ void ColumnImporter::append_values(const ArraySlice& slice, const std::vector<Bi
   switch (dtype_) {
     case DType::INT64: {
       ints_.resize(old + slice.length);
-      read_integers(slice, arrow_type_.kind, ints_.data() + old);
+      if (temporal_kind_) {
+        read_temporal_values(arrow_type_, slice.array->buffers[1], slice.offset, slice.length,
+                             nulls, name_, ints_.data() + old);
+      } else {
+        read_integers(slice, arrow_type_.kind, ints_.data() + old);
+      }
       clear_nulls(nulls, ints_.data() + old);
       break;
     }
@@ -315,7 +331,7 @@ void ColumnImporter::append_text(const ArraySlice& slice, const std::vector<BitW
 void ColumnImporter::append_decoded(const ArraySlice& slice, std::vector<BitWord>& nulls) {
   const ArrowArray* dictionary = slice.array->dictionary;
   if (dictionary == nullptr) refuse("is dictionary-encoded but its chunk has no dictionary");
-  ColumnImporter values(name_, *dictionary_, as_text_);
+  ColumnImporter values(name_, *dictionary_, as_text_, temporal_);
   values.append({dictionary, dictionary->offset, dictionary->length, nullptr, 0});
   const Column decoded = values.finish();
   if (decoded.dtype() != dtype_) {  // uint64 dictionary values that did not fit, read as text

@@ -8,6 +8,7 @@
 #include "interop/arrow_bitmap.h"
 #include "interop/arrow_c_data.h"
 #include "interop/arrow_type.h"
+#include "interop/temporal_arrow.h"
 
 namespace pelto {
 
@@ -24,8 +25,12 @@ struct ArraySlice {
 class ColumnImporter {
  public:
   // Throws ArrowTypeError naming the column when its type has no lossless match (unless
-  // `as_text`, for the types that have a text form).
-  ColumnImporter(std::string name, const ArrowSchema& schema, bool as_text);
+  // `as_text`, for the types that have a text form). With `temporal`, dates and timestamps
+  // are read as int64 days and microseconds of a temporal kind instead.
+  ColumnImporter(std::string name, const ArrowSchema& schema, bool as_text, bool temporal = false);
+
+  // The kind of a date or timestamp column read with `temporal`.
+  std::optional<TemporalKind> temporal_kind() const { return temporal_kind_; }
 
   void append(const ArraySlice& slice);
   Column finish();
@@ -42,6 +47,8 @@ class ColumnImporter {
   ArrowType arrow_type_;
   DType dtype_;
   bool as_text_;
+  bool temporal_ = false;
+  std::optional<TemporalKind> temporal_kind_;
   const ArrowSchema* dictionary_ = nullptr;  // the value type of a dictionary-encoded column
 
   StringVector strings_;

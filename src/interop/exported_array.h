@@ -27,6 +27,7 @@ struct ExportedArray {
   std::vector<std::uint64_t> validity;  // Arrow bitmaps are least significant bit first
   std::vector<std::uint64_t> value_bits;
   std::vector<std::int32_t> offsets32;
+  std::vector<std::int32_t> days32;  // date32 values narrowed from int64 storage
   std::vector<std::int64_t> offsets64;
   std::unique_ptr<char[]> text;
   ExportKeepAlive keep_alive;

@@ -86,29 +86,41 @@ void export_checked_array(const Frame& frame, const std::vector<ArrowField>& fie
 
 }  // namespace
 
-std::vector<ArrowField> arrow_fields(const Frame& frame) {
+std::vector<ArrowField> arrow_fields(const Frame& frame, const ColumnKinds& kinds) {
   std::vector<ArrowField> fields;
   fields.reserve(frame.num_cols());
   const std::uint64_t rows = frame.num_rows();
   for (std::size_t i = 0; i < frame.num_cols(); ++i) {
     const Column& column = frame.column(i);
     check_column(column, i, rows, frame.column(0).name());
-    fields.push_back({column.name(), arrow_format(column)});
+    const std::optional<TemporalKind> kind = i < kinds.size() ? kinds[i] : std::nullopt;
+    if (!kind) {
+      fields.push_back({column.name(), arrow_format(column)});
+      continue;
+    }
+    if (column.dtype() != DType::INT64) {
+      throw std::invalid_argument("Cannot export column '" + column.name() + "' as " +
+                                  temporal_kind_name(*kind) + ": it is " +
+                                  dtype_name(column.dtype()) + ", not int64");
+    }
+    fields.push_back({column.name(), temporal_arrow_format(*kind)});
   }
   return fields;
 }
 
-void export_frame_schema(const Frame& frame, ArrowSchema* out) {
-  export_struct_schema(arrow_fields(frame), out);
+void export_frame_schema(const Frame& frame, ArrowSchema* out, const ColumnKinds& kinds) {
+  export_struct_schema(arrow_fields(frame, kinds), out);
 }
 
-void export_frame_array(const Frame& frame, ExportKeepAlive keep_alive, ArrowArray* out) {
-  export_checked_array(frame, arrow_fields(frame), std::move(keep_alive), out);
+void export_frame_array(const Frame& frame, ExportKeepAlive keep_alive, ArrowArray* out,
+                        const ColumnKinds& kinds) {
+  export_checked_array(frame, arrow_fields(frame, kinds), std::move(keep_alive), out);
 }
 
-void export_frame_stream(const Frame& frame, ExportKeepAlive keep_alive, ArrowArrayStream* out) {
+void export_frame_stream(const Frame& frame, ExportKeepAlive keep_alive, ArrowArrayStream* out,
+                         const ColumnKinds& kinds) {
   auto data = std::make_unique<StreamData>();
-  data->fields = arrow_fields(frame);
+  data->fields = arrow_fields(frame, kinds);
   export_checked_array(frame, data->fields, std::move(keep_alive), &data->batch);
   out->get_schema = &stream_schema;
   out->get_next = &stream_next;

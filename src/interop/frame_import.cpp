@@ -39,7 +39,8 @@ FrameImporter::FrameImporter(const ArrowSchema& schema, ArrowImportOptions optio
   columns_.reserve(static_cast<std::size_t>(schema.n_children));
   for (std::int64_t i = 0; i < schema.n_children; ++i) {
     const ArrowSchema& child = *schema.children[i];
-    columns_.emplace_back(child.name != nullptr ? child.name : "", child, options.as_text);
+    columns_.emplace_back(child.name != nullptr ? child.name : "", child, options.as_text,
+                          options.temporal);
   }
 }
 
@@ -63,7 +64,14 @@ Frame FrameImporter::finish() {
   return Frame(std::move(columns));
 }
 
-Frame import_stream(ArrowArrayStream& stream, ArrowImportOptions options) {
+ColumnKinds FrameImporter::temporal_kinds() const {
+  ColumnKinds kinds;
+  kinds.reserve(columns_.size());
+  for (const ColumnImporter& column : columns_) kinds.push_back(column.temporal_kind());
+  return kinds;
+}
+
+Frame import_stream(ArrowArrayStream& stream, ArrowImportOptions options, ColumnKinds* kinds) {
   ArrowSchema schema{};
   if (const int code = stream.get_schema(&stream, &schema); code != 0) stream_failed(stream, code);
   const ReleaseGuard<ArrowSchema> schema_guard(&schema);
@@ -75,6 +83,7 @@ Frame import_stream(ArrowArrayStream& stream, ArrowImportOptions options) {
     const ReleaseGuard<ArrowArray> batch_guard(&batch);
     importer.append(batch);
   }
+  if (kinds != nullptr) *kinds = importer.temporal_kinds();
   return importer.finish();
 }
 

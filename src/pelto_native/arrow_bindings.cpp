@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "bindings/error_translation.h"
+#include "clean/named_columns.h"
 #include "interop/arrow_type.h"
 #include "interop/frame_export.h"
 #include "interop/frame_import.h"
+#include "pelto_native/kernel_support.h"
 #include "pelto_native/registration.h"
 
 namespace py = pybind11;
@@ -49,9 +51,27 @@ T& capsule_contents(const py::capsule& capsule, const char* name) {
   return *value;
 }
 
-py::capsule export_schema(const Frame& frame) {
+// The kind of each column position, from a dict of column name to kind name.
+ColumnKinds column_kinds(const Frame& frame, const TextDict& logical) {
+  const auto mapping = text_mapping(logical, "logical");
+  std::vector<std::string> names;
+  for (const auto& entry : mapping) names.push_back(entry.first);
+  const auto positions = named_column_positions(frame, names);
+  ColumnKinds kinds(frame.num_cols());
+  for (std::size_t i = 0; i < mapping.size(); ++i) {
+    const auto kind = temporal_kind_of(std::string_view(mapping[i].second));
+    if (!kind) {
+      throw py::value_error("unknown kind '" + mapping[i].second + "' for column '" +
+                            mapping[i].first + "': use date, timestamp or timestamp[UTC]");
+    }
+    kinds[positions[i]] = kind;
+  }
+  return kinds;
+}
+
+py::capsule export_schema(const Frame& frame, const TextDict& logical) {
   auto schema = std::make_unique<ArrowSchema>();
-  export_frame_schema(frame, schema.get());
+  export_frame_schema(frame, schema.get(), column_kinds(frame, logical));
   return capsule_of(std::move(schema), kSchemaCapsule);
 }
 
@@ -63,37 +83,76 @@ std::shared_ptr<const Frame> snapshot_of(const Frame& frame) {
   return std::make_shared<const Frame>(frame);
 }
 
-py::capsule export_stream(const Frame& frame) {
+py::capsule export_stream(const Frame& frame, const TextDict& logical) {
   auto stream = std::make_unique<ArrowArrayStream>();
   const auto snapshot = snapshot_of(frame);
-  export_frame_stream(*snapshot, snapshot, stream.get());
+  export_frame_stream(*snapshot, snapshot, stream.get(), column_kinds(frame, logical));
   return capsule_of(std::move(stream), kStreamCapsule);
 }
 
-py::typing::Tuple<py::capsule, py::capsule> export_array(const Frame& frame) {
+py::typing::Tuple<py::capsule, py::capsule> export_array(const Frame& frame,
+                                                         const TextDict& logical) {
   auto array = std::make_unique<ArrowArray>();
   const auto snapshot = snapshot_of(frame);
-  export_frame_array(*snapshot, snapshot, array.get());
+  export_frame_array(*snapshot, snapshot, array.get(), column_kinds(frame, logical));
   py::capsule array_capsule = capsule_of(std::move(array), kArrayCapsule);
-  return py::make_tuple(export_schema(frame), std::move(array_capsule));
+  return py::make_tuple(export_schema(frame, logical), std::move(array_capsule));
+}
+
+// A frame with the temporal kinds of its columns, for Tables.
+struct Imported {
+  Frame frame;
+  KindsDict logical;
+};
+
+Imported imported(Frame frame, const ColumnKinds& kinds) {
+  KindsDict logical;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i]) logical[name_to_python(frame.column(i).name())] = temporal_kind_name(*kinds[i]);
+  }
+  return Imported{std::move(frame), std::move(logical)};
 }
 
 // The frame being built is private to the call, so the lock is released while the producer
 // fills its arrays (a producer may need the lock on threads of its own).
-Frame import_stream(const py::capsule& capsule, bool as_text) {
+Frame import_stream_kinds(const py::capsule& capsule, ArrowImportOptions options,
+                          ColumnKinds* kinds) {
   ArrowArrayStream& stream = capsule_contents<ArrowArrayStream>(capsule, kStreamCapsule);
   py::gil_scoped_release unlocked;
-  return pelto::import_stream(stream, {as_text});
+  return pelto::import_stream(stream, options, kinds);
+}
+
+Frame import_array_kinds(const py::capsule& schema_capsule, const py::capsule& array_capsule,
+                         ArrowImportOptions options, ColumnKinds* kinds) {
+  const ArrowSchema& schema = capsule_contents<ArrowSchema>(schema_capsule, kSchemaCapsule);
+  const ArrowArray& array = capsule_contents<ArrowArray>(array_capsule, kArrayCapsule);
+  py::gil_scoped_release unlocked;
+  FrameImporter importer(schema, options);
+  importer.append(array);
+  if (kinds != nullptr) *kinds = importer.temporal_kinds();
+  return importer.finish();
+}
+
+Frame import_stream(const py::capsule& capsule, bool as_text) {
+  return import_stream_kinds(capsule, {as_text, false}, nullptr);
 }
 
 Frame import_array(const py::capsule& schema_capsule, const py::capsule& array_capsule,
                    bool as_text) {
-  const ArrowSchema& schema = capsule_contents<ArrowSchema>(schema_capsule, kSchemaCapsule);
-  const ArrowArray& array = capsule_contents<ArrowArray>(array_capsule, kArrayCapsule);
-  py::gil_scoped_release unlocked;
-  FrameImporter importer(schema, {as_text});
-  importer.append(array);
-  return importer.finish();
+  return import_array_kinds(schema_capsule, array_capsule, {as_text, false}, nullptr);
+}
+
+Imported import_stream_typed(const py::capsule& capsule, bool as_text) {
+  ColumnKinds kinds;
+  Frame frame = import_stream_kinds(capsule, {as_text, true}, &kinds);
+  return imported(std::move(frame), kinds);
+}
+
+Imported import_array_typed(const py::capsule& schema_capsule, const py::capsule& array_capsule,
+                            bool as_text) {
+  ColumnKinds kinds;
+  Frame frame = import_array_kinds(schema_capsule, array_capsule, {as_text, true}, &kinds);
+  return imported(std::move(frame), kinds);
 }
 
 }  // namespace
@@ -106,17 +165,33 @@ void register_arrow(py::module_& module) {
       bindings::set_python_error(PyExc_TypeError, e.what());
     }
   });
-  module.def("export_schema", &export_schema, py::arg("frame"),
-             "An 'arrow_schema' capsule: the frame's columns as a struct schema.");
-  module.def("export_stream", &export_stream, py::arg("frame"),
+  const auto logical = py::arg("logical") = TextDict();
+  module.def("export_schema", &export_schema, py::arg("frame"), logical,
+             "An 'arrow_schema' capsule: the frame's columns as a struct schema; the int64 columns "
+             "named in logical ('date', 'timestamp', 'timestamp[UTC]') as date32 or "
+             "timestamp[us].");
+  module.def("export_stream", &export_stream, py::arg("frame"), logical,
              "An 'arrow_array_stream' capsule of one batch holding the whole frame.");
-  module.def("export_array", &export_array, py::arg("frame"),
+  module.def("export_array", &export_array, py::arg("frame"), logical,
              "A pair of 'arrow_schema' and 'arrow_array' capsules: the frame as a struct array.");
   module.def("import_stream", &import_stream, py::arg("stream"), py::arg("as_text") = false,
              "A new Frame from an 'arrow_array_stream' capsule, every chunk concatenated.");
   module.def("import_array", &import_array, py::arg("schema"), py::arg("array"),
              py::arg("as_text") = false,
              "A new Frame from 'arrow_schema' and 'arrow_array' capsules of a struct array.");
+  py::class_<Imported>(module, "Imported",
+                       "An imported frame, and the kind of each of its date and timestamp "
+                       "columns.")
+      .def_readonly("frame", &Imported::frame)
+      .def_readonly("logical", &Imported::logical);
+  module.def("import_stream_typed", &import_stream_typed, py::arg("stream"),
+             py::arg("as_text") = false,
+             "import_stream, with date32, date64 and timestamps of any unit read as int64 days "
+             "or microseconds; logical gives their kinds (a zoned timestamp is 'timestamp[UTC]').");
+  module.def("import_array_typed", &import_array_typed, py::arg("schema"), py::arg("array"),
+             py::arg("as_text") = false,
+             "import_array, with dates and timestamps as in "
+             "import_stream_typed.");
 }
 
 }  // namespace pelto::native

@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings/error_translation.h"
+#include "pelto_native/kernel_support.h"
 #include "pelto_native/registration.h"
 
 PYBIND11_MODULE(_native, module) {
@@ -14,6 +15,12 @@ PYBIND11_MODULE(_native, module) {
   pelto::native::register_arrow(module);
   pelto::native::register_cell_counts(module);
   pelto::native::register_csv_writer(module);
-  pelto::native::register_name_bytes(module);
   pelto::native::register_partitions(module);
+  pelto::native::register_unknown_column_error();
+  pelto::native::register_row_selection(module);
+  pelto::native::register_cast(module);
+  pelto::native::register_numbers(module);
+  pelto::native::register_dates(module);
+  pelto::native::register_replace(module);
+  pelto::native::register_profile(module);
 }

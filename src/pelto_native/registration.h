@@ -8,11 +8,16 @@ namespace pelto::native {
 void register_arrow(pybind11::module_& module);
 // Cell and null counts for the report of the pelto command.
 void register_cell_counts(pybind11::module_& module);
-// Column names as bytes, for previews of names that are not UTF-8.
-void register_name_bytes(pybind11::module_& module);
 // write_csv and the descriptor writer used by the pelto command.
 void register_csv_writer(pybind11::module_& module);
 // Partitioned CSV reads and row keys, for pelto.dask.
 void register_partitions(pybind11::module_& module);
+// The Table's column operations: row selection, value conversions, replacement, profiles.
+void register_row_selection(pybind11::module_& module);
+void register_cast(pybind11::module_& module);
+void register_numbers(pybind11::module_& module);
+void register_dates(pybind11::module_& module);
+void register_replace(pybind11::module_& module);
+void register_profile(pybind11::module_& module);
 
 }  // namespace pelto::native

@@ -129,7 +129,7 @@ def test_nested_types_are_refused_even_as_text():
 def test_bad_inputs_raise_clear_errors():
     with pytest.raises(TypeError, match="from_arrow expects an object"):
         pelto.from_arrow([1, 2])
-    with pytest.raises(TypeError, match="to_arrow expects a Frame"):
+    with pytest.raises(TypeError, match="to_arrow expects a pelto.Table or a _pelto_cpp.Frame"):
         pelto.to_arrow({"a": [1]})
     with pytest.raises(TypeError, match="must be a table"):
         pelto.from_arrow(pa.array([1, 2]))

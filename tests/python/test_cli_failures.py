@@ -56,7 +56,7 @@ FAILURES = [
     ({"s.csv": GOOD}, ["clean", "{tmp}/s.csv", "-o", "{tmp}/out/x.csv", "--strip=a,nosuch"],
      "{tmp}/s.csv: --strip=a,nosuch: Column not found: nosuch"),
     ({"s.csv": GOOD}, ["clean", "{tmp}/s.csv", "-o", "{tmp}/out/x.csv", "--rename", "a=b"],
-     "{tmp}/s.csv: --rename a=b: two columns would be named 'b'"),
+     "{tmp}/s.csv: --rename a=b: rename would give two columns the name 'b'"),
     ({"s.csv": GOOD}, ["clean", "{tmp}/s.csv", "-o", "{tmp}/out/missing/x.parquet"],
      "{tmp}/s.csv: Cannot write file: {tmp}/out/missing/x.parquet: No such file or directory"),
     ({"s.csv": GOOD}, ["clean", "{tmp}/s.csv", "-o", "{tmp}/out/missing/x.csv"],

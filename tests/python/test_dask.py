@@ -199,6 +199,8 @@ def test_argument_errors(synchronous, files):
         (lambda: pdask.clean(ddf.head(2, compute=False), []), TypeError, "read_csv"),
         (lambda: pdask.clean(ddf, [(_pelto_cpp.drop_nulls, {"subset": ["nope"]})]), IndexError,
          "Column not found: nope"),
+        (lambda: pdask.clean(ddf, ["head"]), ValueError, "'head' is not a Table method"),
+        (lambda: pdask.clean(ddf, [("strip", {"columns": ["nope"]})]), KeyError, "nope"),
         (lambda: pdask.drop_duplicates(ddf, keep="First"), ValueError, "keep must be"),
         (lambda: pdask.drop_duplicates(ddf, subset=["nope"]), IndexError, "Column not found"),
     ]

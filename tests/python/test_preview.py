@@ -3,7 +3,7 @@ import _pelto_cpp
 import pytest
 
 import pelto
-from pelto.preview import MAX_CELL_WIDTH
+from pelto.preview import MAX_CELL_WIDTH, MAX_COLUMNS, display_width
 
 
 @pytest.fixture
@@ -51,7 +51,7 @@ def test_negative_row_count_is_refused(frame):
 
 def test_repeated_names_short_columns_and_undecodable_text(tmp_path):
     # Columns reached by position keep both namesakes; a short column shows empty cells;
-    # bytes that are not UTF-8 are marked rather than raising.
+    # bytes that are not UTF-8 show as escapes rather than raising, in names too.
     path = tmp_path / "latin1.csv"
     path.write_bytes(b"a\ncaf\xe9\nok\n")
     frame = _pelto_cpp.CsvReader(_pelto_cpp.CsvConfig()).read(str(path))
@@ -62,9 +62,43 @@ def test_repeated_names_short_columns_and_undecodable_text(tmp_path):
     frame.add_column(_pelto_cpp.Column("short", _pelto_cpp.INT64))
     shown = pelto.preview(frame)
     assert shown.names == ("a", "a", "short")
-    assert shown.rows[0] == ("<not UTF-8>", "1", "")
+    assert shown.rows[0] == ("'caf\\xe9'", "1", "")
     assert shown.rows[1] == ("'ok'", "2", "")
+    path.write_bytes(b"caf\xe9\n1\n")
+    named = pelto.preview(_pelto_cpp.CsvReader().read(str(path)))
+    assert named.names == ("caf\\xe9",)
+    assert "caf\\xe9" in repr(named) and "caf\\xe9" in named._repr_html_()
 
 
 def test_empty_frame():
     assert repr(pelto.preview(_pelto_cpp.Frame())) == "shape: (0, 0)"
+
+
+def test_wide_tables_hide_middle_columns():
+    names = [f"c{i}" for i in range(MAX_COLUMNS + 3)]
+    table = pelto.Table.from_dict({name: [i] for i, name in enumerate(names)})
+    shown = pelto.preview(table)
+    half = MAX_COLUMNS // 2
+    assert shown.names == tuple(names[:half] + names[-half:])
+    header = [cell.strip() for cell in repr(shown).splitlines()[1].split("|")]
+    assert header == names[:half] + ["…"] + names[-half:]
+    assert shown._repr_html_().count("<th>") == MAX_COLUMNS + 1
+    assert repr(shown).splitlines()[4].split("|")[half].strip() == "…"
+
+
+def test_wide_characters_keep_columns_aligned():
+    table = pelto.Table.from_dict({"名前": ["東京都", "ab"], "n": [1, 22],
+                                   "line": ["a\nb", "é"]})
+    lines = repr(table).splitlines()
+    # Every row's separators stand at the same terminal places: wide characters take two.
+    assert len({tuple(_separator_places(line)) for line in lines[1:3] + lines[4:6]}) == 1
+    assert "'a\\nb'" in lines[4]  # a line end stays inside its cell
+
+
+def _separator_places(line):
+    places, place = [], 0
+    for char in line:
+        if char == "|":
+            places.append(place)
+        place += display_width(char)
+    return places

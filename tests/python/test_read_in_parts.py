@@ -47,14 +47,14 @@ def messy_rows(count, text=True):
 def test_frame_is_the_plain_reads(tmp_path, small_parts, config, threads, text):
     path = tmp_path / "messy.csv"
     path.write_text(messy_rows(500, text), newline="")
-    assert snapshot(pelto.read_csv(path, config, threads=threads)) == snapshot(plain(path, config))
+    assert snapshot(pelto.read_csv(path, config, threads=threads).frame) == snapshot(plain(path, config))
 
 
 def test_one_thread_small_files_and_row_limits_read_plainly(tmp_path, small_parts):
     path = tmp_path / "messy.csv"
     path.write_text(messy_rows(50), newline="")
     for config, threads in [(make_config(), 1), (make_config(nrows=3), 4)]:
-        assert snapshot(pelto.read_csv(path, config, threads=threads)) == snapshot(
+        assert snapshot(pelto.read_csv(path, config, threads=threads).frame) == snapshot(
             plain(path, config))
     with pytest.raises(ValueError, match="threads must be at least 1"):
         pelto.read_csv(path, threads=0)

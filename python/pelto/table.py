@@ -1,0 +1,525 @@
+"""`pelto.Table`: the immutable table users hold, over a `_pelto_cpp.Frame`.
+
+Every method returns a new Table whose untouched columns share their storage with this one;
+the work runs in `_pelto_cpp` and `pelto._native` over the column storage. Dates and timestamps
+are int64 columns whose logical kind the Table records by column name.
+"""
+from __future__ import annotations
+
+import datetime as dt
+import os
+from collections import Counter
+from collections.abc import Callable, Iterable, Mapping, Sequence
+from typing import Any, TypeVar
+
+import numpy as np
+
+import _pelto_cpp as core
+from pelto import _native, _temporal
+from pelto._frames import name_text
+from pelto._names import clean_names
+from pelto.arrow import ArrowFrame, from_arrow
+from pelto.csv_output import write_csv
+from pelto.interchange import to_pandas, to_polars, write_parquet
+from pelto.preview import preview
+
+__all__ = ["Table"]
+
+Columns = str | Sequence[str] | None
+_NOT_FOUND = "Column not found: "
+_CAST_TARGETS = ("string", "int64", "float64", "bool")
+_ERRORS = ("raise", "null")
+_TYPE_NAMES = {core.STRING: "string", core.INT64: "int64", core.FLOAT64: "float64",
+               core.BOOL: "bool", core.NULL_TYPE: "null"}
+_Result = TypeVar("_Result")
+
+
+def _core(transform: Callable[..., _Result], *args: Any, **kwargs: Any) -> _Result:
+    """Calls a transform of the module, whose unknown column is an IndexError, and raises the
+    KeyError a Table method raises instead."""
+    try:
+        return transform(*args, **kwargs)
+    except IndexError as error:
+        message = str(error)
+        if message.startswith(_NOT_FOUND):
+            raise KeyError(message[len(_NOT_FOUND):]) from None
+        raise
+
+
+def _column_list(columns: Columns) -> list[str] | None:
+    """None (every column), one name, or a sequence of names, as a list of names."""
+    if columns is None:
+        return None
+    return [columns] if isinstance(columns, str) else list(columns)
+
+
+def _errors_null(errors: str) -> bool:
+    if errors not in _ERRORS:
+        raise ValueError(f"errors must be 'raise' or 'null', not {errors!r}")
+    return errors == "null"
+
+
+def _plain(value: Any) -> Any:
+    """A NumPy scalar as the Python value it holds; the module would take it for no value."""
+    return value.item() if isinstance(value, np.generic) else value
+
+
+class Table:
+    """An immutable table of named, typed columns.
+
+    Build one with `pelto.read_csv`, `pelto.read_parquet`, `Table.from_dict`,
+    `Table.from_arrow` or `Table(frame)`; every method returns a new Table.
+    """
+
+    __slots__ = ("_frame", "_kinds")
+    _frame: core.Frame
+    _kinds: Mapping[str, str]
+
+    def __init__(self, frame: core.Frame | Table) -> None:
+        if isinstance(frame, Table):
+            self._frame, self._kinds = frame._frame, frame._kinds
+        elif isinstance(frame, core.Frame):
+            self._frame, self._kinds = frame, {}
+        else:
+            raise TypeError(f"Table expects a _pelto_cpp.Frame, not {type(frame).__name__}")
+
+    @classmethod
+    def _of(cls, frame: core.Frame, kinds: Mapping[str, str]) -> Table:
+        # The fast path of every method: no checks, and the kinds mapping is never changed
+        # after it is made, so tables share it.
+        table = object.__new__(cls)
+        table._frame = frame
+        table._kinds = kinds
+        return table
+
+    def _with(self, frame: core.Frame) -> Table:
+        """A result with the same columns, names and kinds as this table."""
+        return Table._of(frame, self._kinds)
+
+    # -----------------------------------------------------------------------------------------
+    # Building
+
+    @classmethod
+    def from_dict(cls, data: Mapping[str, Iterable[Any]],
+                  dtype_hints: Mapping[str, core.DType] | None = None) -> Table:
+        """A table of Python lists (None is a null). A column's type comes from its hint or its
+        first value that is not None; a column of `datetime.date` values is a date column, one
+        of `datetime.datetime` values a timestamp (UTC when its values carry a time zone)."""
+        columns: dict[str, Any] = {}
+        kinds: dict[str, str] = {}
+        for name, values in data.items():
+            values = list(values)
+            kind = _temporal_kind(values)
+            if kind is not None:
+                values = _temporal_storage(name, kind, values)
+                kinds[name] = kind
+            columns[name] = values
+        hints = dict(dtype_hints or {})
+        hints.update({name: core.INT64 for name in kinds})
+        return cls._of(core.Frame.from_dict(columns, hints), kinds)
+
+    @classmethod
+    def from_arrow(cls, data: Any, *, as_text: bool = False) -> Table:
+        """A table of any object that implements ``__arrow_c_stream__`` or
+        ``__arrow_c_array__`` (pyarrow, polars, pandas, DuckDB); types as in
+        `pelto.from_arrow`."""
+        return cls._of(from_arrow(data, as_text=as_text), {})
+
+    # -----------------------------------------------------------------------------------------
+    # Looking
+
+    @property
+    def frame(self) -> core.Frame:
+        """The `_pelto_cpp.Frame` beneath: dates and timestamps are its int64 columns."""
+        return self._frame
+
+    @property
+    def shape(self) -> tuple[int, int]:
+        return self._frame.shape()
+
+    @property
+    def columns(self) -> list[str]:
+        """The column names in order; bytes of a name that are not UTF-8 as backslash escapes
+        (`clean_names()` makes such names usable)."""
+        try:
+            return self._frame.column_names()
+        except UnicodeDecodeError:
+            return [name for name, _ in self._types()]
+
+    @property
+    def dtypes(self) -> dict[str, str]:
+        """Each column's type in column order: string, int64, float64, bool, date, timestamp
+        (or null, for a column of the null type from Arrow)."""
+        return dict(self._types())
+
+    def _types(self) -> list[tuple[str, str]]:
+        """(name, type) of every column by position; repeated names each keep their entry."""
+        frame = self._frame
+        types = []
+        for i in range(frame.num_cols()):
+            column = frame.column_by_index(i)
+            name = name_text(column)
+            kind = self._kinds.get(name)
+            types.append((name, _temporal.type_name(kind) if kind else _TYPE_NAMES[column.dtype()]))
+        return types
+
+    def __len__(self) -> int:
+        return self._frame.num_rows()
+
+    def head(self, n: int = 5) -> Table:
+        """The first n rows; a negative n leaves out the last -n rows."""
+        rows = self._frame.num_rows()
+        stop = min(n, rows) if n >= 0 else max(rows + n, 0)
+        return self._with(_native.take_range(self._frame, 0, stop))
+
+    def tail(self, n: int = 5) -> Table:
+        """The last n rows; a negative n leaves out the first -n rows."""
+        rows = self._frame.num_rows()
+        start = max(rows - n, 0) if n >= 0 else min(-n, rows)
+        return self._with(_native.take_range(self._frame, start, rows))
+
+    def _column(self, name: str) -> core.Column:
+        return _core(self._frame.column_by_name, name)
+
+    def to_list(self, column: str) -> list[Any]:
+        """The column's values as Python values, None for nulls (dates as `datetime.date`,
+        timestamps as `datetime.datetime`, timezone-aware for UTC columns)."""
+        values = self._column(column).to_python_list()
+        kind = self._kinds.get(column)
+        if kind:
+            return [_temporal.from_storage(kind, value) for value in values]
+        return values
+
+    def to_numpy(self, column: str) -> np.ndarray:
+        """The column as a NumPy array. Without nulls, numbers, dates and timestamps are a
+        read-only view of the table's memory; with nulls, a copy holding NaN (integers become
+        float64) or NaT. Text, and bools with nulls, are object arrays with None for nulls."""
+        stored = self._column(column)
+        nulls = stored.get_null_mask()
+        has_nulls = bool(nulls.any())
+        dtype = stored.dtype()
+        kind = self._kinds.get(column)
+        if kind:
+            values = _readonly(stored.to_numpy_int())
+            return _temporal.to_numpy(kind, values, nulls if has_nulls else None)
+        if dtype in (core.INT64, core.FLOAT64):
+            values = stored.to_numpy_int() if dtype == core.INT64 else stored.to_numpy_float()
+            if not has_nulls:
+                return _readonly(values)
+            with_nan = values.astype(np.float64)
+            with_nan[nulls] = np.nan
+            return with_nan
+        if dtype == core.BOOL and not has_nulls:
+            return stored.to_numpy_bool()
+        return np.array(stored.to_python_list(), dtype=object)
+
+    def __repr__(self) -> str:
+        return repr(preview(self))
+
+    def _repr_html_(self) -> str:
+        return preview(self)._repr_html_()
+
+    # -----------------------------------------------------------------------------------------
+    # Rows and columns
+
+    def drop_nulls(self, subset: Columns = None) -> Table:
+        """Without the rows that have a null in any of `subset` (default: every column)."""
+        return self._with(_core(core.drop_nulls, self._frame, _column_list(subset)))
+
+    def drop_duplicates(self, subset: Columns = None, keep: str = "first") -> Table:
+        """Without repeated rows over `subset`: "first", "last" or "none" of each group stays,
+        in row order."""
+        return self._with(_core(core.drop_duplicates, self._frame, _column_list(subset), keep))
+
+    def filter(self, mask: str | Sequence[bool] | np.ndarray) -> Table:
+        """The rows where `mask` is true: a sequence or NumPy array of bools, one per row, or
+        the name of a bool column (a null there keeps no row)."""
+        if isinstance(mask, str):
+            return self._with(_native.filter_by_column(self._frame, mask))
+        bools = np.asarray(mask)
+        if bools.size == 0:
+            bools = bools.astype(np.bool_)  # an empty list is float64 to NumPy
+        if bools.dtype != np.bool_ or bools.ndim != 1:
+            raise TypeError("filter takes a column name or a one-dimensional sequence of bools, "
+                            f"not an array of {bools.dtype} with {bools.ndim} dimensions")
+        return self._with(_native.filter_rows(self._frame, bools))
+
+    def select(self, columns: str | Sequence[str]) -> Table:
+        """These columns, in this order."""
+        names = _column_list(columns) or []
+        if len(set(names)) < len(names):
+            repeated = next(name for name in names if names.count(name) > 1)
+            raise ValueError(f"column {repeated!r} is selected twice")
+        frame = core.Frame()
+        for name in names:
+            frame.add_column(self._column(name))  # shares the column's storage
+        return Table._of(frame, _kinds_of(self._kinds, names))
+
+    def drop(self, columns: str | Sequence[str]) -> Table:
+        """Every column but these."""
+        dropped = set(_column_list(columns) or [])
+        names = self.columns
+        _check_known(dropped, names, _column_list(columns) or [])
+        frame = core.Frame()
+        for i, name in enumerate(names):
+            if name not in dropped:
+                frame.add_column(self._frame.column_by_index(i))
+        return Table._of(frame, _kinds_of(self._kinds, frame.column_names()))
+
+    def rename(self, mapping: Mapping[str, str]) -> Table:
+        """Columns renamed all at once (a swap is fine). An unknown name is a KeyError; a
+        result holding two columns of one name, or an empty name, is a ValueError."""
+        names = self.columns
+        _check_known(mapping, names, list(mapping))
+        for new in mapping.values():
+            if not isinstance(new, str):
+                raise TypeError(f"new column names are str, not {type(new).__name__}")
+            if not new:
+                raise ValueError("a column name cannot be empty")
+        renamed = [mapping.get(name, name) for name in names]
+        if len(set(renamed)) < len(renamed):
+            _check_no_new_repeats(names, renamed)
+        kinds = {mapping.get(name, name): kind for name, kind in self._kinds.items()}
+        return Table._of(core.rename_columns(self._frame, dict(mapping)), kinds)
+
+    def clean_names(self) -> Table:
+        """Names in lower snake case ("Postal Code" -> postal_code, "Sub-Category" ->
+        sub_category); an empty name becomes column_<position>, repeats get _2, _3, ..."""
+        frame = self._frame
+        columns = [frame.column_by_index(i) for i in range(frame.num_cols())]
+        old = [name_text(column) for column in columns]
+        new = clean_names(old)
+        kinds = {new[old.index(name)]: kind for name, kind in self._kinds.items() if name in old}
+        renamed = core.Frame()
+        for column, name in zip(columns, new):
+            renamed.add_column(_renamed(column, name))
+        return Table._of(renamed, kinds)
+
+    # -----------------------------------------------------------------------------------------
+    # Values
+
+    def fill_nulls(self, value: Any) -> Table:
+        """Nulls filled: one value into every column whose type takes it (an int fills int64
+        and float64 columns, a str text columns, a `datetime.date` date columns), or a mapping
+        of column name to value, where a value the column's type does not take is a
+        TypeError."""
+        frame = self._frame
+        if isinstance(value, Mapping):
+            types = self.dtypes
+            _check_known(value, list(types), list(value))
+            for name, fill in value.items():
+                fill = _plain(fill)
+                if fill is None:
+                    continue
+                if not _fits(types[name], self._kinds.get(name), fill):
+                    raise TypeError(f"fill value {fill!r} does not fit column {name!r} of type "
+                                    f"{types[name]}")
+                stored = _temporal.to_storage(self._kinds.get(name, ""), fill)
+                frame = core.fill_nulls(frame, stored, [name])
+            return self._with(frame)
+        value = _plain(value)
+        if value is None:
+            return self
+        types = self.dtypes
+        for kind in (None, *_temporal.KINDS):
+            names = [name for name, type_name in types.items()
+                     if self._kinds.get(name) == kind and _fits(type_name, kind, value)]
+            if names:
+                frame = core.fill_nulls(frame, _temporal.to_storage(kind or "", value), names)
+        return self._with(frame)
+
+    def strip(self, columns: Columns = None) -> Table:
+        """Text with spaces, tabs, CR and LF cut from both ends (default: every text column)."""
+        return self._with(_core(core.strip_whitespace, self._frame, _column_list(columns)))
+
+    def lower(self, columns: Columns = None) -> Table:
+        return self._case(columns, "lower")
+
+    def upper(self, columns: Columns = None) -> Table:
+        return self._case(columns, "upper")
+
+    def title(self, columns: Columns = None) -> Table:
+        """Each word's first letter upper case, the others lower (ASCII letters only)."""
+        return self._case(columns, "title")
+
+    def _case(self, columns: Columns, case: str) -> Table:
+        return self._with(_core(core.normalize_case, self._frame, _column_list(columns), case))
+
+    def replace(self, columns: str | Sequence[str], mapping: Mapping[Any, Any]) -> Table:
+        """Exact values replaced in these columns: keys and values are values of the column's
+        type (a `datetime.date` in a date column); a value of None makes a null, a key of None
+        replaces nulls."""
+        names = _column_list(columns) or []
+        plain = [name for name in names if name not in self._kinds]
+        frame = self._frame
+        if plain:
+            frame = _native.replace_values(frame, plain, dict(mapping))
+        for name in names:
+            kind = self._kinds.get(name)
+            if kind:
+                stored = {_temporal.to_storage(kind, key): _temporal.to_storage(kind, value)
+                          for key, value in mapping.items()}
+                frame = _native.replace_values(frame, [name], stored)
+        return self._with(frame)
+
+    def cast(self, mapping: Mapping[str, str], errors: str = "raise") -> Table:
+        """Columns converted to "string", "int64", "float64" or "bool". Strict: a cell's whole
+        text (spaces around it allowed) must be a number of the target type, or true / false
+        for bool; otherwise a ValueError naming column, row and text, or with errors="null" a
+        null. Floats become the shortest text that reads back the same. A date or timestamp
+        cast to string is ISO 8601 text; to a number, its stored days or microseconds."""
+        errors_null = _errors_null(errors)
+        for name, target in mapping.items():
+            if target not in _CAST_TARGETS:
+                raise ValueError(f"cast target for column {name!r} must be one of "
+                                 f"{', '.join(_CAST_TARGETS)}, not {target!r}")
+        frame = self._frame
+        dated = {name: self._kinds[name] for name, target in mapping.items()
+                 if target == "string" and name in self._kinds}
+        if dated:
+            frame = _native.format_temporal(frame, dated)
+        rest = {name: target for name, target in mapping.items() if name not in dated}
+        if rest:
+            frame = _native.cast_strict(frame, rest, errors_null).frame
+        return Table._of(frame, _without(self._kinds, mapping))
+
+    def parse_numbers(self, columns: str | Sequence[str], thousands: str = ",",
+                      decimal: str = ".", errors: str = "raise") -> Table:
+        """Text such as 1,234.50, $1,234.50, -€3, (12.00), 12% or 1e5 as numbers: int64 when
+        every cell is a whole number written without decimals, exponent or percent, otherwise
+        float64. Thousands separators stand only between groups of three digits."""
+        names = _column_list(columns) or []
+        result = _native.parse_numbers(self._frame, names, thousands, decimal,
+                                       _errors_null(errors))
+        return Table._of(result.frame, _without(self._kinds, names))
+
+    def parse_dates(self, columns: str | Sequence[str],
+                    format: str | Sequence[str] | None = None,  # noqa: A002 - the users' word
+                    errors: str = "raise") -> Table:
+        """Text as dates or timestamps: ISO 8601 by default, or strftime formats (one, or a
+        list tried in order). A column without times is a date column; otherwise a timestamp
+        in microseconds, in UTC when any cell had an offset."""
+        names = _column_list(columns) or []
+        formats = [format] if isinstance(format, str) else (
+            None if format is None else list(format))
+        result = _native.parse_dates(self._frame, names, formats, _errors_null(errors))
+        kinds = {**_without(self._kinds, names), **result.kinds}
+        return Table._of(result.frame, kinds)
+
+    def profile(self) -> Table:
+        """A row per column: column, type, nulls, distinct, min, max, top (the most frequent
+        value), top_count and a hint on what to clean."""
+        from pelto._profile import profile  # the profile builds Tables itself
+
+        return profile(self._frame, self._types(), self._kinds)
+
+    # -----------------------------------------------------------------------------------------
+    # Exchange
+
+    def to_arrow(self) -> ArrowFrame:
+        """The table for any Arrow consumer (pyarrow, polars, pandas, DuckDB), dates as date32
+        and timestamps as timestamp[us] (with a UTC zone where the column has one)."""
+        return ArrowFrame(self._frame, self._kinds)
+
+    def __arrow_c_schema__(self) -> object:
+        return self.to_arrow().__arrow_c_schema__()
+
+    def __arrow_c_stream__(self, requested_schema: object | None = None) -> object:
+        return self.to_arrow().__arrow_c_stream__(requested_schema)
+
+    def to_pandas(self) -> Any:
+        return to_pandas(self)
+
+    def to_polars(self) -> Any:
+        return to_polars(self)
+
+    def write_csv(self, path: str | os.PathLike[str], delimiter: str = ",",
+                  header: bool = True) -> None:
+        """Writes the table as CSV; dates and timestamps as ISO 8601 text."""
+        write_csv(self, path, delimiter, header)
+
+    def write_parquet(self, path: str | os.PathLike[str], **options: Any) -> None:
+        write_parquet(self, path, **options)
+
+
+# ---------------------------------------------------------------------------------------------
+# Helpers of the methods above: O(columns) work on names and kinds
+
+
+def _check_known(given: Iterable[str], names: list[str], in_order: list[str]) -> None:
+    """A KeyError naming the first of `in_order` that is not a column."""
+    known = set(names)
+    if not known.issuperset(given):
+        raise KeyError(next(name for name in in_order if name not in known))
+
+
+def _check_no_new_repeats(names: list[str], renamed: list[str]) -> None:
+    """A ValueError for a name the rename gives to two columns (names that repeated before
+    the rename, as a file's header may, are left as they were)."""
+    before, after = Counter(names), Counter(renamed)
+    for name in renamed:
+        if after[name] > max(before[name], 1):
+            raise ValueError(f"rename would give two columns the name {name!r}")
+
+
+def _kinds_of(kinds: Mapping[str, str], names: Iterable[str]) -> Mapping[str, str]:
+    return {name: kinds[name] for name in names if name in kinds} if kinds else kinds
+
+
+def _without(kinds: Mapping[str, str], names: Iterable[str]) -> Mapping[str, str]:
+    if not kinds:
+        return kinds
+    gone = set(names)
+    return {name: kind for name, kind in kinds.items() if name not in gone}
+
+
+def _fits(type_name: str, kind: str | None, value: Any) -> bool:
+    """Whether a fill value belongs in a column of this type without a lossy conversion."""
+    if kind:
+        return _temporal.fits(kind, value)
+    if isinstance(value, bool):
+        return type_name == "bool"
+    if isinstance(value, int):
+        return type_name in ("int64", "float64")
+    if isinstance(value, float):
+        return type_name == "float64"
+    return isinstance(value, str) and type_name == "string"
+
+
+def _readonly(values: np.ndarray) -> np.ndarray:
+    values.flags.writeable = False
+    return values
+
+
+def _renamed(column: core.Column, name: str) -> core.Column:
+    """The column under a new name, sharing its storage. Renaming in a one-column frame
+    reaches it by position, so repeated names and names that are not UTF-8 rename too."""
+    single = core.Frame()
+    single.add_column(column)
+    return core.rename_columns(single, {_raw_name(column): name}).column_by_index(0)
+
+
+def _raw_name(column: core.Column) -> Any:
+    try:
+        return column.name()
+    except UnicodeDecodeError as error:
+        return bytes(error.object)  # the module takes names as bytes too
+
+
+def _temporal_kind(values: list[Any]) -> str | None:
+    first = next((value for value in values if value is not None), None)
+    if isinstance(first, dt.datetime):
+        return _temporal.TIMESTAMP_UTC if first.tzinfo is not None else _temporal.TIMESTAMP
+    if isinstance(first, dt.date):
+        return _temporal.DATE
+    return None
+
+
+def _temporal_storage(name: str, kind: str, values: list[Any]) -> list[int | None]:
+    stored: list[int | None] = []
+    for row, value in enumerate(values):
+        if value is not None and not _temporal.fits(kind, value):
+            raise TypeError(f"column {name!r}, row {row}: {value!r} is not a "
+                            f"{'date' if kind == _temporal.DATE else 'datetime'}")
+        stored.append(None if value is None else _temporal.to_storage(kind, value))
+    return stored

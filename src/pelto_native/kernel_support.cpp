@@ -1,0 +1,51 @@
+// Shared pieces of the column operation bindings.
+#include "pelto_native/kernel_support.h"
+
+#include "bindings/error_translation.h"
+#include "clean/named_columns.h"
+
+namespace py = pybind11;
+
+namespace pelto::native {
+
+std::vector<std::pair<std::string, std::string>> text_mapping(const py::dict& mapping,
+                                                              const char* what) {
+  std::vector<std::pair<std::string, std::string>> items;
+  items.reserve(mapping.size());
+  for (const auto& [key, value] : mapping) {
+    if (!py::isinstance<py::str>(key) || !py::isinstance<py::str>(value)) {
+      throw py::type_error(std::string(what) + " must map str to str");
+    }
+    items.emplace_back(key.cast<std::string>(), value.cast<std::string>());
+  }
+  return items;
+}
+
+py::str name_to_python(const std::string& name) {
+  PyObject* const text =
+      PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), "surrogateescape");
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+CountsDict counts_dict(const std::vector<std::pair<std::string, std::uint64_t>>& counts) {
+  CountsDict result;
+  for (const auto& [name, count] : counts) result[name_to_python(name)] = count;
+  return result;
+}
+
+void register_unknown_column_error() {
+  py::register_local_exception_translator([](std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const UnknownColumn& e) {
+      try {
+        PyErr_SetObject(PyExc_KeyError, name_to_python(e.name()).ptr());
+      } catch (py::error_already_set& failed) {
+        failed.restore();
+      }
+    }
+  });
+}
+
+}  // namespace pelto::native

@@ -1,0 +1,45 @@
+// What the bindings of the package's column operations share: running a core operation on a
+// frame without the interpreter lock, reading Python mappings in their order, and the
+// KeyError that names an unknown column.
+#pragma once
+
+#include <pybind11/pybind11.h>
+#include <pybind11/typing.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/frame.h"
+
+namespace pelto::native {
+
+// Runs work(frame) with the lock released, on a copy taken under the lock that shares the
+// frame's storage: appends from other threads then give the frame new storage and never
+// reach the storage being read.
+template <class Work>
+auto unlocked_on(const Frame& frame, const Work& work) {
+  const Frame snapshot = frame;
+  const pybind11::gil_scoped_release unlocked;
+  return work(snapshot);
+}
+
+// The items of a dict of str to str, in the dict's order.
+std::vector<std::pair<std::string, std::string>> text_mapping(const pybind11::dict& mapping,
+                                                              const char* what);
+
+// A column name as Python text; bytes that are not UTF-8 become surrogate escapes (names
+// read from a file need not be UTF-8, and a name must never make a result fail).
+pybind11::str name_to_python(const std::string& name);
+
+using CountsDict = pybind11::typing::Dict<pybind11::str, pybind11::int_>;
+using KindsDict = pybind11::typing::Dict<pybind11::str, pybind11::str>;
+using TextDict = pybind11::typing::Dict<pybind11::str, pybind11::str>;
+
+// A dict of str to int from pairs, in their order.
+CountsDict counts_dict(const std::vector<std::pair<std::string, std::uint64_t>>& counts);
+
+// UnknownColumn raises KeyError(name).
+void register_unknown_column_error();
+
+}  // namespace pelto::native

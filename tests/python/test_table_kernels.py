@@ -1,0 +1,108 @@
+"""Row selection, replacement and profiles of pelto._native: the Table's column operations."""
+import math
+
+import numpy as np
+import pytest
+
+import _pelto_cpp
+from pelto import _native
+
+
+def frame(**columns):
+    return _pelto_cpp.Frame.from_dict(columns)
+
+
+def rows(result):
+    names = result.column_names()
+    columns = [result.column_by_name(n).to_python_list() for n in names]
+    return [dict(zip(names, cells)) for cells in zip(*columns)]
+
+
+SAMPLE = dict(id=[1, 2, None, 4, 5], name=["a", None, "c", "d", "e"], ok=[True, None, False, True, True])
+
+
+def test_filter_rows_keeps_masked_rows_in_order():
+    source = frame(**SAMPLE)
+    mask = np.array([True, False, True, False, True])
+    assert [r["id"] for r in rows(_native.filter_rows(source, mask))] == [1, None, 5]
+    assert [r["name"] for r in rows(_native.filter_rows(source, mask[::-1].copy()))] == ["a", "c", "e"]
+    assert _native.filter_rows(source, [False] * 5).dtypes() == source.dtypes()
+
+
+@pytest.mark.parametrize("mask, error, message", [
+    (np.array([True, False, True]), ValueError, "filter mask has 3 values for a table of 5 rows"),
+    (np.ones((5, 1), dtype=bool), ValueError, "one-dimensional"),
+    (np.array([1, 0, 1, 0, 1]), TypeError, None),
+])
+def test_filter_rows_refuses_masks_that_do_not_fit(mask, error, message):
+    with pytest.raises(error, match=message):
+        _native.filter_rows(frame(**SAMPLE), mask)
+
+
+def test_filter_by_column_drops_nulls_and_needs_bool():
+    source = frame(**SAMPLE)
+    assert [r["id"] for r in rows(_native.filter_by_column(source, "ok"))] == [1, 4, 5]
+    with pytest.raises(ValueError, match="column 'id' is int64, not bool"):
+        _native.filter_by_column(source, "id")
+    with pytest.raises(KeyError) as error:
+        _native.filter_by_column(source, "missing")
+    assert error.value.args == ("missing",)
+
+
+@pytest.mark.parametrize("start, stop, expected", [(0, 2, [1, 2]), (3, 99, [4, 5]), (9, 12, []),
+                                                   (4, 2, []), (0, 5, [1, 2, None, 4, 5])])
+def test_take_range_clamps(start, stop, expected):
+    assert [r["id"] for r in rows(_native.take_range(frame(**SAMPLE), start, stop))] == expected
+
+
+def test_replace_values_per_column_type():
+    source = frame(s=["N/A", "a", None], i=[1, 2, None], x=[0.5, math.nan, 2.0], b=[True, False, None])
+    replaced = _native.replace_values(source, ["s"], {"N/A": None, None: "missing", "a": "A"})
+    assert replaced.column_by_name("s").to_python_list() == [None, "A", "missing"]
+    replaced = _native.replace_values(source, ["i", "x"], {2: 20, None: 0})
+    assert replaced.column_by_name("i").to_python_list() == [1, 20, 0]
+    x = replaced.column_by_name("x").to_python_list()
+    assert x[0] == 0.5 and math.isnan(x[1]) and x[2] == 20.0
+    replaced = _native.replace_values(source, ["x"], {math.nan: None, 0.5: 1})
+    assert replaced.column_by_name("x").to_python_list() == [1.0, None, 2.0]
+    replaced = _native.replace_values(source, ["b"], {True: False, None: True})
+    assert replaced.column_by_name("b").to_python_list() == [False, False, True]
+
+
+@pytest.mark.parametrize("columns, mapping", [
+    (["i"], {"1": 2}), (["i"], {1: "2"}), (["i"], {True: 1}), (["s"], {1: "a"}),
+    (["b"], {1: True}), (["x"], {"0.5": 1.0}), (["s", "i"], {"a": "b"}),
+])
+def test_replace_values_of_another_type_name_the_column(columns, mapping):
+    source = frame(s=["a"], i=[1], x=[0.5], b=[True])
+    with pytest.raises(TypeError, match=f"column '{columns[-1]}' is"):
+        _native.replace_values(source, columns, mapping)
+
+
+def test_profile_columns():
+    source = frame(
+        price=["$1,200", "NA", "3", "3", None, "n/a ", "abc", "4"],
+        when=["2023-01-15", "2023-01-16", None, None, None, None, None, "2023-02-30"],
+        n=[3, 1, 2, 3, None, 3, 1, 2],
+        x=[math.nan, 1.5, -2.0, None, None, None, None, None],
+        ok=[True, False, True, None, None, None, None, None])
+    profiles = {p.name: p for p in _native.profile_columns(source)}
+    price = profiles["price"]
+    assert (price.type, price.nulls, price.distinct) == ("string", 1, 6)
+    assert (price.min, price.max, price.top, price.top_count) == ("$1,200", "n/a ", "3", 2)
+    assert (price.numbers, price.dates, price.casts) == (4, 0, 3)
+    assert price.markers == {"NA": 1, "n/a ": 1}
+    assert (profiles["when"].dates, profiles["when"].numbers) == (2, 0)
+    n = profiles["n"]
+    assert (n.type, n.min, n.max, n.top, n.top_count, n.distinct) == ("int64", 1, 3, 3, 3, 3)
+    assert n.numbers is None and n.markers is None
+    assert (profiles["x"].min, profiles["x"].max) == (-2.0, 1.5)
+    assert (profiles["ok"].min, profiles["ok"].max, profiles["ok"].top) == (False, True, True)
+
+
+def test_profile_shows_text_that_is_not_utf8_as_escapes():
+    column = _pelto_cpp.Column("s", _pelto_cpp.DType.STRING)
+    column.push_back(b"caf\xe9")
+    source = _pelto_cpp.Frame()
+    source.add_column(column)
+    assert _native.profile_columns(source)[0].top == "caf\\xe9"
