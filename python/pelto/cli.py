@@ -106,35 +106,42 @@ def run_head(args: argparse.Namespace) -> int:
     except FileFailed as error:
         print_error(str(error))
         return EXIT_FAILED
-    print(repr(preview(table.frame, rows=args.n)))
+    print(repr(preview(table, rows=args.n)))
     return EXIT_OK
 
 
-def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport:
+def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport | None:
+    """Reads, cleans and writes one file; the report (None with --quiet, which then counts
+    nothing) tells what was done."""
     from pelto._outputs import OutputError, same_file, write_table
     from pelto._report import FileReport
 
     started = time.perf_counter()
     if same_file(name, target):
         raise failure(name, f"the output {target} is the input file; write to another path")
-    report = FileReport(display_name(name), "<stdout>" if target == STDIO else target)
+    report = None if args.quiet else FileReport(display_name(name),
+                                                "<stdout>" if target == STDIO else target)
     table = read_table(name, {**args.recipe_read, **read_options(args)})
-    report.read(table.frame)
+    if report:
+        report.read(table.frame)
     for step in args.steps:
         try:
             result = step.apply(table)
         except DATA_ERRORS as error:
             raise failure(name, f"{step.label}: {failure_text(error)}") from None
-        report.step(step, table.frame, result.frame)
+        if report:
+            report.step(step, table.frame, result.frame)
         table = result
-    report.written(table.frame, empty_text_is_null=not is_parquet(target))
+    if report:
+        report.written(table.frame, empty_text_is_null=not is_parquet(target))
     try:
         write_table(table, target)
     except OutputError as error:
         raise failure(name, error) from None
     except ValueError as error:  # text that is not UTF-8, in Parquet
         raise failure(name, f"Cannot write file: {target}: {error}") from None
-    report.seconds = time.perf_counter() - started
+    if report:
+        report.seconds = time.perf_counter() - started
     return report
 
 
@@ -164,7 +171,7 @@ def run_clean(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
         finally:
             progress.advance()
             progress.clear()
-        if not args.quiet:
+        if report:
             print(report.render(), file=sys.stderr)
 
     return each_file(args.files, args.fail_fast, clean)
