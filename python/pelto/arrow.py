@@ -28,9 +28,6 @@ class ArrowFrame:
         self._frame = frame
         self._kinds = kinds  # date and timestamp columns by name
 
-    def _logical(self) -> tuple[dict[str, str], ...]:
-        return (dict(self._kinds),) if self._kinds else ()
-
     @property
     def frame(self) -> Frame:
         return self._frame
@@ -41,14 +38,14 @@ class ArrowFrame:
         return self._kinds
 
     def __arrow_c_schema__(self) -> object:
-        return _native.export_schema(self._frame, *self._logical())
+        return _native.export_schema(self._frame, dict(self._kinds))
 
     # The requested schema is a hint a producer may ignore; the frame's types are its own.
     def __arrow_c_stream__(self, requested_schema: object | None = None) -> object:
-        return _native.export_stream(self._frame, *self._logical())
+        return _native.export_stream(self._frame, dict(self._kinds))
 
     def __arrow_c_array__(self, requested_schema: object | None = None) -> tuple[object, object]:
-        return _native.export_array(self._frame, *self._logical())
+        return _native.export_array(self._frame, dict(self._kinds))
 
     def __repr__(self) -> str:
         rows, cols = self._frame.shape()
@@ -72,12 +69,29 @@ def from_arrow(data: Any, *, as_text: bool = False) -> Frame:
     column, unless ``as_text`` is true: then uint64 values beyond int64, binary, dates,
     timestamps and 128-bit decimals are read as text (nested types are always refused).
     """
+    stream_or_schema, array = _capsules(data, "from_arrow")
+    if array is None:
+        return _native.import_stream(stream_or_schema, as_text)
+    return _native.import_array(stream_or_schema, array, as_text)
+
+
+def import_typed(data: Any, *, as_text: bool, caller: str) -> _native.Imported:
+    """As from_arrow, with dates and timestamps (any unit; with a time zone, converted to UTC)
+    read as int64 days or microseconds and their kinds."""
+    stream_or_schema, array = _capsules(data, caller)
+    if array is None:
+        return _native.import_stream_typed(stream_or_schema, as_text)
+    return _native.import_array_typed(stream_or_schema, array, as_text)
+
+
+def _capsules(data: Any, caller: str) -> tuple[Any, Any | None]:
+    """A stream capsule and None, or a schema and an array capsule."""
     if hasattr(data, "__arrow_c_stream__"):
-        return _native.import_stream(data.__arrow_c_stream__(), as_text)
+        return data.__arrow_c_stream__(), None
     if hasattr(data, "__arrow_c_array__"):
         schema, array = data.__arrow_c_array__()
-        return _native.import_array(schema, array, as_text)
+        return schema, array
     raise TypeError(
-        "from_arrow expects an object that implements __arrow_c_stream__ or __arrow_c_array__ "
+        f"{caller} expects an object that implements __arrow_c_stream__ or __arrow_c_array__ "
         f"(a pyarrow Table, a polars or pandas DataFrame, a DuckDB relation), not "
         f"{type(data).__name__}")

@@ -53,7 +53,8 @@ class Preview:
         widths = [max(display_width(line[j]) for line in grid) for j in range(len(grid[0]))]
         lines = [shape_line]
         for k, line in enumerate(grid):
-            lines.append(" | ".join(_pad(text, width) for text, width in zip(line, widths)).rstrip())
+            cells = (_pad(text, width) for text, width in zip(line, widths))
+            lines.append(" | ".join(cells).rstrip())
             if k == 1:
                 lines.append("-+-".join("-" * width for width in widths))
         if self.shape[0] > len(self.rows):
@@ -137,7 +138,7 @@ def _cell_text(column: _pelto_cpp.Column, row: int, quote: bool) -> str | None:
     if isinstance(value, bool):
         return "true" if value else "false"
     if isinstance(value, str):
-        return _cut(repr(value) if quote else _visible(value))
+        return _cut(repr(value)) if quote else value  # ISO dates are never cut
     return repr(value)
 
 

@@ -8,17 +8,16 @@ from __future__ import annotations
 
 import datetime as dt
 import os
-from collections import Counter
 from collections.abc import Callable, Iterable, Mapping, Sequence
 from typing import Any, TypeVar
 
 import numpy as np
 
 import _pelto_cpp as core
-from pelto import _native, _temporal
+from pelto import _native, _profile, _temporal
 from pelto._frames import name_text
 from pelto._names import clean_names
-from pelto.arrow import ArrowFrame, from_arrow
+from pelto.arrow import ArrowFrame, import_typed
 from pelto.csv_output import write_csv
 from pelto.interchange import to_pandas, to_polars, write_parquet
 from pelto.preview import preview
@@ -121,9 +120,10 @@ class Table:
     @classmethod
     def from_arrow(cls, data: Any, *, as_text: bool = False) -> Table:
         """A table of any object that implements ``__arrow_c_stream__`` or
-        ``__arrow_c_array__`` (pyarrow, polars, pandas, DuckDB); types as in
-        `pelto.from_arrow`."""
-        return cls._of(from_arrow(data, as_text=as_text), {})
+        ``__arrow_c_array__`` (pyarrow, polars, pandas, DuckDB). Dates and timestamps (any
+        unit; with a time zone, converted to UTC) stay dates and timestamps."""
+        imported = import_typed(data, as_text=as_text, caller="Table.from_arrow")
+        return cls._of(imported.frame, imported.logical)
 
     # -----------------------------------------------------------------------------------------
     # Looking
@@ -160,7 +160,8 @@ class Table:
             column = frame.column_by_index(i)
             name = name_text(column)
             kind = self._kinds.get(name)
-            types.append((name, _temporal.type_name(kind) if kind else _TYPE_NAMES[column.dtype()]))
+            type_name = _temporal.type_name(kind) if kind else _TYPE_NAMES[column.dtype()]
+            types.append((name, type_name))
         return types
 
     def __len__(self) -> int:
@@ -261,26 +262,35 @@ class Table:
         names = self.columns
         _check_known(dropped, names, _column_list(columns) or [])
         frame = core.Frame()
+        kept = []
         for i, name in enumerate(names):
             if name not in dropped:
                 frame.add_column(self._frame.column_by_index(i))
-        return Table._of(frame, _kinds_of(self._kinds, frame.column_names()))
+                kept.append(name)
+        return Table._of(frame, _kinds_of(self._kinds, kept))
 
     def rename(self, mapping: Mapping[str, str]) -> Table:
         """Columns renamed all at once (a swap is fine). An unknown name is a KeyError; a
         result holding two columns of one name, or an empty name, is a ValueError."""
-        names = self.columns
-        _check_known(mapping, names, list(mapping))
-        for new in mapping.values():
+        frame = self._frame
+        for old, new in mapping.items():
+            if not frame.has_column(old):
+                raise KeyError(old)
             if not isinstance(new, str):
                 raise TypeError(f"new column names are str, not {type(new).__name__}")
             if not new:
                 raise ValueError("a column name cannot be empty")
-        renamed = [mapping.get(name, name) for name in names]
-        if len(set(renamed)) < len(renamed):
-            _check_no_new_repeats(names, renamed)
-        kinds = {mapping.get(name, name): kind for name, kind in self._kinds.items()}
-        return Table._of(core.rename_columns(self._frame, dict(mapping)), kinds)
+            # Another column keeps this name unless the rename moves it away too.
+            if new != old and frame.has_column(new) and new not in mapping:
+                raise ValueError(f"rename would give two columns the name {new!r}")
+        if len(set(mapping.values())) < len(mapping):
+            clash = next(new for new in mapping.values()
+                         if list(mapping.values()).count(new) > 1)
+            raise ValueError(f"rename would give two columns the name {clash!r}")
+        kinds = self._kinds
+        if kinds and not kinds.keys().isdisjoint(mapping):
+            kinds = {mapping.get(name, name): kind for name, kind in kinds.items()}
+        return Table._of(core.rename_columns(frame, _as_dict(mapping)), kinds)
 
     def clean_names(self) -> Table:
         """Names in lower snake case ("Postal Code" -> postal_code, "Sub-Category" ->
@@ -298,12 +308,13 @@ class Table:
     # -----------------------------------------------------------------------------------------
     # Values
 
-    def fill_nulls(self, value: Any) -> Table:
+    def fill_nulls(self, value_or_mapping: Any) -> Table:
         """Nulls filled: one value into every column whose type takes it (an int fills int64
         and float64 columns, a str text columns, a `datetime.date` date columns), or a mapping
         of column name to value, where a value the column's type does not take is a
         TypeError."""
         frame = self._frame
+        value = value_or_mapping
         if isinstance(value, Mapping):
             types = self.dtypes
             _check_known(value, list(types), list(value))
@@ -373,15 +384,19 @@ class Table:
             if target not in _CAST_TARGETS:
                 raise ValueError(f"cast target for column {name!r} must be one of "
                                  f"{', '.join(_CAST_TARGETS)}, not {target!r}")
+        kinds = self._kinds
+        if not kinds or kinds.keys().isdisjoint(mapping):
+            cast = _native.cast_strict(self._frame, _as_dict(mapping), errors_null)
+            return self._with(cast.frame)
         frame = self._frame
-        dated = {name: self._kinds[name] for name, target in mapping.items()
-                 if target == "string" and name in self._kinds}
+        dated = {name: kinds[name] for name, target in mapping.items()
+                 if target == "string" and name in kinds}
         if dated:
             frame = _native.format_temporal(frame, dated)
         rest = {name: target for name, target in mapping.items() if name not in dated}
         if rest:
             frame = _native.cast_strict(frame, rest, errors_null).frame
-        return Table._of(frame, _without(self._kinds, mapping))
+        return Table._of(frame, _without(kinds, mapping))
 
     def parse_numbers(self, columns: str | Sequence[str], thousands: str = ",",
                       decimal: str = ".", errors: str = "raise") -> Table:
@@ -403,15 +418,12 @@ class Table:
         formats = [format] if isinstance(format, str) else (
             None if format is None else list(format))
         result = _native.parse_dates(self._frame, names, formats, _errors_null(errors))
-        kinds = {**_without(self._kinds, names), **result.kinds}
-        return Table._of(result.frame, kinds)
+        return Table._of(result.frame, {**_without(self._kinds, names), **result.kinds})
 
     def profile(self) -> Table:
         """A row per column: column, type, nulls, distinct, min, max, top (the most frequent
         value), top_count and a hint on what to clean."""
-        from pelto._profile import profile  # the profile builds Tables itself
-
-        return profile(self._frame, self._types(), self._kinds)
+        return _profile.profile(self._frame, self._types(), self._kinds)
 
     # -----------------------------------------------------------------------------------------
     # Exchange
@@ -453,24 +465,20 @@ def _check_known(given: Iterable[str], names: list[str], in_order: list[str]) ->
         raise KeyError(next(name for name in in_order if name not in known))
 
 
-def _check_no_new_repeats(names: list[str], renamed: list[str]) -> None:
-    """A ValueError for a name the rename gives to two columns (names that repeated before
-    the rename, as a file's header may, are left as they were)."""
-    before, after = Counter(names), Counter(renamed)
-    for name in renamed:
-        if after[name] > max(before[name], 1):
-            raise ValueError(f"rename would give two columns the name {name!r}")
-
-
 def _kinds_of(kinds: Mapping[str, str], names: Iterable[str]) -> Mapping[str, str]:
     return {name: kinds[name] for name in names if name in kinds} if kinds else kinds
 
 
 def _without(kinds: Mapping[str, str], names: Iterable[str]) -> Mapping[str, str]:
-    if not kinds:
+    if not kinds or kinds.keys().isdisjoint(names):
         return kinds
     gone = set(names)
     return {name: kind for name, kind in kinds.items() if name not in gone}
+
+
+def _as_dict(mapping: Mapping[str, str]) -> dict[str, str]:
+    """The mapping as the dict the native functions take, without a copy when it is one."""
+    return mapping if isinstance(mapping, dict) else dict(mapping)
 
 
 def _fits(type_name: str, kind: str | None, value: Any) -> bool:

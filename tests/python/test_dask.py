@@ -13,6 +13,7 @@ import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
 
 import _pelto_cpp  # noqa: E402
+import pelto  # noqa: E402
 import pelto.dask as pdask  # noqa: E402
 from csv_helpers import make_config  # noqa: E402
 
@@ -207,6 +208,23 @@ def test_argument_errors(synchronous, files):
     for call, error, text in cases:
         with pytest.raises(error, match=text):
             call()
+
+
+def test_table_methods_as_steps_keep_dates(synchronous, tmp_path):
+    (tmp_path / "a.csv").write_text('day,price,name\n15.01.2023,"$1,200", ann \n', "utf-8")
+    (tmp_path / "b.csv").write_text("day,price,name\n29.02.2024,$3,bob\n", "utf-8")
+    (tmp_path / "all.csv").write_text('day,price,name\n15.01.2023,"$1,200", ann \n'
+                                      "29.02.2024,$3,bob\n", "utf-8")
+    steps = ["strip", ("parse_dates", {"columns": ["day"], "format": "%d.%m.%Y"}),
+             ("parse_numbers", {"columns": "price"}), ("title", {"columns": ["name"]})]
+    result = gathered(pdask.clean(pdask.read_csv(str(tmp_path / "[ab].csv")), steps))
+    table = pelto.read_csv(tmp_path / "all.csv")
+    for step in steps:
+        table = getattr(table, step)() if isinstance(step, str) else getattr(table, step[0])(
+            **step[1])
+    pd.testing.assert_frame_equal(result, pdask._frame_to_pandas(table))
+    assert str(result["day"].dtype) == "date32[day][pyarrow]"
+    assert result["price"].tolist() == [1200, 3] and result["name"].tolist() == ["Ann", "Bob"]
 
 
 def test_row_keys_tell_rows_apart_as_drop_duplicates_does(synchronous):

@@ -187,8 +187,11 @@ def test_clean_names_mends_names_that_are_not_utf8(tmp_path):
     path = tmp_path / "latin1.csv"
     path.write_bytes(b"caf\xe9,Caf\xe9\n1,2\n")
     table = pelto.read_csv(path)
+    assert table.columns == ["caf\\xe9", "Caf\\xe9"]  # escaped, never an error
     assert table.clean_names().columns == ["caf_xe9", "caf_xe9_2"]
     assert table.clean_names().to_list("caf_xe9_2") == [2]
+    assert table.drop("caf\\xe9").columns == ["Caf\\xe9"]
+    assert table.profile().to_list("column") == ["caf\\xe9", "Caf\\xe9"]
 
 
 # ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 from pelto import Table
+from pelto._profile import share
 
 SETTINGS = settings(max_examples=120, derandomize=True, deadline=None)
 
@@ -255,3 +256,9 @@ def test_profile_counts_and_hints():
     assert rows["n"][1:8] == ("int64", 1, 3, "1", "3", "2", 46)
     assert rows["n"][8] == ""
     assert rows["d"][1:6] == ("date", 48, 2, "1999-12-31", "2020-01-01")
+
+
+@pytest.mark.parametrize("count, total, shown", [
+    (5, 5, "100%"), (999, 1000, "99%"), (1, 1000, "<1%"), (1, 3, "33%"), (2, 3, "67%")])
+def test_hint_shares_say_all_and_none_only_when_they_mean_it(count, total, shown):
+    assert share(count, total) == shown
