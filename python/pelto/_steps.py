@@ -102,14 +102,15 @@ def _parse_dates(text: str) -> Step:
 
 def _fill(text: str) -> Step:
     name, value = pair(text, "COL=VALUE")
-    return Step(f"--fill {text}", "fill_nulls", {"value": {name: value}}, prepare=_typed_fill)
+    return Step(f"--fill {text}", "fill_nulls", {"value_or_mapping": {name: value}},
+                prepare=_typed_fill)
 
 
 def _typed_fill(table: Any, options: dict[str, Any]) -> dict[str, Any]:
     """--fill's texts as values of their columns' types (an int64 column takes "0")."""
     types = table.dtypes
     typed = {}
-    for name, text in options["value"].items():
+    for name, text in options["value_or_mapping"].items():
         if name not in types:
             raise KeyError(name)
         try:
@@ -117,7 +118,7 @@ def _typed_fill(table: Any, options: dict[str, Any]) -> dict[str, Any]:
         except (KeyError, ValueError):
             raise ValueError(f"{text!r} is not a value of column {name!r} of type "
                              f"{types[name]}") from None
-    return {"value": typed}
+    return {"value_or_mapping": typed}
 
 
 def _bool(text: str) -> bool:
