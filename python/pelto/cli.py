@@ -1,4 +1,5 @@
-"""The `pelto` command: schema and first rows of CSV files, and cleaning them from the shell.
+"""The `pelto` command: profiles, schemas and first rows of CSV and Parquet files, and
+cleaning them from the shell.
 
 Exit codes: 0 success; 1 a file failed (the others are still done unless --fail-fast), each
 failure told in one line "pelto: error: <file>: <what>"; 2 a usage error; 130 interrupted
@@ -88,9 +89,9 @@ def run_profile(args: argparse.Namespace) -> int:
         table = read_table(name, read_options(args))
         rows = profile_rows(table.profile())
         if args.json:
-            profiles.append((display_name(name), table.frame.shape(), rows))
+            profiles.append((display_name(name), table.shape, rows))
         else:
-            print(render(display_name(name), table.frame.shape(), rows))
+            print(render(display_name(name), table.shape, rows))
 
     status = each_file(args.files, args.fail_fast, profile)
     if args.json:
@@ -101,13 +102,10 @@ def run_profile(args: argparse.Namespace) -> int:
 def run_head(args: argparse.Namespace) -> int:
     from pelto import preview
 
-    try:
-        table = read_table(args.file, read_options(args, nrows=args.n))
-    except FileFailed as error:
-        print_error(str(error))
-        return EXIT_FAILED
-    print(repr(preview(table, rows=args.n)))
-    return EXIT_OK
+    def show(name: str) -> None:
+        print(repr(preview(read_table(name, read_options(args, nrows=args.n)), rows=args.n)))
+
+    return each_file([args.file], True, show)
 
 
 def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport | None:
@@ -180,7 +178,8 @@ def run_clean(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
 EXAMPLES = {
     "schema": "example:\n  pelto schema sales.csv customers.csv",
     "head": "example:\n  pelto head sales.csv -n 20 --usecols date,amount",
-    "profile": "examples:\n  pelto profile sales.csv\n  pelto profile exports/*.csv --json > profiles.json",
+    "profile": "examples:\n  pelto profile sales.csv\n"
+               "  pelto profile exports/*.csv --json > profiles.json",
     "clean": "examples:\n"
              "  pelto clean sales.csv -o clean.csv --strip --drop-duplicates "
              "--parse-numbers amount --parse-dates day=%d.%m.%Y\n"
@@ -192,7 +191,8 @@ EXAMPLES = {
 
 def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.ArgumentParser]]:
     parser = argparse.ArgumentParser(
-        prog="pelto", description=__doc__.split("\n")[0], allow_abbrev=False,
+        prog="pelto", description="Profile, look at and clean CSV and Parquet files.",
+        allow_abbrev=False,
         formatter_class=argparse.RawDescriptionHelpFormatter,
         epilog="example:\n  pelto head data.csv\n\nRun pelto COMMAND --help for its options.")
     parser.add_argument("--version", action=_VersionAction, nargs=0,
@@ -217,7 +217,8 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
 
     profile = command("profile", "per column: type, nulls, distinct values, range, the most "
                       "frequent value, and hints on what to clean")
-    profile.add_argument("files", nargs="+", metavar="FILE", help="CSV or Parquet files, - for stdin")
+    profile.add_argument("files", nargs="+", metavar="FILE",
+                         help="CSV or Parquet files, - for stdin")
     profile.add_argument("--json", action="store_true", help="as JSON, for scripts")
     profile.add_argument("--fail-fast", action="store_true", help="stop at the first failed file")
     add_reader_flags(profile)
