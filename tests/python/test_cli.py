@@ -313,6 +313,10 @@ mapping = { age = "int64" }
 [[step]]
 op = "drop_duplicates"
 keep = "last"
+
+[[step]]
+op = "fill_nulls"
+value_or_mapping = { age = 0, city = "nowhere" }
 """
 
 
@@ -321,7 +325,8 @@ def test_recipe_runs_its_steps_where_it_stands(tmp_path, messy):
     result = run("clean", messy, "-o", "-", "--recipe", tmp_path / "steps.toml", "--upper=name")
     assert result.returncode == 0, result.stderr
     flags = run("clean", messy, "-o", "-", "--nrows", "4", "--strip", "--cast", "age=int64",
-                "--drop-duplicates", "--keep", "last", "--upper=name")
+                "--drop-duplicates", "--keep", "last", "--fill", "age=0", "--fill",
+                "city=nowhere", "--upper=name")
     assert result.stdout == flags.stdout
     assert "drop_duplicates (step 3 of " in result.stderr.decode()
 
