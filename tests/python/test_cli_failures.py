@@ -179,3 +179,11 @@ def test_ctrl_c_exits_130_quietly_leaving_no_partial_output(tmp_path):
     assert process.returncode == 130
     assert stderr == b""
     assert files_left(tmp_path / "out") == []
+
+
+def test_start_up_leaves_numpy_unimported():
+    # NumPy's import alone would take the command's whole start-up budget.
+    check = ("import sys, pelto, pelto.cli; "
+             "assert 'numpy' not in sys.modules, 'pelto imports numpy at start-up'")
+    done = subprocess.run([sys.executable, "-c", check], capture_output=True, timeout=120)
+    assert done.returncode == 0, done.stderr.decode()
