@@ -86,8 +86,16 @@ $(VENV)/.bench: pyproject.toml | $(VENV)/.module
 SAN_ENV := ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Leaks are checked over the Python run too; PYTHONMALLOC=malloc lets LeakSanitizer see every
 # allocation, and the suppressions drop only what the interpreter itself keeps until exit.
+# At exit LeakSanitizer stops every thread of the process from a tracer and reads each one's
+# registers and stack. The peers the suite compares against (polars' Rust pool, Arrow's CPU and
+# I/O pools, OpenBLAS) keep pools of background threads that their libraries' exit code
+# is still winding down at that moment; a thread that ends while the tracer walks the thread
+# list leaves it reading a thread that is gone, and the tracer crashes ("Tracer caught signal
+# 11") after every test passed. One thread per pool leaves next to nothing moving at exit.
+PEER_POOLS_SMALL := POLARS_MAX_THREADS=1 RAYON_NUM_THREADS=1 OMP_NUM_THREADS=1 \
+  ARROW_IO_THREADS=1 OPENBLAS_NUM_THREADS=1 MKL_NUM_THREADS=1
 PY_SAN_ENV := LSAN_OPTIONS=suppressions=$(abspath tests/python/lsan.supp):print_suppressions=0 \
-  PYTHONMALLOC=malloc
+  PYTHONMALLOC=malloc $(PEER_POOLS_SMALL)
 sanitize: $(VENV)/.module system-deps
 	$(CMAKE) -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV))/bin/ninja -DPELTO_SANITIZE=ON \

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "csv/csv_reader.h"
+#include "csv/read/csv_reader.h"
 #include "fuzz_support.h"
 #include "plain_csv.h"
 #include "table_check.h"

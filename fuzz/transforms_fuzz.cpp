@@ -2,13 +2,17 @@
 // the same frame or the same error, and the input unchanged.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
+#include "clean/row_keys.h"
 #include "clean/transforms.h"
 #include "fuzz_support.h"
 #include "plain_clean.h"
@@ -203,6 +207,27 @@ Outcome run(Call call) {
   }
 }
 
+// The row keys (pelto on Dask) keep the same rows as drop_duplicates, and distinct groups have
+// distinct keys.
+void expect_row_keys_agree(const Frame& frame, const Subset& subset, const std::string& keep,
+                           const Frame& want) {
+  const DistinctRows distinct = distinct_rows(frame, subset, keep == "last");
+  std::vector<std::uint64_t> kept;
+  for (std::size_t group = 0; group < distinct.rows.size(); ++group) {
+    if (keep != "none" || distinct.counts[group] == 1)
+      kept.push_back(static_cast<std::uint64_t>(distinct.rows[group]));
+  }
+  std::sort(kept.begin(), kept.end());
+  expect_same_frame(plain::take_rows(frame, kept), want);
+  std::set<std::string_view> keys;
+  for (std::size_t i = 0; i + 1 < distinct.offsets.size(); ++i) {
+    const auto begin = static_cast<std::size_t>(distinct.offsets[i]);
+    keys.insert(std::string_view(distinct.data)
+                    .substr(begin, static_cast<std::size_t>(distinct.offsets[i + 1]) - begin));
+  }
+  check(keys.size() == distinct.rows.size(), "distinct keys", "a key shared by two groups");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -232,6 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string keep = input.PickValueInArray(keeps);
       got = run([&] { return drop_duplicates(frame, subset, keep); });
       want = run([&] { return plain::drop_duplicates(frame, subset, keep); });
+      if (want.frame && frame.num_rows() > 0)
+        expect_row_keys_agree(frame, subset, keep, *want.frame);
       break;
     }
     case 3: {

@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'Imported', 'ParseResult', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'promote_type', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'take_range', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'take_range', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each of its date and timestamp columns.
@@ -18,6 +18,107 @@ class Imported:
         ...
     @property
     def logical(self) -> dict[str, str]:
+        ...
+class OutputFile:
+    """
+    A file that appears under its name complete or not at all: written through fd, moved into place by commit(), removed when the with block ends without it.
+    """
+    def __enter__(self) -> OutputFile:
+        ...
+    def __exit__(self, exc_type: typing.Any, exc: typing.Any, traceback: typing.Any) -> None:
+        ...
+    def __init__(self, path: bytes) -> None:
+        ...
+    def commit(self) -> None:
+        ...
+    @property
+    def fd(self) -> int:
+        ...
+class FileHead:
+    """
+    Header names, whether a header record was there, where the data records start, and the file size.
+    """
+    def __getstate__(self) -> tuple[list[str], bool, int, int]:
+        ...
+    def __setstate__(self, arg0: tuple[collections.abc.Sequence[str], bool, typing.SupportsInt | typing.SupportsIndex, typing.SupportsInt | typing.SupportsIndex]) -> None:
+        ...
+    @property
+    def data_start(self) -> int:
+        ...
+    @property
+    def has_header_record(self) -> bool:
+        ...
+    @property
+    def names(self) -> list[str]:
+        ...
+    @property
+    def size(self) -> int:
+        ...
+class RangeTypes:
+    """
+    A byte range's type values folded per field position, its record count and its first record's width (None without records).
+    """
+    def __getstate__(self) -> tuple[list[int], int, int | None]:
+        ...
+    def __setstate__(self, arg0: tuple[collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], typing.SupportsInt | typing.SupportsIndex, typing.SupportsInt | typing.SupportsIndex | None]) -> None:
+        ...
+    @property
+    def first_width(self) -> int | None:
+        ...
+    @property
+    def rows(self) -> int:
+        ...
+    @property
+    def types(self) -> list[int]:
+        ...
+class RangeColumns:
+    """
+    The columns of a read of byte ranges: names, field positions and type values, in result order.
+    """
+    @property
+    def names(self) -> list[str]:
+        ...
+    @property
+    def positions(self) -> list[int]:
+        ...
+    @property
+    def types(self) -> list[int]:
+        ...
+class DistinctRows:
+    """
+    Per group of equal rows: its first (or last) row, its size, key offsets, key bytes and key hashes.
+    """
+    def __iter__(self) -> collections.abc.Iterator[typing.Any]:
+        ...
+    @property
+    def counts(self) -> numpy.typing.NDArray[numpy.int64]:
+        ...
+    @property
+    def data(self) -> bytes:
+        ...
+    @property
+    def hashes(self) -> numpy.typing.NDArray[numpy.uint64]:
+        ...
+    @property
+    def offsets(self) -> numpy.typing.NDArray[numpy.int64]:
+        ...
+    @property
+    def rows(self) -> numpy.typing.NDArray[numpy.int64]:
+        ...
+class KeyGroups:
+    """
+    Per distinct key: the chosen row, its place and the summed counts.
+    """
+    def __iter__(self) -> collections.abc.Iterator[typing.Any]:
+        ...
+    @property
+    def counts(self) -> numpy.typing.NDArray[numpy.int64]:
+        ...
+    @property
+    def places(self) -> numpy.typing.NDArray[numpy.int64]:
+        ...
+    @property
+    def rows(self) -> numpy.typing.NDArray[numpy.int64]:
         ...
 class CastResult:
     """
@@ -108,7 +209,7 @@ def cell_changes(before: _pelto_cpp.Frame, after: _pelto_cpp.Frame) -> tuple[int
     """
     Cells of `after` that differ from `before`, column by column and row by row: (values changed or filled, values made null). The frames must have one shape.
     """
-def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep_last: bool) -> tuple[numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], bytes, numpy.typing.NDArray[numpy.uint64]]:
+def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep_last: bool) -> DistinctRows:
     """
     Per group of equal rows: its first (or last) row, its size, key offsets, key bytes and key hashes.
     """
@@ -124,7 +225,7 @@ def export_stream(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> typi
     """
     An 'arrow_array_stream' capsule of one batch holding the whole frame.
     """
-def file_head(path: str, config: _pelto_cpp.CsvConfig) -> tuple[list[str], bool, int, int]:
+def file_head(path: str, config: _pelto_cpp.CsvConfig) -> FileHead:
     """
     Header names, whether a header record was there, where data starts, and the file size.
     """
@@ -140,7 +241,7 @@ def format_temporal(frame: _pelto_cpp.Frame, kinds: dict[str, str]) -> _pelto_cp
     """
     The named int64 columns of the given kinds as ISO 8601 text columns.
     """
-def group_keys(offsets: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], data: typing_extensions.Buffer, hashes: typing.Annotated[numpy.typing.ArrayLike, numpy.uint64], places: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], counts: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], keep_last: bool) -> tuple[numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64], numpy.typing.NDArray[numpy.int64]]:
+def group_keys(offsets: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], data: typing_extensions.Buffer, hashes: typing.Annotated[numpy.typing.ArrayLike, numpy.uint64], places: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], counts: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], keep_last: bool) -> KeyGroups:
     """
     Per distinct key: the chosen row, its place and the summed counts.
     """
@@ -168,7 +269,7 @@ def parse_numbers(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str
     """
     Text columns of formatted numbers ('1,234.50', '$5', '(12)', '12%', '1e5') as int64 when every cell is a whole number, else float64. A cell that does not read raises ValueError, or with errors_null becomes a null, counted in failures. Blank text becomes a null.
     """
-def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex) -> tuple[list[int], int, int | None]:
+def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex) -> RangeTypes:
     """
     Folded type values per field position, the row count and the first record's width.
     """
@@ -176,9 +277,9 @@ def profile_columns(frame: _pelto_cpp.Frame) -> list[ColumnProfile]:
     """
     Per column: type, nulls, distinct values, min, max, the most frequent value and its count; for text columns also how many cells parse_numbers, ISO parse_dates and cast_strict would accept, and the texts that look like null markers.
     """
-def promote_type(a: typing.SupportsInt | typing.SupportsIndex, b: typing.SupportsInt | typing.SupportsIndex) -> int:
+def range_columns(header_names: collections.abc.Sequence[str], config: _pelto_cpp.CsvConfig, ranges: collections.abc.Sequence[RangeTypes]) -> RangeColumns:
     """
-    The join of two type values.
+    The names, positions and types of a read of byte ranges, from the header names and every range's types in file order.
     """
 def read_in_parts(path: str, config: _pelto_cpp.CsvConfig, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
     """

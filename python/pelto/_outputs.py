@@ -1,5 +1,6 @@
 """Outputs of `pelto clean`: where each input goes, and a table written there as CSV or
-Parquet, complete or not at all (a temporary file beside the target, renamed into place)."""
+Parquet, complete or not at all (the output file of the native module: a temporary file beside
+the target, renamed into place)."""
 from __future__ import annotations
 
 import importlib
@@ -86,17 +87,10 @@ def write_table(table: Table, target: str) -> None:
 
 
 def _write_parquet_file(table: Table, path: str) -> None:
-    import tempfile
+    from pelto._native import OutputFile
+    from pelto.interchange import write_parquet
 
-    directory = os.path.dirname(os.path.abspath(path))
-    handle, temporary = tempfile.mkstemp(dir=directory, prefix=".pelto-", suffix=".parquet")
-    os.close(handle)
-    umask = os.umask(0)
-    os.umask(umask)
-    try:
-        os.chmod(temporary, 0o666 & ~umask)  # as any new file, not mkstemp's private mode
-        table.write_parquet(temporary)
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
+    with OutputFile(os.fsencode(path)) as out:
+        with os.fdopen(out.fd, "wb", closefd=False) as stream:
+            write_parquet(table, stream)
+        out.commit()

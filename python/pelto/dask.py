@@ -43,14 +43,6 @@ TABLE_STEPS = frozenset({
     "drop_nulls", "fill_nulls", "drop_duplicates", "strip", "lower", "upper", "title", "rename",
     "select", "drop", "filter", "replace", "cast", "parse_numbers", "parse_dates", "clean_names"})
 
-_STRING = int(_pelto_cpp.DType.STRING)
-_NULL_TYPE = int(_pelto_cpp.DType.NULL_TYPE)
-_COLUMN_NOT_FOUND = "Column not found: "
-_KEEP_ERROR = "keep must be 'first', 'last', or 'none'"
-# A file's header names, whether it has a header record, and its partition starts and end.
-_Layout = tuple[list[str], bool, list[int]]
-# A partition's column types, record count and field count (None when it has no records).
-_Types = tuple[list[int], int, Union[int, None]]
 # CsvConfig does not pickle; its fields do.
 _State = tuple[tuple[str, Any], ...]
 _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
@@ -134,15 +126,22 @@ def _on_file(path: str, call: Callable[..., Any], *args: Any) -> Any:
         raise _FileError(f"{path}: {error}") from None
 
 
+@dataclasses.dataclass(frozen=True)
+class _Layout:
+    """A file's head (header names, whether it has a header record) and its partition bounds."""
+
+    head: _native.FileHead
+    starts: list[int]
+
+
 def _file_layout(path: str, state: _State, blocksize: int) -> _Layout:
-    """Header names, whether the file has a header record, and its partition starts and end."""
     config = _config_from_state(state)
-    names, has_record, start, size = _on_file(path, _native.file_head, path, config)
-    cuts = _on_file(path, _native.record_starts_near, path, start, blocksize)
-    return names, has_record, [start, *cuts, size]
+    head = _on_file(path, _native.file_head, path, config)
+    cuts = _on_file(path, _native.record_starts_near, path, head.data_start, blocksize)
+    return _Layout(head, [head.data_start, *cuts, head.size])
 
 
-def _partition_types(part: _Part, state: _State) -> _Types:
+def _partition_types(part: _Part, state: _State) -> _native.RangeTypes:
     config = _config_from_state(state)
     return _on_file(part.path, _native.partition_types, part.path, config, part.begin, part.end)
 
@@ -152,11 +151,12 @@ def _bounds(starts: list[int]) -> list[int]:
     return starts if len(starts) > 1 else starts * 2
 
 
-def _file_plan(path: str, state: _State, blocksize: int) -> tuple[_Layout, _Types | None]:
+def _file_plan(path: str, state: _State,
+               blocksize: int) -> tuple[_Layout, _native.RangeTypes | None]:
     """The file's layout and, when the whole file is one partition, that partition's types:
     the common case then needs one round trip before reading, not two."""
     layout = _file_layout(path, state, blocksize)
-    bounds = _bounds(layout[2])
+    bounds = _bounds(layout.starts)
     if len(bounds) > 2:
         return layout, None
     return layout, _partition_types(_Part(0, path, bounds[0], bounds[1]), state)
@@ -256,33 +256,15 @@ def _expand_paths(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str
 def _common_names(files: list[str], layouts: list[_Layout]) -> list[str]:
     """The header names every file with a header record shares."""
     first: tuple[str, list[str]] | None = None
-    for path, (names, has_record, _) in zip(files, layouts):
-        if not has_record:
+    for path, layout in zip(files, layouts):
+        if not layout.head.has_header_record:
             continue
+        names = layout.head.names
         if first is None:
             first = (path, names)
         elif names != first[1]:
             raise _FileError(f"{path}: header {names} differs from {first[1]} in {first[0]}")
     return first[1] if first else []
-
-
-def _fold_types(results: list[_Types]) -> list[int]:
-    folded: list[int] = []
-    for types, _, _ in results:
-        folded.extend([_NULL_TYPE] * (len(types) - len(folded)))
-        folded[: len(types)] = [_native.promote_type(a, b) for a, b in zip(folded, types)]
-    return folded
-
-
-def _selection(names: list[str], usecols: list[str] | None) -> list[int]:
-    if usecols is None:
-        return list(range(len(names)))
-    positions = []
-    for wanted in usecols:
-        if wanted not in names:
-            raise RuntimeError(_COLUMN_NOT_FOUND + wanted)
-        positions.append(names.index(wanted))
-    return positions
 
 
 def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
@@ -310,9 +292,9 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
     plans = compute(*[delayed(_file_plan)(path, state, blocksize) for path in files])
     names = _common_names(files, [layout for layout, _ in plans])
     parts: list[_Part] = []
-    typed: list[_Types | None] = []
-    for path, ((_, _, starts), types) in zip(files, plans):
-        bounds = _bounds(starts)
+    typed: list[_native.RangeTypes | None] = []
+    for path, (layout, types) in zip(files, plans):
+        bounds = _bounds(layout.starts)
         for begin, end in zip(bounds, bounds[1:]):
             parts.append(_Part(len(parts), path, begin, end))
             typed.append(types)
@@ -321,16 +303,10 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
     for part, types in zip(untyped, compute(*[delayed(_partition_types)(part, state)
                                               for part in untyped])):
         typed[part.number] = types
-    typed_all = cast(list[_Types], typed)
-    folded = _fold_types(typed_all)
-    if not config.has_header:
-        width = next((width for _, _, width in typed_all if width is not None), 0)
-        names = [f"col_{i}" for i in range(width)]
-    positions = _selection(names, config.usecols)
-    types = [folded[p] if p < len(folded) and folded[p] != _NULL_TYPE else _STRING
-             for p in positions]
-    source = _Source(state, tuple(parts), tuple(names[p] for p in positions), tuple(positions),
-                     tuple(types))
+    # Names, selection and types as one read of all the partitions in order gives them.
+    columns = _native.range_columns(names, config, cast(list[_native.RangeTypes], typed))
+    source = _Source(state, tuple(parts), tuple(columns.names), tuple(columns.positions),
+                     tuple(columns.types))
     return _from_source(source)
 
 
@@ -394,14 +370,14 @@ def _distinct_rows(frame: _pelto_cpp.Frame, number: int, subset: list[str] | Non
                    keep: str) -> pd.DataFrame:
     """Per group of equal rows of one partition: the key's hash, the key, the chosen row's
     place in the data set and, where the rule needs it ("none"), the group's size."""
-    rows, counts, offsets, key_bytes, hashes = _native.distinct_rows(frame, subset,
-                                                                     keep == "last")
-    keys = pa.LargeBinaryArray.from_buffers(pa.large_binary(), len(rows),
-                                            [None, pa.py_buffer(offsets), pa.py_buffer(key_bytes)])
-    distinct = pd.DataFrame({_HASH: hashes, _KEY: pd.arrays.ArrowExtensionArray(keys),
-                             _POS: (np.int64(number) << _ROW_BITS) + rows})
+    rows = _native.distinct_rows(frame, subset, keep == "last")
+    keys = pa.LargeBinaryArray.from_buffers(
+        pa.large_binary(), len(rows.rows), [None, pa.py_buffer(rows.offsets),
+                                            pa.py_buffer(rows.data)])
+    distinct = pd.DataFrame({_HASH: rows.hashes, _KEY: pd.arrays.ArrowExtensionArray(keys),
+                             _POS: (np.int64(number) << _ROW_BITS) + rows.rows})
     if keep == "none":
-        distinct[_COUNT] = counts
+        distinct[_COUNT] = rows.counts
     return distinct
 
 
@@ -422,11 +398,10 @@ def _kept_places(rows: pd.DataFrame, keep: str) -> pd.Series:
     offsets, data = _key_buffers(rows[_KEY])
     counts = (rows[_COUNT].to_numpy(dtype=np.int64) if keep == "none"
               else np.ones(len(rows), dtype=np.int64))
-    _, places, counts = _native.group_keys(
+    groups = _native.group_keys(
         offsets, data, rows[_HASH].to_numpy(dtype=np.uint64),
         rows[_POS].to_numpy(dtype=np.int64), counts, keep == "last")
-    if keep == "none":
-        places = places[counts == 1]
+    places = groups.places[groups.counts == 1] if keep == "none" else groups.places
     return pd.Series(np.sort(places), name=_POS, dtype=np.int64)
 
 
@@ -477,15 +452,10 @@ def drop_duplicates(ddf: dd.DataFrame, subset: Sequence[str] | None = None,
     if isinstance(subset, str):
         raise TypeError("subset is a sequence of column names, not one name")
     source = _source_of(ddf, "drop_duplicates")
-    names = list(ddf.columns)
     subset = None if subset is None else [str(name) for name in subset]
-    for name in subset or []:
-        if name not in names:
-            raise IndexError(_COLUMN_NOT_FOUND + name)
-    if keep not in ("first", "last", "none"):
-        raise ValueError(_KEEP_ERROR)
-
+    # The in-process drop over the empty frame checks subset and keep, with its own errors.
     empty = _apply_steps(_empty_frame(source), source.steps)
+    _pelto_cpp.drop_duplicates(empty.frame, subset, keep)
     keys_meta = _distinct_rows(empty.frame, 0, subset, keep)
     task = _DistinctRowsTask(source, subset, keep)
     # One task per partition reads it once; the rows and the keys are its two outputs.

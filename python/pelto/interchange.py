@@ -5,7 +5,7 @@ from __future__ import annotations
 import importlib
 import os
 from types import ModuleType
-from typing import TYPE_CHECKING, Any
+from typing import TYPE_CHECKING, Any, BinaryIO
 
 from pelto._frames import TableLike
 from pelto._temporal import DATE
@@ -47,9 +47,10 @@ def to_polars(frame: TableLike) -> Any:
     return polars.DataFrame(to_arrow(frame))
 
 
-def write_parquet(frame: TableLike, path: str | os.PathLike[str], **options: Any) -> None:
-    """Writes the frame to a Parquet file through pyarrow; ``options`` go to
-    ``pyarrow.parquet.write_table`` (compression and the like)."""
+def write_parquet(frame: TableLike, path: str | os.PathLike[str] | BinaryIO,
+                  **options: Any) -> None:
+    """Writes the frame to a Parquet file (a path, or a file open for binary writing) through
+    pyarrow; ``options`` go to ``pyarrow.parquet.write_table`` (compression and the like)."""
     pyarrow = _require("pyarrow", "pyarrow", "write_parquet")
     parquet = _require("pyarrow.parquet", "pyarrow", "write_parquet")
     parquet.write_table(pyarrow.table(to_arrow(frame)), path, **options)

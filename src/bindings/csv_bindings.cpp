@@ -9,7 +9,7 @@
 #include "bindings/registration.h"
 #include "bindings/value_conversion.h"
 #include "csv/csv_config.h"
-#include "csv/csv_reader.h"
+#include "csv/read/csv_reader.h"
 
 namespace py = pybind11;
 

@@ -5,7 +5,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "clean/group_table.h"
 #include "clean/row_identity.h"
 #include "clean/take_rows.h"
 
@@ -41,31 +40,29 @@ void check_readable(const Frame& frame, const ColumnPositions& positions, std::u
   throw std::out_of_range(kColumnIndexOutOfRange);
 }
 
-template <class Slot>
+template <class Index>
 RowPositions kept_rows(const RowIdentity& identity, std::uint64_t row_count, Keep keep) {
-  GroupTable<Slot, RowIdentity> groups(identity, row_count);
   RowPositions kept;
-  if (keep == Keep::FIRST) {
-    for (std::uint64_t row = 0; row < row_count; ++row) {
-      if (groups.find_or_insert(row) == row) kept.push_back(row);
-    }
-  } else if (keep == Keep::LAST) {
-    for (std::uint64_t row = row_count; row-- > 0;) {
-      if (groups.find_or_insert(row) == row) kept.push_back(row);
-    }
-    std::reverse(kept.begin(), kept.end());
-  } else {
+  if (keep == Keep::NONE) {
     std::vector<bool> repeated(row_count, false);
-    for (std::uint64_t row = 0; row < row_count; ++row) {
-      const std::uint64_t first = groups.find_or_insert(row);
-      if (first == row) {
-        kept.push_back(row);
-      } else {
-        repeated[first] = true;
-      }
-    }
+    visit_row_groups<Index>(identity, row_count, false,
+                            [&](std::uint64_t row, std::uint64_t first) {
+                              if (first == row) {
+                                kept.push_back(row);
+                              } else {
+                                repeated[first] = true;
+                              }
+                            });
     std::erase_if(kept, [&repeated](std::uint64_t row) { return repeated[row]; });
+    return kept;
   }
+  // The last row of a group is the first one met walking backwards.
+  const bool backwards = keep == Keep::LAST;
+  visit_row_groups<Index>(identity, row_count, backwards,
+                          [&kept](std::uint64_t row, std::uint64_t first) {
+                            if (first == row) kept.push_back(row);
+                          });
+  if (backwards) std::reverse(kept.begin(), kept.end());
   return kept;
 }
 
@@ -78,9 +75,8 @@ Frame drop_duplicates(const Frame& frame, const Subset& subset, const std::strin
   if (row_count == 0) return take_rows(frame, {});  // no cell is read
   check_readable(frame, positions, row_count);
   const RowIdentity identity(distinct_columns(frame, positions), row_count);
-  const RowPositions kept = row_count < std::numeric_limits<std::uint32_t>::max()
-                                ? kept_rows<std::uint32_t>(identity, row_count, policy)
-                                : kept_rows<std::uint64_t>(identity, row_count, policy);
+  const RowPositions kept = with_row_index(
+      row_count, [&]<class Index>() { return kept_rows<Index>(identity, row_count, policy); });
   return kept.size() == row_count ? take_all_rows(frame) : take_rows(frame, kept);
 }
 

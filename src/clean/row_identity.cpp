@@ -14,14 +14,6 @@ namespace {
 
 constexpr std::uint64_t kNullCell = 0x6a09e667f3bcc909ULL;
 
-// Equal for every NaN of one sign; 0.0 and -0.0 keep distinct bits.
-std::uint64_t double_identity(double value) {
-  if (std::isnan(value))
-    value = std::signbit(value) ? -std::numeric_limits<double>::quiet_NaN()
-                                : std::numeric_limits<double>::quiet_NaN();
-  return std::bit_cast<std::uint64_t>(value);
-}
-
 std::uint64_t mix(std::uint64_t x) {
   x ^= x >> 30;
   x *= 0xbf58476d1ce4e5b9ULL;

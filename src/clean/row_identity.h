@@ -1,4 +1,5 @@
-// Exact row identity over a list of columns: per-row hashes and a row equality test.
+// Exact row identity over a list of columns: per-row hashes, a row equality test and the one
+// grouping of equal rows that drop_duplicates and the row keys (row_keys.h) both use.
 //
 // Two rows are the same when every listed column holds the same cell in both: a null equals
 // only a null (every cell of a NULL_TYPE column reads as null), strings compare byte for
@@ -7,13 +8,27 @@
 // can run into its neighbour's bytes; comparing cells directly saves building the keys.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
+#include "clean/group_table.h"
 #include "core/bit_words.h"
 #include "core/column.h"
 
 namespace pelto {
+
+// The bits a double is compared by: every NaN of one sign gets one pattern; all other doubles
+// keep theirs, so 0.0 and -0.0 differ.
+inline std::uint64_t double_identity(double value) {
+  if (std::isnan(value)) {
+    const double canonical = std::numeric_limits<double>::quiet_NaN();
+    return std::bit_cast<std::uint64_t>(std::signbit(value) ? -canonical : canonical);
+  }
+  return std::bit_cast<std::uint64_t>(value);
+}
 
 class RowIdentity {
  public:
@@ -35,5 +50,28 @@ class RowIdentity {
   std::vector<Source> sources_;
   std::vector<std::uint64_t> hashes_;
 };
+
+// Calls on_row(row, first) for every row below `row_count`, in ascending order (descending
+// with `backwards`), where `first` is the first row visited with the same cells: `row` itself
+// when it opens a group. `Index` holds a row number (see with_row_index).
+template <class Index, class OnRow>
+void visit_row_groups(const RowIdentity& identity, std::uint64_t row_count, bool backwards,
+                      OnRow&& on_row) {
+  GroupTable<Index, RowIdentity> groups(identity, row_count);
+  if (backwards) {
+    for (std::uint64_t row = row_count; row-- > 0;) on_row(row, groups.find_or_insert(row));
+  } else {
+    for (std::uint64_t row = 0; row < row_count; ++row) on_row(row, groups.find_or_insert(row));
+  }
+}
+
+// Calls visit.template operator()<Index>() with the narrowest Index that numbers `row_count`
+// rows: half the table memory for any frame under four billion rows.
+template <class Visit>
+decltype(auto) with_row_index(std::uint64_t row_count, Visit&& visit) {
+  if (row_count < std::numeric_limits<std::uint32_t>::max())
+    return visit.template operator()<std::uint32_t>();
+  return visit.template operator()<std::uint64_t>();
+}
 
 }  // namespace pelto

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "clean/named_columns.h"
-#include "csv/decimal_text.h"
+#include "csv/read/decimal_text.h"
 
 namespace pelto {
 

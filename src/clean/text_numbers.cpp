@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "csv/decimal_text.h"
+#include "csv/read/decimal_text.h"
 
 namespace pelto {
 

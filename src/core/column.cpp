@@ -120,6 +120,10 @@ void Column::assert_type_consistency() const {
   if (!is_type_consistent()) throw std::logic_error(kColumnTypeInconsistency);
 }
 
+bool Column::holds_rows(std::uint64_t rows) const {
+  return size() == rows && (data_->index() == 0 || storage_size(*data_) == rows);
+}
+
 CellValue Column::at(std::uint64_t i) const {
   assert_type_consistency();
   if (i >= size()) throw std::out_of_range(kColumnIndexOutOfRange);

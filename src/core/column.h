@@ -51,6 +51,11 @@ class Column {
     return is_valid_dtype(dtype_) && data_->index() == storage_index(dtype_);
   }
 
+  // Whether the column holds exactly `rows` rows, with as many values as mask bits (a
+  // NULL_TYPE column holds no values): what writers and exports, which walk every column of a
+  // frame row by row, ask of each column before they read it.
+  bool holds_rows(std::uint64_t rows) const;
+
   CellValue at(std::uint64_t i) const;
   std::uint64_t memory_usage() const;
   const ColumnData& data() const;

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "csv/file_buffer.h"
 #include "csv/record_cursor.h"
+#include "io/file_buffer.h"
 
 namespace pelto {
 

@@ -1,74 +1,84 @@
-// Record starts near block offsets, found with the reader's quote rules.
-//
-// Whether a line feed ends a record depends on whether a quoted section is open there, and
-// that depends on every byte before it. Under the reader's rules the quote state at any
-// point is the parity of the double quotes since the start of the record (an opening quote,
-// a closing quote and each byte of a doubled quote all flip it), and a record ends only at a
-// line feed with even parity. So the state at a target offset is the parity of all quotes
-// from `start`, a known record start: one pass counts quotes up to each target (a
-// vectorisable count, no per-byte branching) and then looks for the first line feed with
-// even parity. Each cut found is itself a known start, so the count restarts from it.
+// Cut points of a file for parallel reads: exact record starts, found by the record counter,
+// and guessed line starts, found by reading a little at each target.
 #include "csv/record_boundaries.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
-#include "csv/file_buffer.h"
+#include "csv/record_count.h"
+#include "io/file_buffer.h"
 
 namespace pelto {
 
 namespace {
 
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+static_assert(kReadBlock % RecordCounter::kBlock == 0);
 
-// 1 when [begin, end) holds an odd number of double quotes.
-unsigned quote_parity(const char* begin, const char* end) {
-  std::size_t count = 0;
-  for (const char* p = begin; p < end; ++p) count += static_cast<std::size_t>(*p == '"');
-  return static_cast<unsigned>(count & 1U);
+// The size of the regular file at `path`, or nothing for anything else.
+std::optional<std::uint64_t> regular_size(const std::string& path) {
+  std::error_code error;
+  const std::uint64_t size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
+void check_blocksize(std::uint64_t blocksize) {
+  if (blocksize == 0) throw std::invalid_argument("blocksize must be positive");
 }
 
 }  // namespace
 
 std::vector<std::uint64_t> record_starts_near(const std::string& path, std::uint64_t start,
                                               std::uint64_t blocksize) {
-  if (blocksize == 0) throw std::invalid_argument("blocksize must be positive");
+  check_blocksize(blocksize);
   const FileBuffer file(path);  // opens, or throws the reader's own message
-  std::error_code error;
-  const std::uint64_t size = std::filesystem::file_size(path, error);
-  if (error) return {};  // not a regular file: nothing to cut
-  std::vector<std::uint64_t> cuts;
-  std::vector<char> block(kReadBlock);
+  return record_starts_near(file, start, blocksize);
+}
 
-  std::uint64_t target = start + blocksize;
-  std::uint64_t pos = start;  // bytes before `pos` are accounted for in `parity`
-  unsigned parity = 0;
-  while (target < size && pos < size) {
+std::vector<std::uint64_t> record_starts_near(const FileBuffer& file, std::uint64_t start,
+                                              std::uint64_t blocksize) {
+  check_blocksize(blocksize);
+  const auto size = regular_size(file.path());
+  if (!size) return {};  // not a regular file: nothing to cut
+  RecordCounter counter;
+  counter.find_cuts(blocksize);
+  std::vector<char> block(kReadBlock);
+  for (std::uint64_t pos = start; pos < *size && start + counter.next_target() < *size;) {
     const std::size_t got = file.read_at(pos, block.data(), kReadBlock);
     if (got == 0) break;  // the file shrank: no more cuts to make
-    const char* const begin = block.data();
-    const char* const end = begin + got;
-    const char* p = begin;
-    while (p < end && target < size) {
-      // The byte before the target decides whether the target itself starts a record.
-      const std::uint64_t look_from = target - 1;
-      if (pos + static_cast<std::uint64_t>(p - begin) < look_from) {
-        const std::uint64_t skip = look_from - (pos + static_cast<std::uint64_t>(p - begin));
-        const char* const stop = skip < static_cast<std::uint64_t>(end - p) ? p + skip : end;
-        parity ^= quote_parity(p, stop);
-        p = stop;
+    counter.add(block.data(), got);
+    pos += got;
+  }
+  std::vector<std::uint64_t> cuts;
+  for (const std::uint64_t cut : counter.cuts())
+    if (start + cut < *size) cuts.push_back(start + cut);
+  return cuts;
+}
+
+std::vector<std::uint64_t> line_starts_near(const FileBuffer& file, std::uint64_t start,
+                                            std::uint64_t blocksize) {
+  check_blocksize(blocksize);
+  const auto size = regular_size(file.path());
+  if (!size) return {};
+  std::vector<std::uint64_t> cuts;
+  std::string block(std::size_t{1} << 16, '\0');
+  for (std::uint64_t target = start + blocksize; target < *size; target += blocksize) {
+    std::uint64_t from = std::max(target - 1, cuts.empty() ? start : cuts.back());
+    for (;;) {
+      const std::size_t got = file.read_at(from, block.data(), block.size());
+      if (got == 0) return cuts;
+      const auto* const line_end = static_cast<const char*>(std::memchr(block.data(), '\n', got));
+      if (line_end == nullptr) {
+        from += got;
         continue;
       }
-      const char c = *p++;
-      if (c == '"') {
-        parity ^= 1U;
-      } else if (c == '\n' && parity == 0) {
-        const std::uint64_t cut = pos + static_cast<std::uint64_t>(p - begin);
-        if (cut < size) cuts.push_back(cut);
-        while (target <= cut) target += blocksize;
-      }
+      const std::uint64_t cut = from + static_cast<std::uint64_t>(line_end - block.data()) + 1;
+      if (cut < *size && (cuts.empty() || cut > cuts.back())) cuts.push_back(cut);
+      break;
     }
-    pos += got;
   }
   return cuts;
 }

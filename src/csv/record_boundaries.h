@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "io/file_buffer.h"
 
 namespace pelto {
 
@@ -14,7 +17,16 @@ namespace pelto {
 // and the file size. `start` must itself be a record start (the file start, or the end of the
 // header record). Throws std::invalid_argument for a zero blocksize and std::runtime_error
 // "Cannot open file: <path>" (or "Cannot read file: ...") when the file cannot be read.
+std::vector<std::uint64_t> record_starts_near(const FileBuffer& file, std::uint64_t start,
+                                              std::uint64_t blocksize);
 std::vector<std::uint64_t> record_starts_near(const std::string& path, std::uint64_t start,
                                               std::uint64_t blocksize);
+
+// The first line start at or after each such target, without knowing whether the line feed
+// before it lies in a quoted field: a guess that reads only a little at each target. A range
+// cut at a quoted line feed ends inside quotes, which its own record count reports, so a wrong
+// guess fails a read and never changes its result. Same order and errors as above.
+std::vector<std::uint64_t> line_starts_near(const FileBuffer& file, std::uint64_t start,
+                                            std::uint64_t blocksize);
 
 }  // namespace pelto

@@ -71,15 +71,17 @@ std::uint64_t highest_bit_and_below(std::uint64_t bits) {
 }  // namespace
 
 // `valid` marks the bytes of the block that belong to the region.
+template <bool kCuts>
 void RecordCounter::add_block(const char* block, std::uint64_t valid) {
   const ByteMasks masks = masks_of(block);
   const std::uint64_t inside =
       prefix_parity(masks.quotes & valid) ^ (in_quotes_ ? ~std::uint64_t{0} : 0);
-  records_ += static_cast<std::uint64_t>(bit_count(settle_block(masks, inside, valid)));
+  records_ += static_cast<std::uint64_t>(bit_count(settle_block<kCuts>(masks, inside, valid)));
 }
 
 // The block's record ends, with `inside` marking its bytes inside quotes. Returns the ends
 // that close a non-blank record in the plain way, for the caller to count; counts the others.
+template <bool kCuts>
 std::uint64_t RecordCounter::settle_block(const ByteMasks& masks, std::uint64_t inside,
                                           std::uint64_t valid) {
   in_quotes_ = (inside >> 63) != 0;
@@ -99,6 +101,9 @@ std::uint64_t RecordCounter::settle_block(const ByteMasks& masks, std::uint64_t 
                                : (content & before & ~highest_bit_and_below(earlier_ends)) != 0;
     if (non_blank) ++records_;
   }
+  if constexpr (kCuts) {
+    if (next_target_ - 1 < fed_ + kBlock) note_cuts(ends);
+  }
   if (ends == 0) {
     pending_content_ = pending_content_ || content != 0;
   } else {
@@ -107,6 +112,20 @@ std::uint64_t RecordCounter::settle_block(const ByteMasks& masks, std::uint64_t 
   }
   fed_ += kBlock;
   return plain;
+}
+
+// The record starts after the block's `ends` that are the first at or after a target's
+// byte before it; several targets may fall in one block.
+void RecordCounter::note_cuts(std::uint64_t ends) {
+  while (next_target_ - 1 < fed_ + kBlock) {
+    const std::uint64_t look_from = next_target_ - 1;
+    const std::uint64_t later =
+        ends & (~std::uint64_t{0} << (look_from > fed_ ? look_from - fed_ : 0));
+    if (later == 0) return;
+    const std::uint64_t cut = fed_ + static_cast<std::uint64_t>(__builtin_ctzll(later)) + 1;
+    cuts_.push_back(cut);
+    while (next_target_ <= cut) next_target_ += cut_step_;
+  }
 }
 
 #ifdef PELTO_WIDE_RECORD_COUNT
@@ -126,6 +145,7 @@ __attribute__((target("avx2"))) inline std::uint64_t wide_bits(__m256i low, __m2
 
 // The same walk with 32-byte compares, a carry-less multiply for the quote parity and the
 // popcnt instruction, on processors that have them.
+template <bool kCuts>
 __attribute__((target("avx2,pclmul,popcnt"))) const char* RecordCounter::add_wide_blocks(
     const char* p, const char* end) {
   const __m256i quote = _mm256_set1_epi8('"');
@@ -144,7 +164,7 @@ __attribute__((target("avx2,pclmul,popcnt"))) const char* RecordCounter::add_wid
         _mm_set_epi64x(0, static_cast<long long>(masks.quotes)), all_ones, 0)));
     const std::uint64_t inside = parity ^ (in_quotes_ ? ~std::uint64_t{0} : 0);
     records_ += static_cast<std::uint64_t>(
-        __builtin_popcountll(settle_block(masks, inside, ~std::uint64_t{0})));
+        __builtin_popcountll(settle_block<kCuts>(masks, inside, ~std::uint64_t{0})));
   }
   return p;
 }
@@ -161,21 +181,30 @@ bool has_wide_instructions() {
 #endif
 
 void RecordCounter::add(const char* bytes, std::size_t size) {
+  if (cut_step_ == 0) {
+    add_blocks<false>(bytes, size);
+  } else {
+    add_blocks<true>(bytes, size);
+  }
+}
+
+template <bool kCuts>
+void RecordCounter::add_blocks(const char* bytes, std::size_t size) {
   const char* p = bytes;
   const char* const end = bytes + size;
 #ifdef PELTO_WIDE_RECORD_COUNT
   static const bool wide = has_wide_instructions();
-  if (wide && walk_ == Walk::FASTEST) p = add_wide_blocks(p, end);
+  if (wide && walk_ == Walk::FASTEST) p = add_wide_blocks<kCuts>(p, end);
 #endif
   for (; end - p >= static_cast<std::ptrdiff_t>(kBlock); p += kBlock) {
     __builtin_prefetch(p + kPrefetchDistance);
-    add_block(p, ~std::uint64_t{0});
+    add_block<kCuts>(p, ~std::uint64_t{0});
   }
   if (p < end) {
     char tail[kBlock] = {};
     const auto rest = static_cast<std::size_t>(end - p);
     std::memcpy(tail, p, rest);
-    add_block(tail, (std::uint64_t{1} << rest) - 1);
+    add_block<kCuts>(tail, (std::uint64_t{1} << rest) - 1);
   }
 }
 

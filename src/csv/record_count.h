@@ -1,10 +1,14 @@
-// Counts the non-blank records of a byte region without splitting fields: sixty-four bytes at
-// a time, as bit masks of the bytes that matter for record ends.
+// Where records end, sixty-four bytes at a time, as bit masks of the bytes that matter for record
+// ends, without splitting fields: one counter that counts the non-blank records of a byte region
+// and finds the cut points of parallel reads. (walk_record in record_walker.h is the general
+// path over the same rule; tests hold the two to the same answers.)
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
+#include <vector>
 
 namespace pelto {
 
@@ -39,11 +43,31 @@ class RecordCounter {
   // How many of the bytes fed so far come before the first byte after the last record end.
   std::uint64_t whole_records_size() const { return whole_records_size_; }
 
+  // Before the first add: note cut points for byte ranges of about `step` bytes, the first
+  // record start at or after each target step, 2 * step, ... (offsets into the bytes fed). A
+  // target reached by a record that starts past it moves on to the next one past that start.
+  void find_cuts(std::uint64_t step) {
+    cut_step_ = step;
+    next_target_ = step;
+  }
+  // The cuts found so far, ascending; one may equal the number of bytes fed.
+  const std::vector<std::uint64_t>& cuts() const { return cuts_; }
+  // The target the next cut is looked for at.
+  std::uint64_t next_target() const { return next_target_; }
+
  private:
+  // The walks are built twice, with and without the cut search, so counting alone pays
+  // nothing for it.
+  template <bool kCuts>
+  void add_blocks(const char* bytes, std::size_t size);
+  template <bool kCuts>
   void add_block(const char* block, std::uint64_t valid);
+  template <bool kCuts>
   std::uint64_t settle_block(const ByteMasks& masks, std::uint64_t inside, std::uint64_t valid);
+  void note_cuts(std::uint64_t ends);
 #ifdef PELTO_WIDE_RECORD_COUNT
   // Walks whole blocks from `p`; returns where the rest (under a block) starts.
+  template <bool kCuts>
   const char* add_wide_blocks(const char* p, const char* end);
 #endif
 
@@ -53,6 +77,11 @@ class RecordCounter {
   std::uint64_t whole_records_size_ = 0;
   bool in_quotes_ = false;
   bool pending_content_ = false;
+  std::uint64_t cut_step_ = 0;
+  // Whether a record starts at a target depends on the byte before it, so the search for
+  // each cut starts one byte early. No cuts are looked for while this is at its maximum.
+  std::uint64_t next_target_ = std::numeric_limits<std::uint64_t>::max();
+  std::vector<std::uint64_t> cuts_;
 };
 
 // The number of non-blank records in data[start, end). A record ends at a line feed outside

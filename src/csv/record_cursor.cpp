@@ -4,14 +4,9 @@
 #include <stdexcept>
 
 #include "csv/csv_errors.h"
+#include "io/byte_order_mark.h"
 
 namespace pelto {
-
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-}  // namespace
 
 RecordCursor::RecordCursor(FileBuffer& buffer) : buffer_(buffer) {
   // A file of nothing but the mark is an empty file: it has no record at all, so it reads as

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "csv/file_buffer.h"
 #include "csv/record_walker.h"
+#include "io/file_buffer.h"
 
 namespace pelto {
 

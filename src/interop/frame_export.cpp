@@ -23,7 +23,7 @@ void check_column(const Column& column, std::size_t position, std::uint64_t rows
     throw std::invalid_argument("Cannot export column '" + column.name() +
                                 "': its type tag does not match its storage");
   }
-  if (column.size() != rows) {
+  if (!column.holds_rows(rows)) {
     throw std::invalid_argument("Cannot export a frame whose columns differ in length: column '" +
                                 column.name() + "' has " + std::to_string(column.size()) +
                                 " rows, column '" + first_name + "' has " + std::to_string(rows));

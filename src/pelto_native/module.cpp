@@ -14,7 +14,7 @@ PYBIND11_MODULE(_native, module) {
   pybind11::register_local_exception_translator(pelto::bindings::translate_core_error);
   pelto::native::register_arrow(module);
   pelto::native::register_cell_counts(module);
-  pelto::native::register_csv_writer(module);
+  pelto::native::register_output(module);
   pelto::native::register_partitions(module);
   pelto::native::register_unknown_column_error();
   pelto::native::register_row_selection(module);

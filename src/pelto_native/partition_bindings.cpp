@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pybind11/typing.h>
 
 #include <cstdint>
 #include <memory>
@@ -13,13 +14,13 @@
 #include <tuple>
 #include <vector>
 
+#include "clean/row_keys.h"
 #include "core/dtype.h"
-#include "csv/csv_reader.h"
-#include "csv/parted_read.h"
-#include "csv/partition_read.h"
+#include "csv/parallel/byte_range_read.h"
+#include "csv/parallel/threaded_read.h"
+#include "csv/read/csv_reader.h"
 #include "csv/record_boundaries.h"
 #include "pelto_native/registration.h"
-#include "pelto_native/row_keys.h"
 
 namespace py = pybind11;
 
@@ -55,10 +56,23 @@ py::array_t<Value> to_numpy(std::vector<Value>&& values) {
   return py::array_t<Value>(static_cast<py::ssize_t>(vector->size()), vector->data(), release);
 }
 
-using DistinctArrays = std::tuple<py::array_t<std::int64_t>, py::array_t<std::int64_t>,
-                                  py::array_t<std::int64_t>, py::bytes, py::array_t<std::uint64_t>>;
-using GroupArrays =
-    std::tuple<py::array_t<std::int64_t>, py::array_t<std::int64_t>, py::array_t<std::int64_t>>;
+// Per group of equal rows of one frame, and per distinct key of a shuffle: arrays read by
+// name; they also unpack in field order.
+struct DistinctArrays {
+  py::array_t<std::int64_t> rows;
+  py::array_t<std::int64_t> counts;
+  py::array_t<std::int64_t> offsets;
+  py::bytes data;
+  py::array_t<std::uint64_t> hashes;
+  py::tuple fields() const { return py::make_tuple(rows, counts, offsets, data, hashes); }
+};
+
+struct GroupArrays {
+  py::array_t<std::int64_t> rows;
+  py::array_t<std::int64_t> places;
+  py::array_t<std::int64_t> counts;
+  py::tuple fields() const { return py::make_tuple(rows, places, counts); }
+};
 
 DistinctArrays distinct_to_python(const Frame& frame,
                                   const std::optional<std::vector<std::string>>& subset,
@@ -101,39 +115,105 @@ GroupArrays groups_to_python(const py::array_t<std::int64_t, py::array::c_style>
           to_numpy(std::move(groups.counts))};
 }
 
+// What the named results pickle to: typed tuples, so their stubs are typed too.
+using HeadState = std::tuple<std::vector<std::string>, bool, std::uint64_t, std::uint64_t>;
+using TypesState = std::tuple<std::vector<int>, std::uint64_t, std::optional<std::size_t>>;
+
+// The fields of an array result, for unpacking.
+using ArrayFields = py::typing::Iterator<py::object>;
+
+// The named results of the partition calls. They pickle, as Dask's distributed workers send
+// them back to the client.
+void register_partition_results(py::module_& module) {
+  py::class_<FileHead>(module, "FileHead",
+                       "Header names, whether a header record was there, where the data records "
+                       "start, and the file size.")
+      .def_readonly("names", &FileHead::names)
+      .def_readonly("has_header_record", &FileHead::has_header_record)
+      .def_readonly("data_start", &FileHead::data_start)
+      .def_readonly("size", &FileHead::size)
+      .def(py::pickle(
+          [](const FileHead& head) {
+            return HeadState{head.names, head.has_header_record, head.data_start, head.size};
+          },
+          [](const HeadState& state) {
+            return FileHead{std::get<0>(state), std::get<1>(state), std::get<2>(state),
+                            std::get<3>(state)};
+          }));
+  py::class_<PartitionTypes>(module, "RangeTypes",
+                             "A byte range's type values folded per field position, its record "
+                             "count and its first record's width (None without records).")
+      .def_property_readonly("types",
+                             [](const PartitionTypes& range) { return type_values(range.types); })
+      .def_readonly("rows", &PartitionTypes::rows)
+      .def_readonly("first_width", &PartitionTypes::first_width)
+      .def(py::pickle(
+          [](const PartitionTypes& range) {
+            return TypesState{type_values(range.types), range.rows, range.first_width};
+          },
+          [](const TypesState& state) {
+            return PartitionTypes{types_from_values(std::get<0>(state)), std::get<1>(state),
+                                  std::get<2>(state)};
+          }));
+  py::class_<RangeColumns>(module, "RangeColumns",
+                           "The columns of a read of byte ranges: names, field positions and "
+                           "type values, in result order.")
+      .def_readonly("names", &RangeColumns::names)
+      .def_readonly("positions", &RangeColumns::positions)
+      .def_property_readonly(
+          "types", [](const RangeColumns& columns) { return type_values(columns.types); });
+  py::class_<DistinctArrays>(module, "DistinctRows",
+                             "Per group of equal rows: its first (or last) row, its size, key "
+                             "offsets, key bytes and key hashes.")
+      .def_readonly("rows", &DistinctArrays::rows)
+      .def_readonly("counts", &DistinctArrays::counts)
+      .def_readonly("offsets", &DistinctArrays::offsets)
+      .def_readonly("data", &DistinctArrays::data)
+      .def_readonly("hashes", &DistinctArrays::hashes)
+      .def("__iter__",
+           [](const DistinctArrays& arrays) { return ArrayFields(py::iter(arrays.fields())); });
+  py::class_<GroupArrays>(module, "KeyGroups",
+                          "Per distinct key: the chosen row, its place and the summed counts.")
+      .def_readonly("rows", &GroupArrays::rows)
+      .def_readonly("places", &GroupArrays::places)
+      .def_readonly("counts", &GroupArrays::counts)
+      .def("__iter__",
+           [](const GroupArrays& arrays) { return ArrayFields(py::iter(arrays.fields())); });
+}
+
 }  // namespace
 
 void register_partitions(py::module_& module) {
+  register_partition_results(module);
+  module.def("file_head",
+             static_cast<FileHead (*)(const std::string&, const CsvConfig&)>(&read_file_head),
+             py::arg("path"), py::arg("config"), py::call_guard<py::gil_scoped_release>(),
+             "Header names, whether a header record was there, where data starts, and the file "
+             "size.");
   module.def(
-      "file_head",
-      [](const std::string& path, const CsvConfig& config) {
-        const FileHead head = read_file_head(path, config);
-        return py::make_tuple(head.names, head.has_header_record, head.data_start, head.size);
-      },
-      py::arg("path"), py::arg("config"),
-      "Header names, whether a header record was there, where data starts, and the file size.");
-  module.def("record_starts_near", &record_starts_near, py::arg("path"), py::arg("start"),
-             py::arg("blocksize"), py::call_guard<py::gil_scoped_release>(),
-             "Record starts at or after each multiple of blocksize past start.");
+      "record_starts_near",
+      static_cast<std::vector<std::uint64_t> (*)(const std::string&, std::uint64_t, std::uint64_t)>(
+          &record_starts_near),
+      py::arg("path"), py::arg("start"), py::arg("blocksize"),
+      py::call_guard<py::gil_scoped_release>(),
+      "Record starts at or after each multiple of blocksize past start.");
   module.def(
       "partition_types",
       [](const std::string& path, const CsvConfig& config, std::uint64_t begin, std::uint64_t end) {
-        PartitionTypes result;
-        {
-          const py::gil_scoped_release unlocked;
-          result = infer_partition_types(path, config, {begin, end});
-        }
-        return py::make_tuple(type_values(result.types), result.rows, result.first_width);
+        return infer_partition_types(path, config, {begin, end});
       },
       py::arg("path"), py::arg("config"), py::arg("begin"), py::arg("end"),
+      py::call_guard<py::gil_scoped_release>(),
       "Folded type values per field position, the row count and the first record's width.");
   module.def(
-      "promote_type",
-      [](int a, int b) {
-        const auto types = types_from_values({a, b});
-        return static_cast<int>(CsvReader::promote_type(types[0], types[1]));
+      "range_columns",
+      [](const std::vector<std::string>& header_names, const CsvConfig& config,
+         const std::vector<PartitionTypes>& ranges) {
+        return columns_of_ranges(header_names, config, ranges);
       },
-      py::arg("a"), py::arg("b"), "The join of two type values.");
+      py::arg("header_names"), py::arg("config"), py::arg("ranges"),
+      "The names, positions and types of a read of byte ranges, from the header names and "
+      "every range's types in file order.");
   module.def(
       "read_partition",
       [](const std::string& path, const CsvConfig& config, std::uint64_t begin, std::uint64_t end,

@@ -1,10 +1,14 @@
-// drop_duplicates: policies, the exact row identity, and its errors.
+// drop_duplicates and the row keys: policies, the exact row identity, and their errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string_view>
 
 #include "clean/drop_duplicates.h"
+#include "clean/row_keys.h"
 #include "clean_test_support.h"
 
 namespace pelto {
@@ -62,13 +66,15 @@ TEST(DropDuplicatesTest, OnlySubsetColumnsDecideAndWholeRowsAreKept) {
   EXPECT_EQ(drop_duplicates(frame, std::nullopt, "first").num_rows(), 3u);
 }
 
+struct IdentityCase {
+  const char* what;
+  Frame frame;
+  std::size_t kept;
+};
+
 // Rows that print alike are not duplicates unless their values are equal.
-TEST(DropDuplicatesTest, OnlyTrueDuplicatesAreDropped) {
-  const struct {
-    const char* what;
-    Frame frame;
-    std::size_t kept;
-  } cases[] = {
+std::vector<IdentityCase> identity_cases() {
+  std::vector<IdentityCase> cases{
       {"close doubles", Frame({make_column("f", DType::FLOAT64, {1.0000001, 1.0000002})}), 2},
       {"signed zeros", Frame({make_column("f", DType::FLOAT64, {0.0, -0.0})}), 2},
       {"NaNs of one sign", Frame({make_column("f", DType::FLOAT64, {kNaN, std::nan("7"), kNaN})}),
@@ -90,9 +96,68 @@ TEST(DropDuplicatesTest, OnlyTrueDuplicatesAreDropped) {
       {"NULL_TYPE cells all read as null",
        Frame({make_column("z", DType::NULL_TYPE, {NoValue{}, int64(1)})}), 1},
   };
-  for (const auto& c : cases) {
+  return cases;
+}
+
+TEST(DropDuplicatesTest, OnlyTrueDuplicatesAreDropped) {
+  for (const auto& c : identity_cases()) {
     EXPECT_EQ(drop_duplicates(c.frame, std::nullopt, "first").num_rows(), c.kept) << c.what;
   }
+}
+
+// The row keys that find duplicates across frames (pelto on Dask) group rows exactly as
+// drop_duplicates does, and their keys tell groups apart byte for byte.
+TEST(RowKeysTest, AgreeWithDropDuplicates) {
+  for (const auto& c : identity_cases()) {
+    for (const bool keep_last : {false, true}) {
+      const DistinctRows distinct = distinct_rows(c.frame, std::nullopt, keep_last);
+      Int64Vector chosen(distinct.rows);
+      std::sort(chosen.begin(), chosen.end());
+      // Over the frame's own columns: kept_rows adds one of row numbers.
+      EXPECT_EQ(chosen, kept_rows(c.frame, c.frame.column_names(), keep_last ? "last" : "first"))
+          << c.what;
+      std::int64_t total = 0;
+      for (const std::int64_t count : distinct.counts) total += count;
+      EXPECT_EQ(total, static_cast<std::int64_t>(c.frame.num_rows())) << c.what;
+      std::set<std::string_view> keys;
+      for (std::size_t i = 0; i + 1 < distinct.offsets.size(); ++i) {
+        const auto begin = static_cast<std::size_t>(distinct.offsets[i]);
+        keys.insert(std::string_view(distinct.data)
+                        .substr(begin, static_cast<std::size_t>(distinct.offsets[i + 1]) - begin));
+      }
+      EXPECT_EQ(keys.size(), distinct.rows.size()) << c.what;
+    }
+  }
+}
+
+// Keys of two frames grouped together: equal rows of different frames meet, and the smallest
+// (largest) place wins.
+TEST(RowKeysTest, GroupAcrossFrames) {
+  const Frame first({make_column("v", DType::FLOAT64, {1.0, kNaN, -0.0})});
+  const Frame second({make_column("v", DType::FLOAT64, {std::nan("3"), 1.0, 0.0})});
+  const DistinctRows a = distinct_rows(first, std::nullopt, false);
+  const DistinctRows b = distinct_rows(second, std::nullopt, false);
+  std::vector<std::int64_t> offsets(a.offsets);
+  for (std::size_t i = 1; i < b.offsets.size(); ++i)
+    offsets.push_back(b.offsets[i] + static_cast<std::int64_t>(a.data.size()));
+  const std::string data = a.data + b.data;
+  std::vector<std::uint64_t> hashes(a.hashes);
+  hashes.insert(hashes.end(), b.hashes.begin(), b.hashes.end());
+  const std::vector<std::int64_t> places{0, 1, 2, 10, 11, 12};
+  const std::vector<std::int64_t> counts(6, 1);
+  const KeyRows keys{offsets, data, hashes, places, counts};
+  const KeyGroups groups = group_keys(keys, false);
+  EXPECT_EQ(groups.places, (std::vector<std::int64_t>{0, 1, 2, 12}));
+  EXPECT_EQ(groups.counts, (std::vector<std::int64_t>{2, 2, 1, 1}));
+  EXPECT_EQ(group_keys(keys, true).places, (std::vector<std::int64_t>{11, 10, 2, 12}));
+
+  const std::vector<std::int64_t> bad_offsets{0, 1, static_cast<std::int64_t>(data.size()) + 1};
+  EXPECT_THROW(
+      group_keys({bad_offsets, data, {hashes.data(), 2}, {places.data(), 2}, {counts.data(), 2}},
+                 false),
+      std::invalid_argument);
+  EXPECT_THROW(group_keys({offsets, data, hashes, places, {counts.data(), 5}}, false),
+               std::invalid_argument);
 }
 
 TEST(DropDuplicatesTest, Errors) {

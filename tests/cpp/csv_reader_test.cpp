@@ -1,5 +1,5 @@
 // Reading files through the core API: typed storage, the reader's own options, file access.
-#include "csv/csv_reader.h"
+#include "csv/read/csv_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "csv/file_buffer.h"
-#include "csv/mapping_guard.h"
+#include "io/file_buffer.h"
+#include "io/mapping_guard.h"
 #include "many_columns_file.h"
 #include "temp_directory_test.h"
 

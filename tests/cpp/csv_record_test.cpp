@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "csv/csv_config.h"
-#include "csv/csv_reader.h"
 #include "csv/field_text.h"
 #include "csv/header.h"
+#include "csv/read/csv_reader.h"
 #include "csv/record_count.h"
 #include "csv/record_walker.h"
 

@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "csv/csv_reader.h"
-#include "csv/type_inference.h"
-#include "csv/value_parsing.h"
+#include "csv/read/csv_reader.h"
+#include "csv/read/type_inference.h"
+#include "csv/read/value_parsing.h"
 
 namespace pelto {
 namespace {

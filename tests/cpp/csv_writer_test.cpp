@@ -1,5 +1,5 @@
 // The CSV writer: exact bytes, reading back through the reader, file safety and errors.
-#include "csv/csv_writer.h"
+#include "csv/write/csv_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <system_error>
 
 #include "clean_test_support.h"
-#include "csv/csv_reader.h"
+#include "csv/read/csv_reader.h"
 #include "temp_directory_test.h"
 
 namespace pelto {

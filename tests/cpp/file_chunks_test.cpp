@@ -1,6 +1,6 @@
 // Runs of a regular file read in place: they cover the data exactly, and a file cut short by
 // someone else while it is walked is reported as changed, never read as zeros or a crash.
-#include "csv/file_chunks.h"
+#include "csv/read/file_chunks.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

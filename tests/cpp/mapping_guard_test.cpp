@@ -1,6 +1,6 @@
 // The SIGBUS guard of file mappings: faults inside a guarded range read as zeros, everything
 // else reaches the handler that was there before.
-#include "csv/mapping_guard.h"
+#include "io/mapping_guard.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,183 @@
+// Partition reads. Both passes are the whole-file reader's own (table_passes.h): the same
+// field split, number scans and parsing, so a partition holds exactly the rows and values that
+// reading the whole file would give for those records.
+#include "csv/parallel/byte_range_read.h"
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "csv/csv_errors.h"
+#include "csv/header.h"
+#include "csv/read/column_selection.h"
+#include "csv/read/file_chunks.h"
+#include "csv/read/table_passes.h"
+#include "csv/read/type_inference.h"
+#include "csv/record_cursor.h"
+#include "io/file_buffer.h"
+
+namespace pelto {
+
+namespace {
+
+// The range's records in runs, read in place through a mapping where the file can be mapped:
+// the partition is never held in memory at once. Throws kFileChanged when the file no longer
+// reaches the range's end.
+FileChunks range_chunks(const FileBuffer& file, PartitionRange range) {
+  if (range.end < range.begin) throw std::invalid_argument("partition range ends before it begins");
+  // An empty range needs no bytes (an empty file is not rereadable: it has no size to go by).
+  if (range.end > range.begin && !file.rereadable()) throw std::runtime_error(kFileChanged);
+  return FileChunks(file, range.begin, range.end);
+}
+
+// The outputs in layers of distinct positions: the first use of each position, then the
+// second, and so on, so each layer is one read of its fields.
+std::vector<std::vector<std::size_t>> outputs_in_layers(const std::vector<std::size_t>& positions) {
+  std::vector<std::vector<std::size_t>> layers;
+  std::vector<std::size_t> uses;
+  for (std::size_t output = 0; output < positions.size(); ++output) {
+    const std::size_t position = positions[output];
+    if (position >= uses.size()) uses.resize(position + 1, 0);
+    const std::size_t layer = uses[position]++;
+    if (layer == layers.size()) layers.emplace_back();
+    layers[layer].push_back(output);
+  }
+  return layers;
+}
+
+// The columns of one layer, each read with its given type.
+void read_layer(const RegionWalk& walk, std::uint64_t rows, const std::vector<std::size_t>& layer,
+                const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
+                const std::vector<DType>* types, const std::vector<SharedText>& shared,
+                std::vector<std::optional<Column>>& columns) {
+  std::vector<std::size_t> selection;
+  ColumnReadOptions options;
+  std::vector<std::string> name_of_position;
+  for (const std::size_t output : layer) {
+    const std::size_t position = positions[output];
+    selection.push_back(position);
+    if (types != nullptr) options.slot_types.push_back((*types)[output]);
+    if (!shared.empty()) options.shared_text.push_back(shared[output]);
+    if (position >= name_of_position.size()) name_of_position.resize(position + 1);
+    name_of_position[position] = names[output];
+  }
+  const FieldSlots slots(selection);  // one slot per output, in layer order
+  auto read = read_columns(walk, slots, rows, name_of_position, options);
+  for (std::size_t slot = 0; slot < layer.size(); ++slot)
+    columns[layer[slot]] = std::move(read[slot]);
+}
+
+}  // namespace
+
+FileHead read_file_head(const std::string& path, const CsvConfig& config) {
+  FileBuffer file(path);
+  return read_file_head(file, config);
+}
+
+FileHead read_file_head(FileBuffer& buffer, const CsvConfig& config) {
+  const std::string& path = buffer.path();
+  RecordCursor cursor(buffer);
+  FileHead head{{}, false, 0, 0};
+  if (config.has_header) {
+    head.names = read_header(cursor, buffer, config.delimiter, config.trim_headers);
+    // A header record of no names cannot pass validation, so names mean a record was there.
+    head.has_header_record = !head.names.empty();
+  }
+  head.data_start = cursor.position();
+  std::error_code error;
+  head.size = std::filesystem::file_size(path, error);
+  if (error) throw std::runtime_error(kCannotOpenFile + path);
+  // A file of only a byte-order mark has its cursor past its end.
+  if (head.data_start > head.size) head.data_start = head.size;
+  return head;
+}
+
+PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
+                                     PartitionRange range) {
+  const FileBuffer file(path);
+  return infer_partition_types(file, config, range);
+}
+
+PartitionTypes infer_partition_types(const FileBuffer& file, const CsvConfig& config,
+                                     PartitionRange range) {
+  PartitionTypes result;
+  const SpecialBytes special(config.delimiter);
+  FileChunks chunks = range_chunks(file, range);
+  chunks.count_records();
+  chunks.walk(special, [&result](const DataRegion& region) { fold_field_types(region, result); });
+  return result;
+}
+
+namespace {
+
+// The outputs' columns with the given types, or with the range's own where there are none.
+Frame read_partition_columns(const FileBuffer& file, const CsvConfig& config, PartitionRange range,
+                             const std::vector<std::string>& names,
+                             const std::vector<std::size_t>& positions,
+                             const std::vector<DType>* types,
+                             const std::vector<SharedText>& shared) {
+  if (names.size() != positions.size() || (types != nullptr && names.size() != types->size()) ||
+      (!shared.empty() && names.size() != shared.size()))
+    throw std::invalid_argument("names, positions and types differ in length");
+
+  std::vector<std::optional<Column>> columns(names.size());
+  const SpecialBytes special(config.delimiter);
+  FileChunks chunks = range_chunks(file, range);
+  const std::uint64_t rows = chunks.count_records();
+  const RegionWalk walk = [&](const auto& on_region) { chunks.walk(special, on_region); };
+  for (const auto& layer : outputs_in_layers(positions))
+    read_layer(walk, rows, layer, names, positions, types, shared, columns);
+
+  std::vector<Column> frame_columns;
+  frame_columns.reserve(columns.size());
+  for (auto& column : columns) frame_columns.push_back(std::move(*column));
+  return Frame(std::move(frame_columns));
+}
+
+}  // namespace
+
+Frame read_partition(const FileBuffer& file, const CsvConfig& config, PartitionRange range,
+                     const std::vector<std::string>& names,
+                     const std::vector<std::size_t>& positions, const std::vector<DType>& types,
+                     const std::vector<SharedText>& shared_text) {
+  return read_partition_columns(file, config, range, names, positions, &types, shared_text);
+}
+
+Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
+                     const std::vector<std::string>& names,
+                     const std::vector<std::size_t>& positions, const std::vector<DType>& types) {
+  const FileBuffer file(path);
+  return read_partition(file, config, range, names, positions, types);
+}
+
+Frame read_partition_own_types(const FileBuffer& file, const CsvConfig& config,
+                               PartitionRange range, const std::vector<std::string>& names,
+                               const std::vector<std::size_t>& positions,
+                               const std::vector<SharedText>& shared_text) {
+  return read_partition_columns(file, config, range, names, positions, nullptr, shared_text);
+}
+
+RangeColumns columns_of_ranges(const std::vector<std::string>& header_names,
+                               const CsvConfig& config, const std::vector<PartitionTypes>& ranges) {
+  std::vector<DType> folded;
+  std::optional<std::size_t> first_width;
+  for (const PartitionTypes& range : ranges) {
+    if (range.types.size() > folded.size()) folded.resize(range.types.size(), DType::NULL_TYPE);
+    for (std::size_t p = 0; p < range.types.size(); ++p)
+      folded[p] = promote(folded[p], range.types[p]);
+    if (!first_width) first_width = range.first_width;
+  }
+  ColumnSelection selection =
+      select_columns(column_names(config.has_header, header_names, first_width), config.usecols);
+  selection.throw_if_missing();
+  std::vector<DType> types = selected_types(folded, selection.positions);
+  return {std::move(selection.names), std::move(selection.positions), std::move(types)};
+}
+
+std::uint64_t count_partition_rows(const FileBuffer& file, PartitionRange range) {
+  return range_chunks(file, range).count_records();
+}
+
+}  // namespace pelto

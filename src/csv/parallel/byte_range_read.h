@@ -1,0 +1,84 @@
+// Reading one byte range of a CSV file, a partition of a larger read: where the data records
+// start, a typing pass over a range, and a read of a range with column types decided by the
+// caller (folded over every partition), so all partitions agree on their columns.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dtype.h"
+#include "core/frame.h"
+#include "csv/csv_config.h"
+#include "csv/read/table_passes.h"
+#include "io/file_buffer.h"
+
+namespace pelto {
+
+struct FileHead {
+  std::vector<std::string> names;  // header names; empty without a header record
+  bool has_header_record;          // the header option was set and the file has a record
+  std::uint64_t data_start;        // where the data records begin
+  std::uint64_t size;              // the file size
+};
+
+// Header names (when `config.has_header`) and where the data records start, with the reader's
+// header processing: byte-order mark, trimming, validation.
+// Reads the file's first bytes into `file`'s buffer.
+FileHead read_file_head(FileBuffer& file, const CsvConfig& config);
+FileHead read_file_head(const std::string& path, const CsvConfig& config);
+
+// The data records of bytes [begin, end), which must start and end on record boundaries.
+struct PartitionRange {
+  std::uint64_t begin;
+  std::uint64_t end;
+};
+
+using PartitionTypes = FieldTypes;
+
+// Folds the type of every field position over the records of the range. Throws
+// "Unterminated quoted CSV record" when the range ends inside a quoted section.
+// Every function over a range takes the file opened once (its own reads are positioned, so
+// threads may share it) or a path to open.
+PartitionTypes infer_partition_types(const FileBuffer& file, const CsvConfig& config,
+                                     PartitionRange range);
+PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
+                                     PartitionRange range);
+
+// One column per output: named `names[i]`, holding field `positions[i]` of each record parsed
+// as `types[i]` (NULL_TYPE is read as STRING). Records short of a position give nulls.
+// With `shared_text` (one per output, where given) the outputs with shared storage are text
+// written there, and their columns hold only null masks (see read_columns).
+Frame read_partition(const FileBuffer& file, const CsvConfig& config, PartitionRange range,
+                     const std::vector<std::string>& names,
+                     const std::vector<std::size_t>& positions, const std::vector<DType>& types,
+                     const std::vector<SharedText>& shared_text = {});
+Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
+                     const std::vector<std::string>& names,
+                     const std::vector<std::size_t>& positions, const std::vector<DType>& types);
+
+// read_partition with every column typed by the range's own records, as a whole-file read of
+// just them would type it (a column of only empty fields is text).
+Frame read_partition_own_types(const FileBuffer& file, const CsvConfig& config,
+                               PartitionRange range, const std::vector<std::string>& names,
+                               const std::vector<std::size_t>& positions,
+                               const std::vector<SharedText>& shared_text = {});
+
+// The columns of a read made of byte ranges each typed alone (infer_partition_types), in
+// file order: the plain read's names (the header's, or col_N from the first range with
+// records), its selection, and each selected column's type folded over every range. Throws
+// std::runtime_error "Column not found: <name>" for a usecols name without a column.
+struct RangeColumns {
+  std::vector<std::string> names;
+  std::vector<std::size_t> positions;
+  std::vector<DType> types;
+};
+RangeColumns columns_of_ranges(const std::vector<std::string>& header_names,
+                               const CsvConfig& config, const std::vector<PartitionTypes>& ranges);
+
+// The non-blank records of the range. Throws "Unterminated quoted CSV record" when the range
+// ends inside a quoted section, and kFileChanged when the file no longer reaches its end.
+std::uint64_t count_partition_rows(const FileBuffer& file, PartitionRange range);
+
+}  // namespace pelto

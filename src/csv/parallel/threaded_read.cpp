@@ -1,0 +1,302 @@
+// Reading one file in parts on several threads.
+#include "csv/parallel/threaded_read.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "core/bit_words.h"
+#include "core/column_concat.h"
+#include "core/fresh_storage.h"
+#include "csv/parallel/byte_range_read.h"
+#include "csv/read/column_selection.h"
+#include "csv/read/csv_reader.h"
+#include "csv/record_boundaries.h"
+#include "io/file_buffer.h"
+
+namespace pelto {
+
+namespace {
+
+// Calls job(i) for every i below `count` on up to `threads` threads, the calling one included.
+// After a failure no new job starts; the first failure is thrown once all threads stopped.
+void run_jobs(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& job) {
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_lock;
+  const auto work = [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
+      try {
+        job(i);
+      } catch (...) {
+        const std::lock_guard lock(failure_lock);
+        if (!failure) failure = std::current_exception();
+        next = count;
+        return;
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < std::min(threads, count); ++t) helpers.emplace_back(work);
+    work();
+  }  // joined here
+  if (failure) std::rethrow_exception(failure);
+}
+
+// What tells one version of a file from another between the first look and the last.
+struct FileStamp {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  timespec modified;
+
+  bool operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+// The stamp of a regular file; nothing for anything else (pipes, devices) or a failed stat.
+std::optional<FileStamp> regular_file_stamp(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+// Where the data bytes are cut: exactly at record starts (one pass over the quotes before each
+// cut), or at a guess.
+enum class Cuts { GUESSED, EXACT };
+
+std::vector<PartitionRange> data_ranges(const FileBuffer& file, const FileHead& head,
+                                        std::size_t parts, Cuts how) {
+  const std::uint64_t data_bytes = head.size - head.data_start;
+  const std::uint64_t blocksize = std::max<std::uint64_t>(1, (data_bytes + parts - 1) / parts);
+  std::vector<std::uint64_t> bounds{head.data_start};
+  for (const std::uint64_t cut : how == Cuts::EXACT
+                                     ? record_starts_near(file, head.data_start, blocksize)
+                                     : line_starts_near(file, head.data_start, blocksize))
+    bounds.push_back(cut);
+  bounds.push_back(head.size);
+  std::vector<PartitionRange> ranges;
+  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) ranges.push_back({bounds[i], bounds[i + 1]});
+  return ranges;
+}
+
+// Whether every row of the column is null.
+bool all_null(const Column& column) {
+  const BitReader nulls(column.null_mask());
+  for (std::size_t w = 0; w < word_count(nulls.size()); ++w) {
+    const std::size_t bits = std::min(kWordBits, nulls.size() - w * kWordBits);
+    const BitWord full = bits == kWordBits ? ~BitWord{0} : (BitWord{1} << bits) - 1;
+    if (nulls.word(w) != full) return false;
+  }
+  return true;
+}
+
+// The type a piece read with its own types gives a column: a text column without a value held
+// only empty fields, which fold as no type at all.
+DType piece_type(const Column& column) {
+  return column.dtype() == DType::STRING && all_null(column) ? DType::NULL_TYPE : column.dtype();
+}
+
+// A column of `rows` nulls of `type`, each slot holding the placeholder a read stores.
+Column null_column(const std::string& name, DType type, std::uint64_t rows) {
+  ColumnData data = empty_storage(type);
+  std::visit(
+      [rows](auto& values) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(values)>, NoValue>) values.resize(rows);
+      },
+      data);
+  return Column(name, type, std::move(data), NullMask(rows, true));
+}
+
+constexpr std::uint64_t kSampleRows = 2000;
+
+// The first records as a plain read gives them, every column: their names are the read's (from
+// the header, or col_0... from the first record's width), and a column with text in them is text
+// in the whole file, as text is the top of the type lattice.
+struct FirstRecords {
+  std::vector<std::string> names;
+  std::vector<bool> text;  // per field position
+};
+
+FirstRecords first_records(const std::string& path, const CsvConfig& config) {
+  // Every option of the read but its column selection, and the first records only.
+  CsvConfig sample;
+  sample.delimiter = config.delimiter;
+  sample.has_header = config.has_header;
+  sample.encoding = config.encoding;
+  sample.trim_headers = config.trim_headers;
+  sample.nrows = kSampleRows;
+  const Frame first = CsvReader(sample).read(path);
+  FirstRecords records{first.column_names(), {}};
+  for (const Column& column : first.columns())
+    records.text.push_back(piece_type(column) == DType::STRING);
+  return records;
+}
+
+// Storage for the text columns that every range's read fills in place, each its own rows: one
+// vector of strings per text column, laid out from the ranges' record counts. Joining pieces of
+// text would move a string per cell into fresh storage, which costs what the threads save.
+class SharedTextColumns {
+ public:
+  SharedTextColumns(const FileBuffer& file, const std::vector<PartitionRange>& ranges,
+                    const std::vector<bool>& text, std::size_t threads)
+      : values_(text.size()) {
+    if (std::find(text.begin(), text.end(), true) == text.end()) return;
+    std::vector<std::uint64_t> rows(ranges.size());
+    run_jobs(ranges.size(), threads,
+             [&](std::size_t i) { rows[i] = count_partition_rows(file, ranges[i]); });
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : rows) total += count;
+    run_jobs(text.size(), threads, [&](std::size_t c) {
+      if (!text[c]) return;
+      values_[c].reserve(total);
+      prepare_fresh_storage(values_[c].data(), total * sizeof(std::string));
+      values_[c].resize(total);
+    });
+    std::uint64_t first_row = 0;
+    for (const std::uint64_t count : rows) {
+      std::vector<SharedText>& targets = of_range_.emplace_back(text.size());
+      for (std::size_t c = 0; c < text.size(); ++c)
+        if (text[c]) targets[c] = SharedText{&values_[c], first_row, count};
+      first_row += count;
+    }
+  }
+  SharedTextColumns(const SharedTextColumns&) = delete;
+  SharedTextColumns& operator=(const SharedTextColumns&) = delete;
+
+  // What range `i`'s read writes where; empty when no column is text.
+  std::vector<SharedText> of_range(std::size_t i) const {
+    return of_range_.empty() ? std::vector<SharedText>{} : of_range_[i];
+  }
+  bool shared(std::size_t c) const { return !of_range_.empty() && of_range_[0][c].values; }
+  StringVector take(std::size_t c) { return std::move(values_[c]); }
+
+ private:
+  std::vector<StringVector> values_;
+  std::vector<std::vector<SharedText>> of_range_;
+};
+
+// The pieces joined column by column, the columns on up to `threads` threads: each joins while
+// its pieces are still held, so a thread adds at most one column's storage to the peak. Text in
+// shared storage is already in place: only its null masks join.
+Frame joined(std::vector<Frame>& pieces, const ColumnSelection& selection,
+             const std::vector<DType>& types, SharedTextColumns* shared, std::size_t threads) {
+  std::vector<Column> columns(selection.names.size(), Column("", DType::STRING));
+  run_jobs(columns.size(), threads, [&](std::size_t c) {
+    std::vector<Column> column_pieces;
+    column_pieces.reserve(pieces.size());
+    for (Frame& piece : pieces) column_pieces.push_back(std::move(piece.mutable_column(c)));
+    columns[c] = shared != nullptr && shared->shared(c)
+                     ? column_over_joined_values(selection.names[c], DType::STRING, shared->take(c),
+                                                 column_pieces)
+                     : concatenate_columns(selection.names[c], types[c], column_pieces);
+  });
+  return Frame(std::move(columns));
+}
+
+// Every range is read at once with its own types, which are then folded. A piece that typed a
+// column otherwise than the fold (integers where other ranges hold floats) is read again with the
+// folded types; a column of only nulls takes the folded type as it is. Columns that are text in
+// the first records go straight to shared storage. So most files take one walk over each range.
+std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& config,
+                                    const FirstRecords& first,
+                                    const std::vector<PartitionRange>& ranges,
+                                    std::size_t threads) {
+  const ColumnSelection selection = select_columns(first.names, config.usecols);
+  if (selection.missing || selection.names.empty()) return std::nullopt;
+  const std::size_t width = selection.names.size();
+  std::vector<bool> text(width);
+  for (std::size_t c = 0; c < width; ++c) text[c] = first.text[selection.positions[c]];
+  SharedTextColumns shared(file, ranges, text, threads);
+
+  std::vector<Frame> pieces(ranges.size());
+  run_jobs(ranges.size(), threads, [&](std::size_t i) {
+    pieces[i] = read_partition_own_types(file, config, ranges[i], selection.names,
+                                         selection.positions, shared.of_range(i));
+  });
+
+  // Each piece's own types, each null mask scanned once.
+  std::vector<std::vector<DType>> own(pieces.size(), std::vector<DType>(width));
+  std::vector<DType> folded(width, DType::NULL_TYPE);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t c = 0; c < width; ++c) {
+      own[i][c] = piece_type(pieces[i].column(c));
+      folded[c] = CsvReader::promote_type(folded[c], own[i][c]);
+    }
+  }
+  std::vector<DType> types(width);
+  for (std::size_t c = 0; c < width; ++c) {
+    if (text[c]) folded[c] = DType::STRING;
+    types[c] = settled_type(folded[c]);
+  }
+
+  std::vector<std::size_t> again;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    Frame& piece = pieces[i];
+    bool fits = true;
+    for (std::size_t c = 0; c < width && fits; ++c)
+      fits = own[i][c] == folded[c] || own[i][c] == DType::NULL_TYPE;
+    if (!fits) {
+      again.push_back(i);
+      continue;
+    }
+    for (std::size_t c = 0; c < width; ++c) {
+      if (!shared.shared(c) && piece.column(c).dtype() != types[c])
+        piece.mutable_column(c) = null_column(selection.names[c], types[c], piece.num_rows());
+    }
+  }
+  run_jobs(again.size(), threads, [&](std::size_t k) {
+    pieces[again[k]] = read_partition(file, config, ranges[again[k]], selection.names,
+                                      selection.positions, types, shared.of_range(again[k]));
+  });
+  return joined(pieces, selection, types, &shared, threads);
+}
+
+}  // namespace
+
+std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig& config,
+                                       std::size_t parts, std::size_t threads) {
+  // One open file serves every range: its reads are positioned, so the threads share it.
+  FileBuffer file(path);
+  const FileHead head = read_file_head(file, config);
+  if (config.has_header && !head.has_header_record) return std::nullopt;
+  const FirstRecords first = first_records(path, config);
+  const auto read = [&](Cuts how) -> std::optional<Frame> {
+    const std::vector<PartitionRange> ranges = data_ranges(file, head, parts, how);
+    if (ranges.size() < 2) return std::nullopt;
+    return read_then_fold(file, config, first, ranges, threads);
+  };
+  // Guessed cuts spare a pass over the file; a quoted line end at a cut (or any other fault)
+  // sends the read to exact cuts.
+  try {
+    return read(Cuts::GUESSED);
+  } catch (const std::exception&) {
+    return read(Cuts::EXACT);
+  }
+}
+
+Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
+                    std::size_t threads) {
+  const CsvReader reader(config);
+  const auto before = regular_file_stamp(path);
+  if (parts < 2 || threads == 0 || config.nrows || !before) return reader.read(path);
+  try {
+    std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads);
+    if (frame && regular_file_stamp(path) == before) return std::move(*frame);
+  } catch (const std::exception&) {
+    // The plain read below meets the same fault and reports it as the reader does.
+  }
+  return reader.read(path);
+}
+
+}  // namespace pelto

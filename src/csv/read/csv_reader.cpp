@@ -1,0 +1,120 @@
+// CsvReader: the typing members and reading a whole file into a frame.
+#include "csv/read/csv_reader.h"
+
+#include <stdexcept>
+
+#include "csv/field_text.h"
+#include "csv/header.h"
+#include "csv/read/column_selection.h"
+#include "csv/read/file_chunks.h"
+#include "csv/read/table_passes.h"
+#include "csv/read/type_inference.h"
+#include "csv/read/value_parsing.h"
+#include "csv/record_cursor.h"
+#include "io/file_buffer.h"
+
+namespace pelto {
+
+namespace {
+
+// Where the data of the first `nrows` non-blank records ends. As when reading record by
+// record, one more record is read after the limit, so an open quote there still fails.
+std::size_t end_of_first_rows(RecordCursor& cursor, std::uint64_t nrows) {
+  std::uint64_t kept = 0;
+  std::size_t end = cursor.position();
+  while (const auto record = cursor.next()) {
+    if (kept == nrows) break;
+    if (record->blank) continue;
+    ++kept;
+    end = record->next;
+  }
+  return end;
+}
+
+// Result columns in selection order; a position selected twice gives a copy of its column.
+std::vector<Column> in_selection_order(std::vector<Column> slot_columns, const FieldSlots& slots,
+                                       const std::vector<std::size_t>& selection) {
+  std::vector<Column> columns;
+  columns.reserve(selection.size());
+  std::vector<std::size_t> first_use(slot_columns.size(), selection.size());
+  for (const std::size_t position : selection) {
+    const std::uint32_t slot = slots.slot(position);
+    if (first_use[slot] == selection.size()) {
+      first_use[slot] = columns.size();
+      columns.push_back(std::move(slot_columns[slot]));
+    } else {
+      columns.push_back(columns[first_use[slot]]);
+    }
+  }
+  return columns;
+}
+
+}  // namespace
+
+std::vector<std::string> CsvReader::parse_line(const std::string& record) const {
+  return split_record(record, config_.delimiter);
+}
+
+DType CsvReader::infer_type(const std::string& text) {
+  return infer_field_type(text);
+}
+
+DType CsvReader::promote_type(DType a, DType b) {
+  return promote(a, b);
+}
+
+CellValue CsvReader::parse_value(const std::string& text, DType type) {
+  return parse_field_value(text, type);
+}
+
+Frame CsvReader::read(const std::string& path) const {
+  FileBuffer buffer(path);
+  const SpecialBytes special(config_.delimiter);
+  RecordCursor cursor(buffer);
+
+  std::vector<std::string> names;
+  if (config_.has_header) {
+    names = read_header(cursor, buffer, config_.delimiter, config_.trim_headers);
+  }
+  const std::size_t start = cursor.position();
+  // A regular file is read in runs of records (in place through a mapping, or through a small
+  // buffer), so its bytes never take memory (or page faults) all at once. Anything else, or the
+  // first nrows records, is held.
+  const bool held = config_.nrows || !buffer.rereadable();
+  std::size_t end = 0;
+  if (config_.nrows) {
+    end = end_of_first_rows(cursor, *config_.nrows);
+  } else if (held) {
+    buffer.read_all();
+    end = buffer.bytes().size();
+  }
+  const DataRegion region{buffer.bytes().substr(0, end), start, special};
+
+  if (!config_.has_header) {
+    RecordCursor probe = cursor;
+    const auto width = held ? first_record_width(region) : first_record_width(probe, special);
+    names = column_names(false, {}, width);
+    validate_header(names);
+  }
+
+  const ColumnSelection selection = select_columns(names, config_.usecols);
+  const FieldSlots slots(selection.positions);
+  std::vector<Column> slot_columns;
+  if (held) {
+    const std::uint64_t rows = count_rows(region);  // reads to the end before "not found"
+    selection.throw_if_missing();
+    ColumnReadOptions options;
+    options.buffer = &buffer;
+    slot_columns = read_columns([&region](const auto& on_region) { on_region(region); }, slots,
+                                rows, names, options);
+  } else {
+    FileChunks chunks(buffer, start);
+    const std::uint64_t rows = chunks.count_records();
+    selection.throw_if_missing();
+    slot_columns = read_columns([&](const auto& on_region) { chunks.walk(special, on_region); },
+                                slots, rows, names);
+  }
+  return Frame(in_selection_order(std::move(slot_columns), slots, selection.positions));
+}
+
+}  // namespace pelto

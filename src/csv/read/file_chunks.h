@@ -1,0 +1,56 @@
+// A regular file's data records read in runs of whole records, so the file is never held in
+// memory at once: a first pass counts the records and notes where runs may be cut; each later
+// pass goes over the runs again. The runs are read in place through a mapping of the file
+// where it can be mapped, and through one small reused buffer otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "csv/read/data_region.h"
+#include "csv/record_count.h"
+#include "io/file_buffer.h"
+#include "io/mapped_file.h"
+
+namespace pelto {
+
+class FileChunks {
+ public:
+  // The data from byte `start` of `file` (which must be rereadable) to its end, or to byte
+  // `end` (a record start) for one part of a file.
+  static constexpr std::uint64_t kFileEnd = std::numeric_limits<std::uint64_t>::max();
+  FileChunks(const FileBuffer& file, std::uint64_t start, std::uint64_t end = kFileEnd)
+      : file_(file), start_(start), end_(end) {}
+
+  // The number of non-blank records; notes the cuts. Throws "Unterminated quoted CSV record"
+  // when the file ends inside a quoted section, and kFileChanged when the mapped file was cut
+  // short while it was counted.
+  std::uint64_t count_records();
+
+  // Calls on_region for each run, in order. Throws std::runtime_error kFileChanged when a run
+  // can no longer be read in full; an error thrown while the file was being cut short becomes
+  // kFileChanged too, as the bytes it saw were not the file's.
+  void walk(const SpecialBytes& special,
+            const std::function<void(const DataRegion&)>& on_region) const;
+
+ private:
+  void note_cut(const RecordCounter& counter);
+  std::uint64_t count_read_records();
+  std::uint64_t count_mapped_records();
+  void walk_read(const SpecialBytes& special,
+                 const std::function<void(const DataRegion&)>& on_region) const;
+  void walk_mapped(const SpecialBytes& special,
+                   const std::function<void(const DataRegion&)>& on_region) const;
+
+  const FileBuffer& file_;
+  std::uint64_t start_;
+  std::uint64_t end_;
+  std::unique_ptr<MappedFile> mapping_;  // null: runs are read through a buffer
+  std::vector<std::uint64_t> cuts_;      // file offsets where runs end, the last at the file end
+};
+
+}  // namespace pelto

@@ -1,0 +1,367 @@
+// Row count, typed parsing and the re-parse of columns whose type changed late.
+#include "csv/read/table_passes.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "core/fresh_storage.h"
+#include "csv/csv_errors.h"
+#include "csv/field_text.h"
+#include "csv/read/column_builder.h"
+#include "csv/read/column_selection.h"
+#include "csv/read/null_mask_bits.h"
+#include "csv/read/staged_rows.h"
+#include "csv/read/type_inference.h"
+#include "csv/read/value_parsing.h"
+#include "csv/record_count.h"
+
+namespace pelto {
+
+FieldSlots::FieldSlots(const std::vector<std::size_t>& selection) {
+  for (const std::size_t position : selection) {
+    if (position >= slot_of_position_.size()) slot_of_position_.resize(position + 1, kUnselected);
+    if (slot_of_position_[position] == kUnselected) {
+      slot_of_position_[position] = static_cast<std::uint32_t>(positions_.size());
+      positions_.push_back(position);
+    }
+  }
+}
+
+namespace {
+
+// Calls on_record(RecordEnd) after on_field for every field of each non-blank record;
+// on_record returns whether to go on.
+template <class OnField, class OnRecord>
+void walk_data_records(const DataRegion& region, const SpecialBytes& special, OnField&& on_field,
+                       OnRecord&& on_record) {
+  std::size_t pos = region.start;
+  while (pos < region.data.size()) {
+    const RecordEnd end = walk_record(region.data, pos, special, on_field);
+    if (end.open_quote) throw std::runtime_error(kUnterminatedQuote);
+    if (!end.blank && !on_record(end)) return;
+    pos = end.next;
+  }
+}
+
+// Whether a plain decimal number can never take in the delimiter and the delimiter is none of
+// the bytes that change a field's text: then a field that scans as a number right up to a
+// delimiter or line end has exactly the scanned bytes as its text.
+bool numbers_fuse_with(char delimiter) {
+  return std::string_view("0123456789+-.eE\"\r\n").find(delimiter) == std::string_view::npos;
+}
+
+// The step over a field at `p` that is a plain number (or empty) up to its end, with its scan;
+// false when the field holds anything else, which leaves it to walk_field.
+bool number_field(const char* p, const char* end, char delimiter, DecimalScan& scan,
+                  FieldStep& step) {
+  const char* const stop = scan_decimal_prefix(p, end, scan);
+  step.field = RawField{{p, static_cast<std::size_t>(stop - p)}, false};
+  if (stop == end) {
+    step.next = end;
+    step.end = FieldEnd::INPUT_END;
+    return true;
+  }
+  const char c = *stop;
+  step.end = FieldEnd::LINE_END;
+  if (c == delimiter) {
+    step.next = stop + 1;
+    step.end = FieldEnd::DELIMITER;
+  } else if (c == '\n') {
+    step.next = stop + 1;
+  } else if (c == '\r' && stop + 1 < end && stop[1] == '\n') {
+    step.next = stop + 2;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The one walk over the fields of a region's data records, shared by the reads and the typing
+// pass. Fields that the sink wants as numbers are taken apart while they are split, in one
+// pass over their bytes; any other field goes through walk_field. Per non-blank record the
+// sink sees start_record(), then for each field target(index) (what the field goes into),
+// takes_numbers(target), and add_number(target, text, scan) or add_field(target, raw field),
+// and finally end_record(width).
+template <class Sink>
+[[gnu::always_inline]] inline void walk_data_fields(const DataRegion& region, Sink& sink) {
+  const char* p = region.data.data() + region.start;
+  const char* const end = region.data.data() + region.data.size();
+  const char delimiter = region.special.delimiter();
+  const bool fuse = numbers_fuse_with(delimiter);
+  DecimalScan scan;  // filled afresh by each number_field
+  FieldStep step;
+  while (p < end) {
+    if (const char* const blank_end = blank_record_end(p, end)) {
+      p = blank_end;
+      continue;
+    }
+    sink.start_record();
+    std::size_t index = 0;
+    for (;; ++index) {
+      const auto target = sink.target(index);
+      if (fuse && sink.takes_numbers(target) && number_field(p, end, delimiter, scan, step)) {
+        sink.add_number(target, step.field.bytes, scan);
+      } else {
+        step = walk_field(p, end, region.special);
+        if (step.end == FieldEnd::OPEN_QUOTE) throw std::runtime_error(kUnterminatedQuote);
+        sink.add_field(target, step.field);
+      }
+      p = step.next;
+      if (step.end != FieldEnd::DELIMITER) break;
+    }
+    sink.end_record(index + 1);
+  }
+}
+
+// Past this many columns the storages' own writes go to too many places at once to stream
+// well, and the main walk stages them (see staged_rows.h).
+constexpr std::size_t kManyColumns = 128;
+
+class RunStaging {
+ public:
+  explicit RunStaging(std::size_t columns)
+      : buffers_(std::make_unique_for_overwrite<StagedRows[]>(columns)) {}
+
+  // Before the first row of a region.
+  void start(std::vector<ColumnBuilder>& builders, std::uint64_t row) {
+    for (std::size_t slot = 0; slot < builders.size(); ++slot) {
+      builders[slot].unstage(row);
+      builders[slot].stage(buffers_[slot], row);
+    }
+  }
+  // Before every row: a new run starts at every kRows-th.
+  void at_row(std::vector<ColumnBuilder>& builders, std::uint64_t row) {
+    if (row == staged_run_start(row)) start(builders, row);
+  }
+  void finish(std::vector<ColumnBuilder>& builders, std::uint64_t row) {
+    for (ColumnBuilder& builder : builders) builder.unstage(row);
+  }
+
+ private:
+  std::unique_ptr<StagedRows[]> buffers_;
+};
+
+// The walk of few columns, whose writes go straight to storage.
+struct NoStaging {
+  void start(std::vector<ColumnBuilder>&, std::uint64_t) {}
+  void at_row(std::vector<ColumnBuilder>&, std::uint64_t) {}
+  void finish(std::vector<ColumnBuilder>&, std::uint64_t) {}
+};
+
+// The main walk's sink: every field of every data record into its column's builder, rows from
+// `row` on and below `rows`.
+template <class Staging>
+class BuilderSink {
+ public:
+  BuilderSink(const FieldSlots& slots, std::vector<ColumnBuilder>& builders, std::uint64_t row,
+              std::uint64_t rows, Staging& staging, std::string& scratch)
+      : slots_(slots),
+        builders_(builders),
+        row_(row),
+        rows_(rows),
+        staging_(staging),
+        scratch_(scratch) {}
+
+  void start_record() {
+    if (row_ == rows_) throw std::runtime_error(kFileChanged);
+    staging_.at_row(builders_, row_);
+  }
+  ColumnBuilder* target(std::size_t index) const {
+    const std::uint32_t slot = slots_.slot(index);
+    return slot == FieldSlots::kUnselected ? nullptr : &builders_[slot];
+  }
+  static bool takes_numbers(const ColumnBuilder* builder) {
+    return builder != nullptr && builder->takes_numbers();
+  }
+  void add_number(ColumnBuilder* builder, std::string_view text, const DecimalScan& scan) {
+    builder->add_scanned(row_, text, scan);
+  }
+  void add_field(ColumnBuilder* builder, const RawField& field) {
+    if (builder != nullptr) builder->add(row_, field_text(field, scratch_));
+  }
+  void end_record(std::size_t /*width*/) { ++row_; }
+
+  std::uint64_t row() const { return row_; }
+
+ private:
+  const FieldSlots& slots_;
+  std::vector<ColumnBuilder>& builders_;
+  std::uint64_t row_;
+  const std::uint64_t rows_;
+  Staging& staging_;
+  // Outside the sink, so that handing it to field_text lets the sink's row stay in a register.
+  std::string& scratch_;
+};
+
+// Adds the region's fields to the builders; returns the row after the last one.
+template <class Staging>
+std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
+                             std::vector<ColumnBuilder>& builders, std::uint64_t row,
+                             std::uint64_t rows, Staging& staging) {
+  std::string scratch;
+  BuilderSink<Staging> sink(slots, builders, row, rows, staging, scratch);
+  staging.start(builders, row);
+  walk_data_fields(region, sink);
+  staging.finish(builders, sink.row());
+  return sink.row();
+}
+
+constexpr std::size_t kReleaseStep = std::size_t{64} << 20;
+
+}  // namespace
+
+std::uint64_t count_rows(const DataRegion& region) {
+  return count_records(region.data, region.start);
+}
+
+std::optional<std::size_t> first_record_width(const DataRegion& region) {
+  std::optional<std::size_t> width;
+  std::size_t fields = 0;
+  walk_data_records(
+      region, region.special, [&fields](std::size_t, const RawField&) { ++fields; },
+      [&](const RecordEnd&) {
+        width = fields;
+        return false;
+      });
+  return width;
+}
+
+std::optional<std::size_t> first_record_width(RecordCursor& cursor, const SpecialBytes& special) {
+  while (const auto record = cursor.next()) {
+    if (record->blank) continue;
+    std::size_t fields = 0;
+    walk_fields(cursor.bytes(), *record, special,
+                [&fields](std::size_t, const RawField&) { ++fields; });
+    return fields;
+  }
+  return std::nullopt;
+}
+
+std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots,
+                                 std::uint64_t rows, const std::vector<std::string>& names,
+                                 const ColumnReadOptions& options) {
+  FileBuffer* const buffer = options.buffer;
+  const std::vector<DType>& slot_types = options.slot_types;
+  const std::vector<SharedText>& shared_text = options.shared_text;
+  std::vector<ColumnBuilder> builders(slots.count(), ColumnBuilder(rows));
+  for (std::size_t slot = 0; slot < slot_types.size(); ++slot)
+    builders[slot].preset(slot_types[slot]);
+  for (std::size_t slot = 0; slot < shared_text.size(); ++slot) {
+    const SharedText& shared = shared_text[slot];
+    if (shared.values == nullptr) continue;
+    // Rows other than those laid out would write over another read's rows.
+    if (shared.rows != rows || shared.first_row + rows > shared.values->size())
+      throw std::runtime_error(kFileChanged);
+    builders[slot].share_text(shared);
+  }
+  std::uint64_t row = 0;
+  if (slots.count() >= kManyColumns) {
+    RunStaging staging(slots.count());
+    walk([&](const DataRegion& region) {
+      row = add_all_fields(region, slots, builders, row, rows, staging);
+    });
+  } else {
+    NoStaging direct;
+    walk([&](const DataRegion& region) {
+      row = add_all_fields(region, slots, builders, row, rows, direct);
+    });
+  }
+  if (row != rows) throw std::runtime_error(kFileChanged);
+
+  std::vector<std::uint32_t> slot_of_position;  // only the columns parsed again
+  for (std::size_t slot = 0; slot < slots.count(); ++slot) {
+    ColumnBuilder& builder = builders[slot];
+    const bool again = !builder.complete();
+    builder.finish_types();
+    if (!again) continue;
+    const std::size_t position = slots.position(slot);
+    if (position >= slot_of_position.size()) {
+      slot_of_position.resize(position + 1, FieldSlots::kUnselected);
+    }
+    slot_of_position[position] = static_cast<std::uint32_t>(slot);
+  }
+
+  if (!slot_of_position.empty()) {
+    row = 0;
+    std::string scratch;
+    walk([&](const DataRegion& region) {
+      std::size_t released = region.start;
+      walk_data_records(
+          region, region.special,
+          [&](std::size_t index, const RawField& field) {
+            if (row == rows) throw std::runtime_error(kFileChanged);
+            if (index >= slot_of_position.size()) return;
+            const std::uint32_t slot = slot_of_position[index];
+            if (slot != FieldSlots::kUnselected)
+              builders[slot].store(row, field_text(field, scratch));
+          },
+          [&](const RecordEnd& end) {
+            ++row;
+            if (buffer != nullptr && end.next - released >= kReleaseStep) {
+              buffer->release_before(end.next);
+              released = end.next;
+            }
+            return true;
+          });
+    });
+    if (row != rows) throw std::runtime_error(kFileChanged);
+  }
+
+  std::vector<Column> columns;
+  columns.reserve(slots.count());
+  for (std::size_t slot = 0; slot < slots.count(); ++slot) {
+    columns.push_back(builders[slot].take_column(names[slots.position(slot)]));
+  }
+  return columns;
+}
+
+namespace {
+
+// The column type after a non-empty text that is not known to be a plain number.
+DType fold_text(DType type, std::string_view text) {
+  if (type == DType::BOOL && is_bool_text(text)) return type;
+  return promote(type, infer_field_type(text));
+}
+
+// The typing pass's sink: each field's type folded into its position's.
+class TypeFoldSink {
+ public:
+  explicit TypeFoldSink(FieldTypes& fold) : fold_(fold) {}
+
+  void start_record() {}
+  DType* target(std::size_t index) {
+    if (index == fold_.types.size()) fold_.types.push_back(DType::NULL_TYPE);
+    return &fold_.types[index];
+  }
+  static bool takes_numbers(const DType* type) { return pelto::takes_numbers(*type); }
+  static void add_number(DType* type, std::string_view text, const DecimalScan& scan) {
+    if (!text.empty()) *type = promote(*type, infer_scanned_type(text, scan));
+  }
+  void add_field(DType* type, const RawField& field) {
+    // Text is the top of the lattice: nothing changes a column that reached it.
+    if (*type == DType::STRING) return;
+    const std::string_view text = field_text(field, scratch_);
+    if (!text.empty()) *type = fold_text(*type, text);
+  }
+  void end_record(std::size_t width) {
+    if (!fold_.first_width) fold_.first_width = width;
+    ++fold_.rows;
+  }
+
+ private:
+  FieldTypes& fold_;
+  std::string scratch_;
+};
+
+}  // namespace
+
+void fold_field_types(const DataRegion& region, FieldTypes& fold) {
+  TypeFoldSink sink(fold);
+  walk_data_fields(region, sink);
+}
+
+}  // namespace pelto
