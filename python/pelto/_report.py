@@ -35,11 +35,13 @@ def blank_cells(frame: core.Frame, columns: list[str]) -> int:
 class StepCounts:
     label: str
     rows_removed: int = 0
+    names_changed: int = 0
     cells_changed: int = 0
     failed: int = 0  # cells a converting step could not read, made null
 
     def render(self) -> str:
         parts = [counted(self.rows_removed, "row") + " removed" if self.rows_removed else "",
+                 counted(self.names_changed, "name") + " changed" if self.names_changed else "",
                  counted(self.cells_changed, "cell") + " changed" if self.cells_changed else "",
                  counted(self.failed, "cell") + " failed to parse (now null)"
                  if self.failed else ""]
@@ -77,6 +79,8 @@ class FileReport:
             names = column_names(before)
             self.origins = [self.origins[names.index(name)] for name in column_names(after)]
         elif before.shape() == after.shape():
+            counts.names_changed = sum(old != new for old, new in
+                                       zip(column_names(before), column_names(after)))
             changed, nulled = _native.cell_changes(before, after)
             # A blank text becomes a null in every conversion: a change, not a failure.
             failed = 0

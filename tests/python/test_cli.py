@@ -161,13 +161,17 @@ def test_reader_flags(tmp_path):
 
 def test_report_on_stderr_without_progress_off_a_terminal(tmp_path, messy):
     result = run("clean", messy, "-o", tmp_path / "out.csv", "--cast", "age=int64",
-                 "--cast-errors", "null", "--drop-duplicates", "--drop-nulls=name")
+                 "--cast-errors", "null", "--drop-duplicates", "--drop-nulls=name", "--select",
+                 "age,city,name", "--rename", "city=town")
     assert result.returncode == 0
     report = result.stderr.decode()
-    assert f"{messy} -> {tmp_path / 'out.csv'}: 5 rows x 4 columns -> 3 rows x 4 columns in" in report
+    assert f"{messy} -> {tmp_path / 'out.csv'}: 5 rows x 4 columns -> 3 rows x 3 columns in" in report
     assert ("  --cast age=int64: 2 cells changed, 1 cell failed to parse (now null)\n"
-            "  --drop-duplicates: 1 row removed\n  --drop-nulls=name: 1 row removed\n") in report
-    assert "nulls: id 0, name 1 -> 0, city 2 -> 1, age 2 -> 1" in report
+            "  --drop-duplicates: 1 row removed\n  --drop-nulls=name: 1 row removed\n"
+            "  --select age,city,name: no change\n  --rename city=town: 1 name changed\n"
+            ) in report
+    # Nulls as read and as written, column by column through the selection and the rename.
+    assert "nulls: age 2 -> 1, town 2 -> 1, name 1 -> 0" in report
     assert "\r" not in report and "\x1b" not in report
     assert run("clean", messy, "-o", tmp_path / "out.csv", "-q").stderr == b""
 
