@@ -24,16 +24,20 @@ from bench_pipeline import flights_csv
 from results import write_results
 
 PELTO = pathlib.Path(sys.executable).with_name("pelto")
-STEPS = ["--null-values", "NA", "--strip", "--lower=carrier,origin,dest",
-         "--parse-dates", "time_hour", "--drop-duplicates"]
+NA_COLUMNS = "dep_time,dep_delay,arr_time,arr_delay,air_time"
+# The demo's kind of steps: the null marker made null, numbers and dates parsed, text trimmed
+# and lower-cased, repeated rows dropped.
+STEPS = ["--replace", f"{NA_COLUMNS}:NA=", "--parse-numbers", NA_COLUMNS, "--parse-dates",
+         "time_hour", "--strip", "--lower=carrier,origin,dest", "--drop-duplicates"]
 LIBRARY = """
 import sys
 import pelto
 
-table = pelto.read_csv(sys.argv[1], null_values=["NA"])
-table = table.strip().lower(["carrier", "origin", "dest"])
-table = table.parse_dates(["time_hour"]).drop_duplicates()
-table.write_csv(sys.argv[2])
+na_columns = ["dep_time", "dep_delay", "arr_time", "arr_delay", "air_time"]
+table = pelto.read_csv(sys.argv[1])
+table = table.replace(na_columns, {"NA": None}).parse_numbers(na_columns)
+table = table.parse_dates("time_hour").strip().lower(["carrier", "origin", "dest"])
+table.drop_duplicates().write_csv(sys.argv[2])
 """
 
 
