@@ -18,8 +18,8 @@ endif
 # then the cleaning with the pelto command. It needs the package alone, not the test extra's
 # peers.
 DEMO_DATA := examples/data/messy_customers.csv
-DEMO_STEPS := --clean-names --strip --replace name,city,age,discount:N/A= --title=name,city \
-  --lower=plan --drop-duplicates --parse-numbers age,monthly_fee,discount \
+DEMO_STEPS := --null-values N/A --clean-names --strip --title=name,city \
+  --lower=plan --drop-duplicates --parse-numbers monthly_fee,discount \
   --parse-dates signup_date=%d.%m.%Y --fill plan=basic --drop-nulls=name
 demo: $(VENV)/.package
 	$(PY) examples/demo.py

@@ -16,11 +16,10 @@ def clean(table: pelto.Table) -> pelto.Table:
         table
         .clean_names()                   # "Monthly Fee" -> monthly_fee
         .strip()
-        .replace(["name", "city", "age", "discount"], {"N/A": None})  # the profile's hint
         .title(["name", "city"])
         .lower("plan")
         .drop_duplicates()
-        .parse_numbers(["age", "monthly_fee", "discount"])  # $1,299.00, (15.00), 25%
+        .parse_numbers(["monthly_fee", "discount"])  # $1,299.00, (15.00), 25%
         .parse_dates("signup_date", format="%d.%m.%Y")
         .fill_nulls({"plan": "basic"})
         .drop_nulls("name")
@@ -33,9 +32,10 @@ def main() -> None:
     print(before.profile())
     print("\n== Before")
     print(before)
-    after = clean(before)
-    print("\n== After clean_names, strip, replace, case, dedupe, parse numbers and dates, "
-          "fill, drop")
+    # The profile's hint: N/A marks a missing value. Read so, age is a column of numbers.
+    after = clean(pelto.read_csv(DATA, null_values=["N/A"]))
+    print("\n== Read with null_values=['N/A'], then clean_names, strip, case, dedupe, parse "
+          "numbers and dates, fill, drop")
     print(after)
     print("\nmonthly_fee as NumPy:", after.to_numpy("monthly_fee"))
     print("signup_date as NumPy:", after.to_numpy("signup_date"))

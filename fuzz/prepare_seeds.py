@@ -18,7 +18,7 @@ def csv_seed(delimiter, has_header, data):
 
 def main(out):
     out = pathlib.Path(out)
-    for target in ("csv_read", "number_typing", "transforms"):
+    for target in ("csv_read", "number_typing", "transforms", "text_input"):
         destination = out / target
         destination.mkdir(parents=True, exist_ok=True)
         for seed in (REPO / "fuzz" / "seeds" / target).iterdir():

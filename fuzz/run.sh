@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 python3 "$here/prepare_seeds.py" "$build/corpus"
 mkdir -p "$build/artifacts"
 status=0
-for target in csv_read number_typing transforms; do
+for target in csv_read number_typing transforms text_input; do
   dict=()
   [ -f "$here/$target.dict" ] && dict=(-dict="$here/$target.dict")
   echo "== ${target}_fuzz for ${seconds}s"

@@ -8,17 +8,19 @@ from pelto.arrow import ArrowFrame, from_arrow, to_arrow
 from pelto.csv_output import write_csv
 from pelto.interchange import read_parquet, to_pandas, to_polars, write_parquet
 from pelto.preview import Preview, preview
-from pelto.reading import read_csv
+from pelto.reading import Schema, read_csv, scan_schema
 from pelto.table import Table
 
 __all__ = [
     "ArrowFrame",
     "Preview",
+    "Schema",
     "Table",
     "from_arrow",
     "preview",
     "read_csv",
     "read_parquet",
+    "scan_schema",
     "to_arrow",
     "to_pandas",
     "to_polars",

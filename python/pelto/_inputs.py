@@ -7,13 +7,16 @@ import importlib
 import os
 from typing import Any
 
-import _pelto_cpp as core
-
 from pelto.table import Table
 
 STDIO = "-"
 # The reading keywords a recipe's [read] table may hold.
-READ_KEYWORDS = ("delimiter", "has_header", "usecols", "nrows")
+READ_KEYWORDS = ("delimiter", "has_header", "usecols", "nrows", "null_values", "encoding",
+                 "comment", "skip_rows", "header_names")
+# Those that only a CSV reader understands, with the flags that set them.
+CSV_ONLY = {"delimiter": "--delimiter", "has_header": "--no-header",
+            "null_values": "--null-values", "encoding": "--encoding", "comment": "--comment",
+            "skip_rows": "--skip-rows", "header_names": "--repair-names"}
 
 
 class FileFailed(Exception):
@@ -44,9 +47,22 @@ def add_reader_flags(parser: argparse.ArgumentParser, *, rows: bool = True,
                      columns: bool = True) -> None:
     group = parser.add_argument_group("reading")
     group.add_argument("--delimiter", type=delimiter,
-                       help="field delimiter, one character (default ',')")
+                       help="field delimiter, one character (default ','), or auto: the one of "
+                       ", ; tab | that splits the first records most evenly")
     group.add_argument("--no-header", action="store_true",
                        help="the first line is data; columns are named col_0, col_1, ...")
+    group.add_argument("--null-values", metavar="TEXTS", action="append",
+                       help="texts read as nulls, comma-separated (NA,N/A,-); the flag may "
+                       "repeat")
+    group.add_argument("--encoding", metavar="NAME", help="utf-8 (default), latin-1, cp1252, "
+                       "utf-16, utf-16-le or utf-16-be")
+    group.add_argument("--comment", metavar="C",
+                       help="lines starting with this character are skipped")
+    group.add_argument("--skip-rows", type=count, metavar="N",
+                       help="skip the first N lines (a report's preamble)")
+    group.add_argument("--repair-names", action="store_true",
+                       help="name empty columns column_<n> and number repeated names, rather "
+                       "than fail")
     if columns:
         group.add_argument("--usecols", metavar="COLS",
                            help="read only these columns, in this order")
@@ -55,6 +71,8 @@ def add_reader_flags(parser: argparse.ArgumentParser, *, rows: bool = True,
 
 
 def delimiter(text: str) -> str:
+    if text == "auto":
+        return text
     if len(text) != 1 or ord(text) > 0xFF or text in "\"\r\n":
         raise argparse.ArgumentTypeError("the delimiter must be one character other than a "
                                          "double quote, CR or LF")
@@ -82,15 +100,16 @@ def read_options(args: argparse.Namespace, **overrides: Any) -> dict[str, Any]:
         options["usecols"] = [name for name in args.usecols.split(",") if name]
     if getattr(args, "nrows", None) is not None:
         options["nrows"] = args.nrows
+    if args.null_values:
+        options["null_values"] = [text for texts in args.null_values
+                                  for text in texts.split(",") if text]
+    for key in ("encoding", "comment", "skip_rows"):
+        if getattr(args, key) is not None:
+            options[key] = getattr(args, key)
+    if args.repair_names:
+        options["header_names"] = "repair"
     options.update(overrides)
     return options
-
-
-def _csv_config(options: dict[str, Any]) -> core.CsvConfig:
-    config = core.CsvConfig()
-    for key, value in options.items():
-        setattr(config, key, value)
-    return config
 
 
 def read_table(name: str, options: dict[str, Any]) -> Table:
@@ -102,7 +121,7 @@ def read_table(name: str, options: dict[str, Any]) -> Table:
             from pelto.reading import read_csv
 
             # The reader takes any readable path, a pipe included.
-            table = read_csv("/dev/stdin" if name == STDIO else name, _csv_config(options))
+            table = read_csv("/dev/stdin" if name == STDIO else name, **options)
     except FileFailed:
         raise
     except OSError as error:
@@ -115,8 +134,7 @@ def read_table(name: str, options: dict[str, Any]) -> Table:
 
 
 def _read_parquet(name: str, options: dict[str, Any]) -> Table:
-    csv_only = [flag for key, flag in (("delimiter", "--delimiter"), ("has_header", "--no-header"))
-                if key in options]
+    csv_only = [flag for key, flag in CSV_ONLY.items() if key in options]
     if csv_only:
         raise failure(name, f"{csv_only[0]} applies to CSV files, not Parquet")
     try:

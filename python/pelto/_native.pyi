@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'take_range', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each of its date and timestamp columns.
@@ -34,6 +34,20 @@ class OutputFile:
     @property
     def fd(self) -> int:
         ...
+class ReadOptions:
+    """
+    Checked reading options for messy files (see pelto.read_csv).
+    """
+    def __getstate__(self) -> tuple[list[str], str | None, str | None, int, str, bool]:
+        ...
+    def __init__(self, null_values: collections.abc.Sequence[str], encoding: str | None, comment: str | None, skip_rows: typing.SupportsInt | typing.SupportsIndex, header_names: str, auto_delimiter: bool) -> None:
+        ...
+    def __setstate__(self, arg0: tuple[collections.abc.Sequence[str], str | None, str | None, typing.SupportsInt | typing.SupportsIndex, str, bool]) -> None:
+        ...
+    def rewrites_input(self) -> bool:
+        """
+        Whether the bytes read differ from the file's (decoding, lines left out).
+        """
 class FileHead:
     """
     Header names, whether a header record was there, where the data records start, and the file size.
@@ -225,9 +239,9 @@ def export_stream(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> typi
     """
     An 'arrow_array_stream' capsule of one batch holding the whole frame.
     """
-def file_head(path: str, config: _pelto_cpp.CsvConfig) -> FileHead:
+def file_head(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions | None = None) -> FileHead:
     """
-    Header names, whether a header record was there, where data starts, and the file size.
+    Header names, whether a header record was there, where data starts, and the file size (of the bytes the options read).
     """
 def filter_by_column(frame: _pelto_cpp.Frame, name: str) -> _pelto_cpp.Frame:
     """
@@ -269,7 +283,7 @@ def parse_numbers(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str
     """
     Text columns of formatted numbers ('1,234.50', '$5', '(12)', '12%', '1e5') as int64 when every cell is a whole number, else float64. A cell that does not read raises ValueError, or with errors_null becomes a null, counted in failures. Blank text becomes a null.
     """
-def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex) -> RangeTypes:
+def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, options: ReadOptions | None = None) -> RangeTypes:
     """
     Folded type values per field position, the row count and the first record's width.
     """
@@ -281,11 +295,15 @@ def range_columns(header_names: collections.abc.Sequence[str], config: _pelto_cp
     """
     The names, positions and types of a read of byte ranges, from the header names and every range's types in file order.
     """
+def read_csv(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
+    """
+    The frame of the file read with the options, in about `parts` byte ranges on up to `threads` threads.
+    """
 def read_in_parts(path: str, config: _pelto_cpp.CsvConfig, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
     """
     The frame CsvReader(config).read(path) gives, the file read in about `parts` byte ranges on up to `threads` threads.
     """
-def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, names: collections.abc.Sequence[str], positions: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], types: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex]) -> _pelto_cpp.Frame:
+def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, names: collections.abc.Sequence[str], positions: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], types: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], options: ReadOptions | None = None) -> _pelto_cpp.Frame:
     """
     The records of bytes [begin, end) as a frame with the given names, positions and types.
     """
@@ -296,6 +314,10 @@ def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsInd
 def replace_values(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], mapping: dict[typing.Any, typing.Any]) -> _pelto_cpp.Frame:
     """
     Exact values of the named columns replaced: keys and values are of the column's type (str, int, float or int, bool); a value of None makes a null, a key of None replaces the nulls. TypeError for a key or value of another type.
+    """
+def scan_schema(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions) -> tuple[dict[str, str], str]:
+    """
+    Names and type names as the read gives them on the first records, and the delimiter.
     """
 def take_range(frame: _pelto_cpp.Frame, start: typing.SupportsInt | typing.SupportsIndex, stop: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
     """

@@ -15,7 +15,7 @@ import time
 from collections.abc import Callable
 from typing import TYPE_CHECKING, Any
 
-from pelto._inputs import (READ_KEYWORDS, STDIO, FileFailed, add_reader_flags, count, delimiter,
+from pelto._inputs import (READ_KEYWORDS, STDIO, FileFailed, add_reader_flags, count,
                            display_name, failure, failure_text, is_parquet, read_options,
                            read_table)
 from pelto._steps import Step, StepHelpFormatter, add_step_flags, finish_steps, mark_bare_flags
@@ -38,16 +38,15 @@ def print_error(message: str) -> None:
 def scan_schema(name: str, args: argparse.Namespace) -> dict[str, str]:
     if is_parquet(name):  # the file's own schema
         return read_table(name, {"nrows": 0}).dtypes
-    import _pelto_cpp as core
+    from pelto.reading import scan_schema as scan
 
-    config = core.CsvConfig()  # the scan takes the first line as the header, whatever is said
-    if args.delimiter is not None:
-        config.delimiter = args.delimiter
     try:
-        return core.CsvReader(config).scan_schema("/dev/stdin" if name == STDIO else name)
+        return scan("/dev/stdin" if name == STDIO else name, **read_options(args))
     except UnicodeDecodeError:
-        raise failure(name, "a column name is not UTF-8") from None
-    except (RuntimeError, ValueError) as error:
+        raise failure(name, "a column name is not UTF-8 (see --encoding)") from None
+    except OSError as error:
+        raise failure(name, error.strerror or error) from None
+    except (RuntimeError, ValueError, TypeError) as error:
         raise failure(name, error) from None
 
 
@@ -74,7 +73,8 @@ def run_schema(args: argparse.Namespace) -> int:
     def show(name: str) -> None:
         schema = scan_schema(name, args)
         table = core.Frame.from_dict({"column": list(schema), "type": list(schema.values())})
-        print(f"{display_name(name)}:")
+        chosen = getattr(schema, "delimiter", None) if args.delimiter == "auto" else None
+        print(f"{display_name(name)}:" + (f" (delimiter {chosen!r})" if chosen else ""))
         print(repr(preview(table, rows=len(schema))))
 
     return each_file(args.files, args.fail_fast, show)
@@ -207,7 +207,7 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
 
     schema = command("schema", "the scanned column types of each file")
     schema.add_argument("files", nargs="+", metavar="FILE", help="CSV files, - for stdin")
-    schema.add_argument("--delimiter", type=delimiter, help="field delimiter (default ',')")
+    add_reader_flags(schema, rows=False, columns=False)
     schema.add_argument("--fail-fast", action="store_true", help="stop at the first failed file")
 
     head = command("head", "the first rows of a file as a table")

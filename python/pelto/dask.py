@@ -30,6 +30,7 @@ from dask.delayed import delayed
 import _pelto_cpp
 import pelto
 from pelto import _native
+from pelto.reading import reading_setup
 
 __all__ = ["DEFAULT_BLOCKSIZE", "clean", "drop_duplicates", "read_csv"]
 
@@ -95,6 +96,7 @@ class _Source:
     """Everything a task needs to make one partition: plain, picklable data."""
 
     config: _State
+    options: _native.ReadOptions
     parts: tuple[_Part, ...]
     names: tuple[str, ...]
     positions: tuple[int, ...]
@@ -134,16 +136,22 @@ class _Layout:
     starts: list[int]
 
 
-def _file_layout(path: str, state: _State, blocksize: int) -> _Layout:
+def _file_layout(path: str, state: _State, options: _native.ReadOptions,
+                 blocksize: int) -> _Layout:
+    """Offsets are those of the bytes the options read: a file they rewrite (decoded, lines
+    left out) is one partition, as every partition would have to rewrite the whole file."""
     config = _config_from_state(state)
-    head = _on_file(path, _native.file_head, path, config)
-    cuts = _on_file(path, _native.record_starts_near, path, head.data_start, blocksize)
+    head = _on_file(path, _native.file_head, path, config, options)
+    cuts = ([] if options.rewrites_input()
+            else _on_file(path, _native.record_starts_near, path, head.data_start, blocksize))
     return _Layout(head, [head.data_start, *cuts, head.size])
 
 
-def _partition_types(part: _Part, state: _State) -> _native.RangeTypes:
+def _partition_types(part: _Part, state: _State,
+                     options: _native.ReadOptions) -> _native.RangeTypes:
     config = _config_from_state(state)
-    return _on_file(part.path, _native.partition_types, part.path, config, part.begin, part.end)
+    return _on_file(part.path, _native.partition_types, part.path, config, part.begin, part.end,
+                    options)
 
 
 def _bounds(starts: list[int]) -> list[int]:
@@ -151,15 +159,15 @@ def _bounds(starts: list[int]) -> list[int]:
     return starts if len(starts) > 1 else starts * 2
 
 
-def _file_plan(path: str, state: _State,
+def _file_plan(path: str, state: _State, options: _native.ReadOptions,
                blocksize: int) -> tuple[_Layout, _native.RangeTypes | None]:
     """The file's layout and, when the whole file is one partition, that partition's types:
     the common case then needs one round trip before reading, not two."""
-    layout = _file_layout(path, state, blocksize)
+    layout = _file_layout(path, state, options, blocksize)
     bounds = _bounds(layout.starts)
     if len(bounds) > 2:
         return layout, None
-    return layout, _partition_types(_Part(0, path, bounds[0], bounds[1]), state)
+    return layout, _partition_types(_Part(0, path, bounds[0], bounds[1]), state, options)
 
 
 def _apply_steps(table: pelto.Table, steps: Iterable[Step]) -> pelto.Table:
@@ -202,7 +210,8 @@ class _PartitionTask:
         source = self.source
         config = _config_from_state(source.config)
         frame = _on_file(part.path, _native.read_partition, part.path, config, part.begin,
-                         part.end, list(source.names), list(source.positions), list(source.types))
+                         part.end, list(source.names), list(source.positions), list(source.types),
+                         source.options)
         return _apply_steps(pelto.Table(frame), source.steps)
 
     def __call__(self, part: _Part) -> pd.DataFrame:
@@ -267,9 +276,22 @@ def _common_names(files: list[str], layouts: list[_Layout]) -> list[str]:
     return first[1] if first else []
 
 
+def _settled_delimiter(files: list[str], config: _pelto_cpp.CsvConfig,
+                       options: _native.ReadOptions) -> str:
+    """The delimiter "auto" chooses for the files: the one chosen from the first file with
+    any bytes, which is where one read of the files one after the other would look."""
+    first = next((path for path in files if os.path.exists(path) and os.path.getsize(path)),
+                 files[0])
+    return cast(str, _on_file(first, _native.scan_schema, first, config, options)[1])
+
+
 def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
              config: _pelto_cpp.CsvConfig | None = None,
-             blocksize: int | None = None) -> dd.DataFrame:
+             blocksize: int | None = None, *, delimiter: str | None = None,
+             has_header: bool | None = None, usecols: list[str] | None = None,
+             nrows: int | None = None, null_values: str | Iterable[str] | None = None,
+             encoding: str | None = None, comment: str | None = None, skip_rows: int = 0,
+             header_names: str = "strict") -> dd.DataFrame:
     """A Dask frame of CSV files read by pelto: one partition per file, and files larger than
     `blocksize` bytes (default DEFAULT_BLOCKSIZE) cut into several at record starts.
 
@@ -278,8 +300,13 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
     types: the files' headers must agree, and a column holding integers in one file and text
     in another is text everywhere, with its original text. Finding the cuts and typing the
     partitions run at once, on the current Dask scheduler; the paths must be readable there.
+    The reading keywords are pelto.read_csv's and apply to every file; a file that the
+    options rewrite (an encoding, comment lines, a preamble) is one partition.
     """
-    config = config if config is not None else _pelto_cpp.CsvConfig()
+    config, options = reading_setup(
+        config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
+        null_values=null_values, encoding=encoding, comment=comment, skip_rows=skip_rows,
+        header_names=header_names)
     if config.nrows is not None:
         raise ValueError("pelto.dask.read_csv reads whole files; take rows with .head(n) "
                          "instead of nrows")
@@ -287,9 +314,14 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
     if blocksize <= 0:
         raise ValueError("blocksize must be positive")
     files = _expand_paths(paths)
+    if delimiter == "auto":
+        config.delimiter = _settled_delimiter(files, config, options)
+        config, options = reading_setup(
+            config, null_values=null_values, encoding=encoding, comment=comment,
+            skip_rows=skip_rows, header_names=header_names)
     state = _config_state(config)
 
-    plans = compute(*[delayed(_file_plan)(path, state, blocksize) for path in files])
+    plans = compute(*[delayed(_file_plan)(path, state, options, blocksize) for path in files])
     names = _common_names(files, [layout for layout, _ in plans])
     parts: list[_Part] = []
     typed: list[_native.RangeTypes | None] = []
@@ -300,13 +332,13 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
             typed.append(types)
     # Partitions of files that were cut are typed in a second round.
     untyped = [part for part, types in zip(parts, typed) if types is None]
-    for part, types in zip(untyped, compute(*[delayed(_partition_types)(part, state)
+    for part, types in zip(untyped, compute(*[delayed(_partition_types)(part, state, options)
                                               for part in untyped])):
         typed[part.number] = types
     # Names, selection and types as one read of all the partitions in order gives them.
     columns = _native.range_columns(names, config, cast(list[_native.RangeTypes], typed))
-    source = _Source(state, tuple(parts), tuple(columns.names), tuple(columns.positions),
-                     tuple(columns.types))
+    source = _Source(state, options, tuple(parts), tuple(columns.names),
+                     tuple(columns.positions), tuple(columns.types))
     return _from_source(source)
 
 

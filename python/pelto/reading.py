@@ -1,25 +1,38 @@
-"""Reading one CSV file on several cores.
+"""Reading CSV files as users have them, on several cores.
 
-``_pelto_cpp.CsvReader.read`` keeps one core busy. ``read_csv`` cuts a large file into byte
-ranges at line ends, reads every range at once with its own types, folds the types as one read
-folds them across rows, reads again the ranges that typed a column otherwise, and joins the
-pieces: the frame is the one ``CsvReader(config).read(path)`` gives. Text columns are written in
-place by every range; a cut inside a quoted field is caught by the range before it, and the cuts
-are then made at exact record starts.
+``read_csv`` takes the module's ``CsvConfig`` and keywords for messy files: null markers, other
+encodings, comment lines, a preamble, broken headers and an unknown delimiter. Without those
+keywords a read is exactly ``_pelto_cpp.CsvReader(config).read(path)``. The options run in the
+native reader, on every read path: a large file is cut into byte ranges at line ends, every
+range is read at once with its own types, the types are folded as one read folds them across
+rows, the ranges that typed a column otherwise are read again, and the pieces are joined.
 """
 from __future__ import annotations
 
 import os
+from collections.abc import Iterable
+from typing import Any
 
 import _pelto_cpp
 from pelto import _native
 from pelto.table import Table
 
-__all__ = ["MIN_PART_BYTES", "read_csv"]
+__all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema"]
 
 #: A file is cut into parts of at least this many bytes; a smaller file is read on one thread,
 #: where starting threads would cost more than they save.
 MIN_PART_BYTES = 8 * 2**20
+
+_CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
+
+
+class Schema(dict[str, str]):
+    """Column names and type names, as ``CsvReader.scan_schema`` gives them, and the delimiter
+    the read used (the one chosen, with ``delimiter="auto"``)."""
+
+    def __init__(self, columns: dict[str, str], delimiter: str):
+        super().__init__(columns)
+        self.delimiter = delimiter
 
 
 def _usable_cores() -> int:
@@ -29,17 +42,85 @@ def _usable_cores() -> int:
         return os.cpu_count() or 1
 
 
-def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None = None, *,
-             threads: int | None = None) -> Table:
-    """The frame ``_pelto_cpp.CsvReader(config).read(path)`` gives, read on up to `threads`
-    threads (default: the cores this process may run on).
+def _null_values(null_values: str | Iterable[str] | None) -> list[str]:
+    if null_values is None:
+        return []
+    if isinstance(null_values, str):
+        return [null_values]  # one marker, as pandas and polars take it
+    markers = list(null_values)
+    for marker in markers:
+        if not isinstance(marker, str):
+            raise TypeError(f"null_values must be texts, not {type(marker).__name__}")
+    return markers
 
-    Names, types, values and nulls are exactly the plain read's, and so are its errors: where a
-    part fails, or the file changes while it is read, the file is read once more the plain way.
-    A file under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one
-    thread. The work runs without the interpreter lock.
+
+def _text_or_none(name: str, value: Any) -> str | None:
+    if value is not None and not isinstance(value, str):
+        raise TypeError(f"{name} must be a text or None, not {type(value).__name__}")
+    return value
+
+
+def reading_setup(config: _pelto_cpp.CsvConfig | None = None, *,
+                  delimiter: str | None = None, has_header: bool | None = None,
+                  usecols: list[str] | None = None, nrows: int | None = None,
+                  null_values: str | Iterable[str] | None = None, encoding: str | None = None,
+                  comment: str | None = None, skip_rows: int = 0,
+                  header_names: str = "strict") -> tuple[_pelto_cpp.CsvConfig, _native.ReadOptions]:
+    """A new config with the keywords over the given one's fields, and the checked options.
+    Raises TypeError and ValueError for bad options, before any file is opened."""
+    settled = _pelto_cpp.CsvConfig()
+    if config is not None:
+        for name in _CONFIG_FIELDS:
+            setattr(settled, name, getattr(config, name))
+    auto = delimiter == "auto"
+    if delimiter is not None and not auto:
+        settled.delimiter = delimiter
+    if has_header is not None:
+        settled.has_header = has_header
+    if usecols is not None:
+        settled.usecols = usecols
+    if nrows is not None:
+        settled.nrows = nrows
+    if isinstance(skip_rows, bool) or not isinstance(skip_rows, int):
+        raise TypeError(f"skip_rows must be an integer, not {type(skip_rows).__name__}")
+    header_names = _text_or_none("header_names", header_names) or ""
+    options = _native.ReadOptions(
+        null_values=_null_values(null_values),
+        encoding=settled.encoding if encoding is None else _text_or_none("encoding", encoding),
+        comment=_text_or_none("comment", comment), skip_rows=skip_rows,
+        header_names=header_names, auto_delimiter=auto)
+    return settled, options
+
+
+def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None = None, *,
+             threads: int | None = None, delimiter: str | None = None,
+             has_header: bool | None = None, usecols: list[str] | None = None,
+             nrows: int | None = None, null_values: str | Iterable[str] | None = None,
+             encoding: str | None = None, comment: str | None = None, skip_rows: int = 0,
+             header_names: str = "strict") -> Table:
+    """The CSV file at `path` as a frame, read on up to `threads` threads (default: the cores
+    this process may run on).
+
+    Keywords override the fields of `config`:
+
+    - `null_values`: texts that stand for a missing value; a field equal to one of them (after
+      its quotes are removed) is a null and takes no part in typing. Empty fields are nulls too.
+    - `encoding`: "utf-8" (bytes kept as they are), "latin-1", "cp1252", "utf-16" (byte-order
+      mark required), "utf-16-le" or "utf-16-be"; by default the config's.
+    - `comment`: a character; lines that start with it where a record would start are skipped.
+    - `skip_rows`: lines cut from the start of the file before anything else (a preamble).
+    - `header_names`: "strict" (empty and repeated names are errors) or "repair" (an empty name
+      becomes column_<position>, a repeated one <name>_<k>).
+    - `delimiter`: one character, or "auto" to choose among , ; tab | from the first records.
+
+    Without them the frame and errors are exactly ``CsvReader(config).read(path)``'s. A file
+    under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one thread.
+    The work runs without the interpreter lock.
     """
-    config = config if config is not None else _pelto_cpp.CsvConfig()
+    settled, options = reading_setup(
+        config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
+        null_values=null_values, encoding=encoding, comment=comment, skip_rows=skip_rows,
+        header_names=header_names)
     threads = _usable_cores() if threads is None else int(threads)
     if threads < 1:
         raise ValueError("threads must be at least 1")
@@ -49,6 +130,19 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
     except OSError:
         size = 0  # the reader reports the path
     parts = min(threads, size // MIN_PART_BYTES)
-    if parts < 2:
-        return Table(_pelto_cpp.CsvReader(config).read(path))
-    return Table(_native.read_in_parts(path, config, parts, threads))
+    return Table(_native.read_csv(path, settled, options, parts, threads))
+
+
+def scan_schema(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None = None, *,
+                delimiter: str | None = None, has_header: bool | None = None,
+                null_values: str | Iterable[str] | None = None, encoding: str | None = None,
+                comment: str | None = None, skip_rows: int = 0,
+                header_names: str = "strict") -> Schema:
+    """The names and types a read with the same keywords gives, from the header and at most
+    100 records, as ``CsvReader.scan_schema`` finds them; ``.delimiter`` is the one used.
+    Without a header (`has_header=False`) the names are col_0, col_1... as a read gives them."""
+    settled, options = reading_setup(
+        config, delimiter=delimiter, has_header=has_header, null_values=null_values,
+        encoding=encoding, comment=comment, skip_rows=skip_rows, header_names=header_names)
+    columns, used = _native.scan_schema(os.fspath(path), settled, options)
+    return Schema(columns, used)

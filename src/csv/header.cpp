@@ -7,6 +7,7 @@
 
 #include "csv/csv_errors.h"
 #include "csv/field_text.h"
+#include "csv/header_repair.h"
 
 namespace pelto {
 
@@ -35,21 +36,23 @@ void validate_header(const std::vector<std::string>& names) {
   }
 }
 
-std::vector<std::string> header_names(std::string_view record, char delimiter, bool trim) {
+std::vector<std::string> header_names(std::string_view record, char delimiter, bool trim,
+                                      HeaderNaming naming) {
   auto names = split_record(record, delimiter);
   if (trim) {
     for (auto& name : names) trim_whitespace(name);
   }
+  if (naming == HeaderNaming::REPAIR) names = repaired_names(std::move(names));
   validate_header(names);
   return names;
 }
 
 std::vector<std::string> read_header(RecordCursor& cursor, const FileBuffer& buffer, char delimiter,
-                                     bool trim) {
+                                     bool trim, HeaderNaming naming) {
   const auto record = cursor.next();
   if (!record) return {};
   return header_names(buffer.bytes().substr(record->begin, record->end - record->begin), delimiter,
-                      trim);
+                      trim, naming);
 }
 
 }  // namespace pelto

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/read_options.h"
 #include "csv/record_cursor.h"
 #include "io/file_buffer.h"
 
@@ -18,12 +19,13 @@ void trim_whitespace(std::string& text);
 // and the name). Names compare as exact bytes.
 void validate_header(const std::vector<std::string>& names);
 
-// The names of a header record, validated. A byte-order mark at the start of the file is
-// dropped before the record gets here.
-std::vector<std::string> header_names(std::string_view record, char delimiter, bool trim);
+// The names of a header record, validated (after repair, with HeaderNaming::REPAIR). A
+// byte-order mark at the start of the file is dropped before the record gets here.
+std::vector<std::string> header_names(std::string_view record, char delimiter, bool trim,
+                                      HeaderNaming naming = HeaderNaming::STRICT);
 
 // The names from the cursor's next record; none when the input has no record.
 std::vector<std::string> read_header(RecordCursor& cursor, const FileBuffer& buffer, char delimiter,
-                                     bool trim);
+                                     bool trim, HeaderNaming naming = HeaderNaming::STRICT);
 
 }  // namespace pelto

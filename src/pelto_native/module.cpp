@@ -15,6 +15,7 @@ PYBIND11_MODULE(_native, module) {
   pelto::native::register_arrow(module);
   pelto::native::register_cell_counts(module);
   pelto::native::register_output(module);
+  pelto::native::register_reading(module);  // before the partition reads that take its options
   pelto::native::register_partitions(module);
   pelto::native::register_unknown_column_error();
   pelto::native::register_row_selection(module);

@@ -19,7 +19,9 @@
 #include "csv/parallel/byte_range_read.h"
 #include "csv/parallel/threaded_read.h"
 #include "csv/read/csv_reader.h"
+#include "csv/read/options_read.h"
 #include "csv/record_boundaries.h"
+#include "pelto_native/reading_options.h"
 #include "pelto_native/registration.h"
 
 namespace py = pybind11;
@@ -181,15 +183,33 @@ void register_partition_results(py::module_& module) {
            [](const GroupArrays& arrays) { return ArrayFields(py::iter(arrays.fields())); });
 }
 
+// Calls call(path, config, rules) on the file as the options prepare it (the file itself
+// without options).
+template <class Call>
+auto with_options(const std::string& path, const CsvConfig& config,
+                  const std::optional<OptionValues>& options, Call&& call) {
+  if (!options) return call(path, config, ReadRules{});
+  const OptionsRead read(path, config, options->options);
+  return call(read.path(), read.config(), read.rules());
+}
+
 }  // namespace
 
 void register_partitions(py::module_& module) {
   register_partition_results(module);
-  module.def("file_head",
-             static_cast<FileHead (*)(const std::string&, const CsvConfig&)>(&read_file_head),
-             py::arg("path"), py::arg("config"), py::call_guard<py::gil_scoped_release>(),
-             "Header names, whether a header record was there, where data starts, and the file "
-             "size.");
+  module.def(
+      "file_head",
+      [](const std::string& path, const CsvConfig& config,
+         const std::optional<OptionValues>& options) {
+        return with_options(path, config, options,
+                            [](const auto& file, const auto& settled, const auto& rules) {
+                              return read_file_head(file, settled, rules);
+                            });
+      },
+      py::arg("path"), py::arg("config"), py::arg("options") = py::none(),
+      py::call_guard<py::gil_scoped_release>(),
+      "Header names, whether a header record was there, where data starts, and the file size "
+      "(of the bytes the options read).");
   module.def(
       "record_starts_near",
       static_cast<std::vector<std::uint64_t> (*)(const std::string&, std::uint64_t, std::uint64_t)>(
@@ -199,11 +219,15 @@ void register_partitions(py::module_& module) {
       "Record starts at or after each multiple of blocksize past start.");
   module.def(
       "partition_types",
-      [](const std::string& path, const CsvConfig& config, std::uint64_t begin, std::uint64_t end) {
-        return infer_partition_types(path, config, {begin, end});
+      [](const std::string& path, const CsvConfig& config, std::uint64_t begin, std::uint64_t end,
+         const std::optional<OptionValues>& options) {
+        return with_options(path, config, options,
+                            [&](const auto& file, const auto& settled, const auto& rules) {
+                              return infer_partition_types(file, settled, {begin, end}, rules);
+                            });
       },
       py::arg("path"), py::arg("config"), py::arg("begin"), py::arg("end"),
-      py::call_guard<py::gil_scoped_release>(),
+      py::arg("options") = py::none(), py::call_guard<py::gil_scoped_release>(),
       "Folded type values per field position, the row count and the first record's width.");
   module.def(
       "range_columns",
@@ -218,13 +242,17 @@ void register_partitions(py::module_& module) {
       "read_partition",
       [](const std::string& path, const CsvConfig& config, std::uint64_t begin, std::uint64_t end,
          const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
-         const std::vector<int>& types) {
+         const std::vector<int>& types, const std::optional<OptionValues>& options) {
         const auto column_types = types_from_values(types);
         const py::gil_scoped_release unlocked;
-        return read_partition(path, config, {begin, end}, names, positions, column_types);
+        return with_options(path, config, options,
+                            [&](const auto& file, const auto& settled, const auto& rules) {
+                              return read_partition(file, settled, {begin, end}, names, positions,
+                                                    column_types, rules);
+                            });
       },
       py::arg("path"), py::arg("config"), py::arg("begin"), py::arg("end"), py::arg("names"),
-      py::arg("positions"), py::arg("types"),
+      py::arg("positions"), py::arg("types"), py::arg("options") = py::none(),
       "The records of bytes [begin, end) as a frame with the given names, positions and types.");
   module.def(
       "read_in_parts",

@@ -155,6 +155,21 @@ def is_blank(record):
     return record.strip(b"\r") == b""
 
 
+def repaired_names(names):
+    originals, given, out = set(names), set(), []
+    for position, name in enumerate(names, 1):
+        if name == b"":
+            name = b"column_%d" % position
+        if name in given:
+            k = 2
+            while name + b"_%d" % k in originals or name + b"_%d" % k in given:
+                k += 1
+            name = name + b"_%d" % k
+        given.add(name)
+        out.append(name)
+    return out
+
+
 def validate_header(names):
     seen = set()
     for name in names:
@@ -165,22 +180,26 @@ def validate_header(names):
         seen.add(name)
 
 
-def header_names(record, delimiter, trim):
+def header_names(record, delimiter, trim, header_names="strict"):
     names = parse_line(record, delimiter)
     if trim:
         names = [name.strip(SPACE) for name in names]
+    if header_names == "repair":
+        names = repaired_names(names)
     validate_header(names)
     return names
 
 
-def read(data, delimiter=b",", has_header=True, usecols=None, nrows=None, trim_headers=True):
-    """(names, types, columns of values) of a file's bytes; raises CsvError."""
+def read(data, delimiter=b",", has_header=True, usecols=None, nrows=None, trim_headers=True,
+         null_values=(), header_names_rule="strict"):
+    """(names, types, columns of values) of a file's bytes; raises CsvError. Data goes through
+    prepare() first when the read has the options of messy files."""
     reader = RecordReader(data)
     names = []
     if has_header:
         record = reader.read_record()
         if record is not None:
-            names = header_names(record, delimiter, trim_headers)
+            names = header_names(record, delimiter, trim_headers, header_names_rule)
     rows = []
     while True:
         record = reader.read_record()
@@ -190,7 +209,9 @@ def read(data, delimiter=b",", has_header=True, usecols=None, nrows=None, trim_h
             break
         if is_blank(record):
             continue
-        rows.append(parse_line(record, delimiter))
+        # A field equal to a marker is a null: for typing and values it is an empty field.
+        rows.append([b"" if field in null_values else field
+                     for field in parse_line(record, delimiter)])
     if not has_header and rows:
         names = [b"col_%d" % i for i in range(len(rows[0]))]
         validate_header(names)
@@ -214,12 +235,13 @@ def read(data, delimiter=b",", has_header=True, usecols=None, nrows=None, trim_h
     return [names[p] for p in selection], [types[p] for p in selection], columns
 
 
-def scan_schema(data, delimiter=b",", trim_headers=True):
+def scan_schema(data, delimiter=b",", trim_headers=True, null_values=(),
+                header_names_rule="strict"):
     reader = RecordReader(data)
     names = []
     record = reader.read_record()
     if record is not None:
-        names = header_names(record, delimiter, trim_headers)
+        names = header_names(record, delimiter, trim_headers, header_names_rule)
     types = [NULL_TYPE] * len(names)
     sampled = 0
     while sampled < 100:
@@ -228,8 +250,99 @@ def scan_schema(data, delimiter=b",", trim_headers=True):
             break
         if is_blank(record):
             continue
-        fields = parse_line(record, delimiter)
+        fields = [b"" if field in null_values else field
+                  for field in parse_line(record, delimiter)]
         for j in range(min(len(names), len(fields))):
             types[j] = promote_type(types[j], infer_type(fields[j]))
         sampled += 1
     return [(name, STRING if t == NULL_TYPE else t) for name, t in zip(names, types)]
+
+
+# Reading messy files: the bytes a read splits are the file decoded to UTF-8, without its
+# preamble and comment lines.
+
+_CP1252_UNDEFINED = {0x81, 0x8D, 0x8F, 0x90, 0x9D}  # decoded as the same control characters
+
+
+def _decode_utf16(data, name):
+    body, skipped = data, 0
+    if name == "utf-16":
+        if data == b"":
+            return b""
+        if data[:2] == b"\xff\xfe":
+            name = "utf-16-le"
+        elif data[:2] == b"\xfe\xff":
+            name = "utf-16-be"
+        else:
+            raise CsvError(b"Invalid UTF-16 input: no byte-order mark at byte 0")
+        body, skipped = data[2:], 2
+    elif data[:2] == ("\ufeff".encode(name)):
+        body, skipped = data[2:], 2
+    try:
+        return body.decode(name).encode("utf-8", "surrogatepass")
+    except UnicodeDecodeError as error:
+        at = error.start + skipped
+        if error.reason == "truncated data":
+            raise CsvError(b"Invalid UTF-16 input: odd byte count, a character cut short at byte %d" % at)
+        raise CsvError(b"Invalid UTF-16 input: lone surrogate at byte %d" % at)
+
+
+def decode(data, encoding):
+    name = (encoding or "utf-8").lower().replace("_", "-")
+    if name in ("utf-8", "utf8"):
+        return data
+    if name in ("latin-1", "latin1", "iso-8859-1"):
+        return data.decode("latin-1").encode("utf-8")
+    if name in ("cp1252", "windows-1252"):
+        return "".join(chr(b) if b in _CP1252_UNDEFINED else bytes([b]).decode("cp1252")
+                       for b in data).encode("utf-8")
+    return _decode_utf16(data, {"utf16": "utf-16", "utf-16le": "utf-16-le",
+                                "utf-16be": "utf-16-be"}.get(name, name))
+
+
+def drop_lines(data, skip_rows=0, comment=None):
+    """The first `skip_rows` lines (after a byte-order mark, which goes with them) and then
+    the lines that start with `comment` where a record would start."""
+    if skip_rows:
+        if data.startswith(BOM):
+            data = data[len(BOM):]
+        data = b"\n".join(data.split(b"\n")[skip_rows:])
+    if comment is None:
+        return data
+    mark = BOM if data.startswith(BOM) else b""
+    parts = data[len(mark):].split(b"\n")
+    kept, record = [mark], b""
+    for i, part in enumerate(parts):
+        line = part + (b"\n" if i < len(parts) - 1 else b"")
+        if record == b"" and line.startswith(comment):
+            continue
+        kept.append(line)
+        record += line
+        if not quote_open(record):
+            record = b""
+    return b"".join(kept)
+
+
+def prepare(data, encoding=None, skip_rows=0, comment=None):
+    return drop_lines(decode(data, encoding), skip_rows, comment)
+
+
+def sniff_delimiter(data):
+    """Of , ; tab |, the one that splits the first 50 non-blank records into the same field
+    count above one most often; the comma on ties and when none splits."""
+    best, best_score = b",", 0
+    for candidate in (b",", b";", b"\t", b"|"):
+        reader, counts = RecordReader(data), []
+        while len(counts) < 50:
+            try:
+                record = reader.read_record()
+            except CsvError:
+                break
+            if record is None:
+                break
+            if not is_blank(record):
+                counts.append(len(parse_line(record, candidate)))
+        score = max([counts.count(c) for c in set(counts) if c > 1], default=0)
+        if score > best_score:
+            best, best_score = candidate, score
+    return best

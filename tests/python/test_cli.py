@@ -150,6 +150,22 @@ def test_report_counts_nulls_as_the_output_reads_back(tmp_path):
     assert "nulls: id 0, name 0\n" in result.stderr.decode()
 
 
+def test_reading_flags_for_messy_files(tmp_path):
+    (tmp_path / "messy.csv").write_bytes("# exported\nt;ville;\n1;Espoo;x\nNA;Jyv\xe4skyl\xe4;y\n"
+                                         .encode("latin-1"))
+    flags = ["--comment", "#", "--delimiter", "auto", "--null-values", "NA", "--encoding",
+             "latin-1", "--repair-names"]
+    result = run("clean", tmp_path / "messy.csv", "-o", "-", *flags)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "t,ville,column_3\n1,Espoo,x\n,Jyv\xe4skyl\xe4,y\n".encode()
+    schema = run("schema", tmp_path / "messy.csv", *flags).stdout.decode()
+    assert "(delimiter ';')" in schema and "'int64'" in schema
+    (tmp_path / "report.csv").write_bytes(b"Sales report\n\nregion,total\nnorth,3\n")
+    assert run("head", tmp_path / "report.csv", "--skip-rows", "2").returncode == 0
+    bad = run("head", tmp_path / "report.csv", "--encoding", "ebcdic")
+    assert bad.returncode == 1 and bad.stderr.decode().count("\n") == 1
+
+
 def test_reader_flags(tmp_path):
     source = tmp_path / "semi.csv"
     source.write_bytes(b"1;a;x\n2;b;y\n3;c;z\n")

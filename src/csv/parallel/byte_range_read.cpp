@@ -51,9 +51,10 @@ std::vector<std::vector<std::size_t>> outputs_in_layers(const std::vector<std::s
 void read_layer(const RegionWalk& walk, std::uint64_t rows, const std::vector<std::size_t>& layer,
                 const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
                 const std::vector<DType>* types, const std::vector<SharedText>& shared,
-                std::vector<std::optional<Column>>& columns) {
+                const NullMarkers& markers, std::vector<std::optional<Column>>& columns) {
   std::vector<std::size_t> selection;
   ColumnReadOptions options;
+  options.null_markers = &markers;
   std::vector<std::string> name_of_position;
   for (const std::size_t output : layer) {
     const std::size_t position = positions[output];
@@ -71,17 +72,18 @@ void read_layer(const RegionWalk& walk, std::uint64_t rows, const std::vector<st
 
 }  // namespace
 
-FileHead read_file_head(const std::string& path, const CsvConfig& config) {
+FileHead read_file_head(const std::string& path, const CsvConfig& config, const ReadRules& rules) {
   FileBuffer file(path);
-  return read_file_head(file, config);
+  return read_file_head(file, config, rules);
 }
 
-FileHead read_file_head(FileBuffer& buffer, const CsvConfig& config) {
+FileHead read_file_head(FileBuffer& buffer, const CsvConfig& config, const ReadRules& rules) {
   const std::string& path = buffer.path();
   RecordCursor cursor(buffer);
   FileHead head{{}, false, 0, 0};
   if (config.has_header) {
-    head.names = read_header(cursor, buffer, config.delimiter, config.trim_headers);
+    head.names =
+        read_header(cursor, buffer, config.delimiter, config.trim_headers, rules.header_names);
     // A header record of no names cannot pass validation, so names mean a record was there.
     head.has_header_record = !head.names.empty();
   }
@@ -95,18 +97,20 @@ FileHead read_file_head(FileBuffer& buffer, const CsvConfig& config) {
 }
 
 PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
-                                     PartitionRange range) {
+                                     PartitionRange range, const ReadRules& rules) {
   const FileBuffer file(path);
-  return infer_partition_types(file, config, range);
+  return infer_partition_types(file, config, range, rules);
 }
 
 PartitionTypes infer_partition_types(const FileBuffer& file, const CsvConfig& config,
-                                     PartitionRange range) {
+                                     PartitionRange range, const ReadRules& rules) {
   PartitionTypes result;
   const SpecialBytes special(config.delimiter);
   FileChunks chunks = range_chunks(file, range);
   chunks.count_records();
-  chunks.walk(special, [&result](const DataRegion& region) { fold_field_types(region, result); });
+  chunks.walk(special, [&](const DataRegion& region) {
+    fold_field_types(region, result, &rules.null_markers);
+  });
   return result;
 }
 
@@ -116,8 +120,8 @@ namespace {
 Frame read_partition_columns(const FileBuffer& file, const CsvConfig& config, PartitionRange range,
                              const std::vector<std::string>& names,
                              const std::vector<std::size_t>& positions,
-                             const std::vector<DType>* types,
-                             const std::vector<SharedText>& shared) {
+                             const std::vector<DType>* types, const std::vector<SharedText>& shared,
+                             const ReadRules& rules) {
   if (names.size() != positions.size() || (types != nullptr && names.size() != types->size()) ||
       (!shared.empty() && names.size() != shared.size()))
     throw std::invalid_argument("names, positions and types differ in length");
@@ -128,7 +132,7 @@ Frame read_partition_columns(const FileBuffer& file, const CsvConfig& config, Pa
   const std::uint64_t rows = chunks.count_records();
   const RegionWalk walk = [&](const auto& on_region) { chunks.walk(special, on_region); };
   for (const auto& layer : outputs_in_layers(positions))
-    read_layer(walk, rows, layer, names, positions, types, shared, columns);
+    read_layer(walk, rows, layer, names, positions, types, shared, rules.null_markers, columns);
 
   std::vector<Column> frame_columns;
   frame_columns.reserve(columns.size());
@@ -141,22 +145,23 @@ Frame read_partition_columns(const FileBuffer& file, const CsvConfig& config, Pa
 Frame read_partition(const FileBuffer& file, const CsvConfig& config, PartitionRange range,
                      const std::vector<std::string>& names,
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
-                     const std::vector<SharedText>& shared_text) {
-  return read_partition_columns(file, config, range, names, positions, &types, shared_text);
+                     const std::vector<SharedText>& shared_text, const ReadRules& rules) {
+  return read_partition_columns(file, config, range, names, positions, &types, shared_text, rules);
 }
 
 Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
                      const std::vector<std::string>& names,
-                     const std::vector<std::size_t>& positions, const std::vector<DType>& types) {
+                     const std::vector<std::size_t>& positions, const std::vector<DType>& types,
+                     const ReadRules& rules) {
   const FileBuffer file(path);
-  return read_partition(file, config, range, names, positions, types);
+  return read_partition(file, config, range, names, positions, types, {}, rules);
 }
 
 Frame read_partition_own_types(const FileBuffer& file, const CsvConfig& config,
                                PartitionRange range, const std::vector<std::string>& names,
                                const std::vector<std::size_t>& positions,
-                               const std::vector<SharedText>& shared_text) {
-  return read_partition_columns(file, config, range, names, positions, nullptr, shared_text);
+                               const std::vector<SharedText>& shared_text, const ReadRules& rules) {
+  return read_partition_columns(file, config, range, names, positions, nullptr, shared_text, rules);
 }
 
 RangeColumns columns_of_ranges(const std::vector<std::string>& header_names,

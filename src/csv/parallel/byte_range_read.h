@@ -11,6 +11,7 @@
 #include "core/dtype.h"
 #include "core/frame.h"
 #include "csv/csv_config.h"
+#include "csv/read/read_rules.h"
 #include "csv/read/table_passes.h"
 #include "io/file_buffer.h"
 
@@ -26,8 +27,10 @@ struct FileHead {
 // Header names (when `config.has_header`) and where the data records start, with the reader's
 // header processing: byte-order mark, trimming, validation.
 // Reads the file's first bytes into `file`'s buffer.
-FileHead read_file_head(FileBuffer& file, const CsvConfig& config);
-FileHead read_file_head(const std::string& path, const CsvConfig& config);
+// Header names are settled by `rules` (repaired or not); null markers apply to the data.
+FileHead read_file_head(FileBuffer& file, const CsvConfig& config, const ReadRules& rules = {});
+FileHead read_file_head(const std::string& path, const CsvConfig& config,
+                        const ReadRules& rules = {});
 
 // The data records of bytes [begin, end), which must start and end on record boundaries.
 struct PartitionRange {
@@ -42,9 +45,9 @@ using PartitionTypes = FieldTypes;
 // Every function over a range takes the file opened once (its own reads are positioned, so
 // threads may share it) or a path to open.
 PartitionTypes infer_partition_types(const FileBuffer& file, const CsvConfig& config,
-                                     PartitionRange range);
+                                     PartitionRange range, const ReadRules& rules = {});
 PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
-                                     PartitionRange range);
+                                     PartitionRange range, const ReadRules& rules = {});
 
 // One column per output: named `names[i]`, holding field `positions[i]` of each record parsed
 // as `types[i]` (NULL_TYPE is read as STRING). Records short of a position give nulls.
@@ -53,17 +56,19 @@ PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& c
 Frame read_partition(const FileBuffer& file, const CsvConfig& config, PartitionRange range,
                      const std::vector<std::string>& names,
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
-                     const std::vector<SharedText>& shared_text = {});
+                     const std::vector<SharedText>& shared_text = {}, const ReadRules& rules = {});
 Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
                      const std::vector<std::string>& names,
-                     const std::vector<std::size_t>& positions, const std::vector<DType>& types);
+                     const std::vector<std::size_t>& positions, const std::vector<DType>& types,
+                     const ReadRules& rules = {});
 
 // read_partition with every column typed by the range's own records, as a whole-file read of
 // just them would type it (a column of only empty fields is text).
 Frame read_partition_own_types(const FileBuffer& file, const CsvConfig& config,
                                PartitionRange range, const std::vector<std::string>& names,
                                const std::vector<std::size_t>& positions,
-                               const std::vector<SharedText>& shared_text = {});
+                               const std::vector<SharedText>& shared_text = {},
+                               const ReadRules& rules = {});
 
 // The columns of a read made of byte ranges each typed alone (infer_partition_types), in
 // file order: the plain read's names (the header's, or col_N from the first range with

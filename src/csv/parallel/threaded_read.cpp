@@ -18,6 +18,7 @@
 #include "csv/parallel/byte_range_read.h"
 #include "csv/read/column_selection.h"
 #include "csv/read/csv_reader.h"
+#include "csv/read/frame_read.h"
 #include "csv/record_boundaries.h"
 #include "io/file_buffer.h"
 
@@ -128,7 +129,8 @@ struct FirstRecords {
   std::vector<bool> text;  // per field position
 };
 
-FirstRecords first_records(const std::string& path, const CsvConfig& config) {
+FirstRecords first_records(const std::string& path, const CsvConfig& config,
+                           const ReadRules& rules) {
   // Every option of the read but its column selection, and the first records only.
   CsvConfig sample;
   sample.delimiter = config.delimiter;
@@ -136,7 +138,7 @@ FirstRecords first_records(const std::string& path, const CsvConfig& config) {
   sample.encoding = config.encoding;
   sample.trim_headers = config.trim_headers;
   sample.nrows = kSampleRows;
-  const Frame first = CsvReader(sample).read(path);
+  const Frame first = read_frame(path, sample, rules);
   FirstRecords records{first.column_names(), {}};
   for (const Column& column : first.columns())
     records.text.push_back(piece_type(column) == DType::STRING);
@@ -210,8 +212,8 @@ Frame joined(std::vector<Frame>& pieces, const ColumnSelection& selection,
 // the first records go straight to shared storage. So most files take one walk over each range.
 std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& config,
                                     const FirstRecords& first,
-                                    const std::vector<PartitionRange>& ranges,
-                                    std::size_t threads) {
+                                    const std::vector<PartitionRange>& ranges, std::size_t threads,
+                                    const ReadRules& rules) {
   const ColumnSelection selection = select_columns(first.names, config.usecols);
   if (selection.missing || selection.names.empty()) return std::nullopt;
   const std::size_t width = selection.names.size();
@@ -222,7 +224,7 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
   std::vector<Frame> pieces(ranges.size());
   run_jobs(ranges.size(), threads, [&](std::size_t i) {
     pieces[i] = read_partition_own_types(file, config, ranges[i], selection.names,
-                                         selection.positions, shared.of_range(i));
+                                         selection.positions, shared.of_range(i), rules);
   });
 
   // Each piece's own types, each null mask scanned once.
@@ -257,7 +259,7 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
   }
   run_jobs(again.size(), threads, [&](std::size_t k) {
     pieces[again[k]] = read_partition(file, config, ranges[again[k]], selection.names,
-                                      selection.positions, types, shared.of_range(again[k]));
+                                      selection.positions, types, shared.of_range(again[k]), rules);
   });
   return joined(pieces, selection, types, &shared, threads);
 }
@@ -265,16 +267,17 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
 }  // namespace
 
 std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig& config,
-                                       std::size_t parts, std::size_t threads) {
+                                       std::size_t parts, std::size_t threads,
+                                       const ReadRules& rules) {
   // One open file serves every range: its reads are positioned, so the threads share it.
   FileBuffer file(path);
-  const FileHead head = read_file_head(file, config);
+  const FileHead head = read_file_head(file, config, rules);
   if (config.has_header && !head.has_header_record) return std::nullopt;
-  const FirstRecords first = first_records(path, config);
+  const FirstRecords first = first_records(path, config, rules);
   const auto read = [&](Cuts how) -> std::optional<Frame> {
     const std::vector<PartitionRange> ranges = data_ranges(file, head, parts, how);
     if (ranges.size() < 2) return std::nullopt;
-    return read_then_fold(file, config, first, ranges, threads);
+    return read_then_fold(file, config, first, ranges, threads, rules);
   };
   // Guessed cuts spare a pass over the file; a quoted line end at a cut (or any other fault)
   // sends the read to exact cuts.
@@ -286,17 +289,16 @@ std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig&
 }
 
 Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
-                    std::size_t threads) {
-  const CsvReader reader(config);
+                    std::size_t threads, const ReadRules& rules) {
   const auto before = regular_file_stamp(path);
-  if (parts < 2 || threads == 0 || config.nrows || !before) return reader.read(path);
+  if (parts < 2 || threads == 0 || config.nrows || !before) return read_frame(path, config, rules);
   try {
-    std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads);
+    std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads, rules);
     if (frame && regular_file_stamp(path) == before) return std::move(*frame);
   } catch (const std::exception&) {
     // The plain read below meets the same fault and reports it as the reader does.
   }
-  return reader.read(path);
+  return read_frame(path, config, rules);
 }
 
 }  // namespace pelto

@@ -10,6 +10,7 @@
 
 #include "core/frame.h"
 #include "csv/csv_config.h"
+#include "csv/read/read_rules.h"
 
 namespace pelto {
 
@@ -18,13 +19,15 @@ namespace pelto {
 // among them). Where that cannot give the same frame (fewer than two parts, nrows, a file that
 // is not a regular file or that changed meanwhile) and whenever a part fails, the file is read
 // once more the plain way, so results and errors are exactly the reader's.
+// With `rules`, the frame read_frame(path, config, rules) gives.
 Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
-                    std::size_t threads);
+                    std::size_t threads, const ReadRules& rules = {});
 
 // The parted read alone, without the plain read to fall back on: nothing where only a plain
 // read gives the reader's frame (fewer than two ranges, no header record, a usecols name
 // without a column, no columns); a part that fails throws its own error.
 std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig& config,
-                                       std::size_t parts, std::size_t threads);
+                                       std::size_t parts, std::size_t threads,
+                                       const ReadRules& rules = {});
 
 }  // namespace pelto

@@ -7,6 +7,7 @@
 #include "csv/header.h"
 #include "csv/read/column_selection.h"
 #include "csv/read/file_chunks.h"
+#include "csv/read/frame_read.h"
 #include "csv/read/table_passes.h"
 #include "csv/read/type_inference.h"
 #include "csv/read/value_parsing.h"
@@ -68,36 +69,40 @@ CellValue CsvReader::parse_value(const std::string& text, DType type) {
 }
 
 Frame CsvReader::read(const std::string& path) const {
+  return read_frame(path, config_, ReadRules{});
+}
+
+Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRules& rules) {
   FileBuffer buffer(path);
-  const SpecialBytes special(config_.delimiter);
+  const SpecialBytes special(config.delimiter);
   RecordCursor cursor(buffer);
 
   std::vector<std::string> names;
-  if (config_.has_header) {
-    names = read_header(cursor, buffer, config_.delimiter, config_.trim_headers);
+  if (config.has_header) {
+    names = read_header(cursor, buffer, config.delimiter, config.trim_headers, rules.header_names);
   }
   const std::size_t start = cursor.position();
   // A regular file is read in runs of records (in place through a mapping, or through a small
   // buffer), so its bytes never take memory (or page faults) all at once. Anything else, or the
   // first nrows records, is held.
-  const bool held = config_.nrows || !buffer.rereadable();
+  const bool held = config.nrows || !buffer.rereadable();
   std::size_t end = 0;
-  if (config_.nrows) {
-    end = end_of_first_rows(cursor, *config_.nrows);
+  if (config.nrows) {
+    end = end_of_first_rows(cursor, *config.nrows);
   } else if (held) {
     buffer.read_all();
     end = buffer.bytes().size();
   }
   const DataRegion region{buffer.bytes().substr(0, end), start, special};
 
-  if (!config_.has_header) {
+  if (!config.has_header) {
     RecordCursor probe = cursor;
     const auto width = held ? first_record_width(region) : first_record_width(probe, special);
     names = column_names(false, {}, width);
     validate_header(names);
   }
 
-  const ColumnSelection selection = select_columns(names, config_.usecols);
+  const ColumnSelection selection = select_columns(names, config.usecols);
   const FieldSlots slots(selection.positions);
   std::vector<Column> slot_columns;
   if (held) {
@@ -105,14 +110,17 @@ Frame CsvReader::read(const std::string& path) const {
     selection.throw_if_missing();
     ColumnReadOptions options;
     options.buffer = &buffer;
+    options.null_markers = &rules.null_markers;
     slot_columns = read_columns([&region](const auto& on_region) { on_region(region); }, slots,
                                 rows, names, options);
   } else {
     FileChunks chunks(buffer, start);
     const std::uint64_t rows = chunks.count_records();
     selection.throw_if_missing();
+    ColumnReadOptions options;
+    options.null_markers = &rules.null_markers;
     slot_columns = read_columns([&](const auto& on_region) { chunks.walk(special, on_region); },
-                                slots, rows, names);
+                                slots, rows, names, options);
   }
   return Frame(in_selection_order(std::move(slot_columns), slots, selection.positions));
 }

@@ -3,6 +3,7 @@
 #include "csv/header.h"
 #include "csv/read/column_selection.h"
 #include "csv/read/csv_reader.h"
+#include "csv/read/frame_read.h"
 #include "csv/read/type_inference.h"
 #include "csv/record_cursor.h"
 #include "io/file_buffer.h"
@@ -17,12 +18,21 @@ constexpr std::uint64_t kSampledRecords = 100;
 
 std::vector<std::pair<std::string, std::string>> CsvReader::scan_schema(
     const std::string& path) const {
+  return scan_columns(path, config_, ReadRules{}, false);
+}
+
+std::vector<std::pair<std::string, std::string>> scan_columns(const std::string& path,
+                                                              const CsvConfig& config,
+                                                              const ReadRules& rules,
+                                                              bool honour_has_header) {
   FileBuffer buffer(path);
-  const SpecialBytes special(config_.delimiter);
+  const SpecialBytes special(config.delimiter);
   RecordCursor cursor(buffer);
 
-  std::vector<std::string> names =
-      read_header(cursor, buffer, config_.delimiter, config_.trim_headers);
+  const bool header = config.has_header || !honour_has_header;
+  std::vector<std::string> names;
+  if (header)
+    names = read_header(cursor, buffer, config.delimiter, config.trim_headers, rules.header_names);
 
   std::vector<DType> types(names.size(), DType::NULL_TYPE);
   std::string scratch;
@@ -31,10 +41,18 @@ std::vector<std::pair<std::string, std::string>> CsvReader::scan_schema(
     const auto record = cursor.next();
     if (!record) break;
     if (record->blank) continue;
+    if (!header && sampled == 0) {  // the first record is data and gives the names' count
+      std::size_t width = 0;
+      walk_fields(buffer.bytes(), *record, special,
+                  [&width](std::size_t, const RawField&) { ++width; });
+      names = generated_names(width);
+      types.assign(width, DType::NULL_TYPE);
+    }
     walk_fields(buffer.bytes(), *record, special, [&](std::size_t index, const RawField& field) {
-      if (index < types.size()) {
-        types[index] = promote(types[index], infer_field_type(field_text(field, scratch)));
-      }
+      if (index >= types.size()) return;
+      const std::string_view text = field_text(field, scratch);
+      if (!rules.null_markers.matches(text))
+        types[index] = promote(types[index], infer_field_type(text));
     });
     ++sampled;
   }

@@ -153,18 +153,20 @@ struct NoStaging {
 };
 
 // The main walk's sink: every field of every data record into its column's builder, rows from
-// `row` on and below `rows`.
-template <class Staging>
+// `row` on and below `rows`. A field equal to a marker is left null; with NoNullMarkers that
+// test compiles to nothing, so a read without markers pays no branch for it.
+template <class Staging, class Markers>
 class BuilderSink {
  public:
   BuilderSink(const FieldSlots& slots, std::vector<ColumnBuilder>& builders, std::uint64_t row,
-              std::uint64_t rows, Staging& staging, std::string& scratch)
+              std::uint64_t rows, Staging& staging, std::string& scratch, const Markers& markers)
       : slots_(slots),
         builders_(builders),
         row_(row),
         rows_(rows),
         staging_(staging),
-        scratch_(scratch) {}
+        scratch_(scratch),
+        markers_(markers) {}
 
   void start_record() {
     if (row_ == rows_) throw std::runtime_error(kFileChanged);
@@ -178,10 +180,12 @@ class BuilderSink {
     return builder != nullptr && builder->takes_numbers();
   }
   void add_number(ColumnBuilder* builder, std::string_view text, const DecimalScan& scan) {
-    builder->add_scanned(row_, text, scan);
+    if (!markers_.matches(text)) builder->add_scanned(row_, text, scan);
   }
   void add_field(ColumnBuilder* builder, const RawField& field) {
-    if (builder != nullptr) builder->add(row_, field_text(field, scratch_));
+    if (builder == nullptr) return;
+    const std::string_view text = field_text(field, scratch_);
+    if (!markers_.matches(text)) builder->add(row_, text);
   }
   void end_record(std::size_t /*width*/) { ++row_; }
 
@@ -195,15 +199,16 @@ class BuilderSink {
   Staging& staging_;
   // Outside the sink, so that handing it to field_text lets the sink's row stay in a register.
   std::string& scratch_;
+  const Markers& markers_;
 };
 
 // Adds the region's fields to the builders; returns the row after the last one.
-template <class Staging>
+template <class Staging, class Markers>
 std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
                              std::vector<ColumnBuilder>& builders, std::uint64_t row,
-                             std::uint64_t rows, Staging& staging) {
+                             std::uint64_t rows, Staging& staging, const Markers& markers) {
   std::string scratch;
-  BuilderSink<Staging> sink(slots, builders, row, rows, staging, scratch);
+  BuilderSink<Staging, Markers> sink(slots, builders, row, rows, staging, scratch, markers);
   staging.start(builders, row);
   walk_data_fields(region, sink);
   staging.finish(builders, sink.row());
@@ -258,17 +263,28 @@ std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots
       throw std::runtime_error(kFileChanged);
     builders[slot].share_text(shared);
   }
+  const NullMarkers* const markers =
+      options.null_markers != nullptr && !options.null_markers->empty() ? options.null_markers
+                                                                        : nullptr;
   std::uint64_t row = 0;
+  const auto main_walk = [&](auto& staging, const auto& field_markers) {
+    walk([&](const DataRegion& region) {
+      row = add_all_fields(region, slots, builders, row, rows, staging, field_markers);
+    });
+  };
+  const auto with_markers = [&](auto& staging) {
+    if (markers == nullptr) {
+      main_walk(staging, NoNullMarkers{});
+    } else {
+      main_walk(staging, *markers);
+    }
+  };
   if (slots.count() >= kManyColumns) {
     RunStaging staging(slots.count());
-    walk([&](const DataRegion& region) {
-      row = add_all_fields(region, slots, builders, row, rows, staging);
-    });
+    with_markers(staging);
   } else {
     NoStaging direct;
-    walk([&](const DataRegion& region) {
-      row = add_all_fields(region, slots, builders, row, rows, direct);
-    });
+    with_markers(direct);
   }
   if (row != rows) throw std::runtime_error(kFileChanged);
 
@@ -296,8 +312,9 @@ std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots
             if (row == rows) throw std::runtime_error(kFileChanged);
             if (index >= slot_of_position.size()) return;
             const std::uint32_t slot = slot_of_position[index];
-            if (slot != FieldSlots::kUnselected)
-              builders[slot].store(row, field_text(field, scratch));
+            if (slot == FieldSlots::kUnselected) return;
+            const std::string_view text = field_text(field, scratch);
+            if (markers == nullptr || !markers->matches(text)) builders[slot].store(row, text);
           },
           [&](const RecordEnd& end) {
             ++row;
@@ -327,10 +344,12 @@ DType fold_text(DType type, std::string_view text) {
   return promote(type, infer_field_type(text));
 }
 
-// The typing pass's sink: each field's type folded into its position's.
+// The typing pass's sink: each field's type folded into its position's; a field equal to a
+// marker is an empty one.
+template <class Markers>
 class TypeFoldSink {
  public:
-  explicit TypeFoldSink(FieldTypes& fold) : fold_(fold) {}
+  TypeFoldSink(FieldTypes& fold, const Markers& markers) : fold_(fold), markers_(markers) {}
 
   void start_record() {}
   DType* target(std::size_t index) {
@@ -338,14 +357,15 @@ class TypeFoldSink {
     return &fold_.types[index];
   }
   static bool takes_numbers(const DType* type) { return pelto::takes_numbers(*type); }
-  static void add_number(DType* type, std::string_view text, const DecimalScan& scan) {
-    if (!text.empty()) *type = promote(*type, infer_scanned_type(text, scan));
+  void add_number(DType* type, std::string_view text, const DecimalScan& scan) const {
+    if (!text.empty() && !markers_.matches(text))
+      *type = promote(*type, infer_scanned_type(text, scan));
   }
   void add_field(DType* type, const RawField& field) {
     // Text is the top of the lattice: nothing changes a column that reached it.
     if (*type == DType::STRING) return;
     const std::string_view text = field_text(field, scratch_);
-    if (!text.empty()) *type = fold_text(*type, text);
+    if (!text.empty() && !markers_.matches(text)) *type = fold_text(*type, text);
   }
   void end_record(std::size_t width) {
     if (!fold_.first_width) fold_.first_width = width;
@@ -354,14 +374,24 @@ class TypeFoldSink {
 
  private:
   FieldTypes& fold_;
+  const Markers& markers_;
   std::string scratch_;
 };
 
+template <class Markers>
+void fold_with(const DataRegion& region, FieldTypes& fold, const Markers& markers) {
+  TypeFoldSink<Markers> sink(fold, markers);
+  walk_data_fields(region, sink);
+}
+
 }  // namespace
 
-void fold_field_types(const DataRegion& region, FieldTypes& fold) {
-  TypeFoldSink sink(fold);
-  walk_data_fields(region, sink);
+void fold_field_types(const DataRegion& region, FieldTypes& fold, const NullMarkers* markers) {
+  if (markers == nullptr || markers->empty()) {
+    fold_with(region, fold, NoNullMarkers{});
+  } else {
+    fold_with(region, fold, *markers);
+  }
 }
 
 }  // namespace pelto

@@ -16,6 +16,7 @@
 #include "core/column.h"
 #include "core/dtype.h"
 #include "csv/read/data_region.h"
+#include "csv/read/null_markers.h"
 #include "csv/record_cursor.h"
 #include "csv/record_walker.h"
 #include "io/file_buffer.h"
@@ -69,6 +70,8 @@ struct ColumnReadOptions {
   // One per slot, where given: a slot with shared storage is text, and its column holds only
   // the null mask (type NULL_TYPE, no values).
   std::vector<SharedText> shared_text;
+  // When given, a field equal to one of its markers is a null and takes no part in typing.
+  const NullMarkers* null_markers = nullptr;
 };
 
 // One column per slot, named by `names`, over `rows` records; columns empty in every row are
@@ -87,8 +90,10 @@ struct FieldTypes {
   std::optional<std::size_t> first_width;
 };
 
-// Folds the records of `region` into `fold`, with infer_field_type's types. Throws
-// "Unterminated quoted CSV record" when the region ends inside a quoted section.
-void fold_field_types(const DataRegion& region, FieldTypes& fold);
+// Folds the records of `region` into `fold`, with infer_field_type's types; fields equal to
+// one of `markers` (where given) count as empty. Throws "Unterminated quoted CSV record" when the
+// region ends inside a quoted section.
+void fold_field_types(const DataRegion& region, FieldTypes& fold,
+                      const NullMarkers* markers = nullptr);
 
 }  // namespace pelto

@@ -1,0 +1,25 @@
+// The reader's whole-file read and schema scan with ReadRules: CsvReader's members are these
+// with the plain rules; the pelto package passes its own.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/frame.h"
+#include "csv/csv_config.h"
+#include "csv/read/read_rules.h"
+
+namespace pelto {
+
+// CsvReader(config).read(path), with null markers and header naming from `rules`.
+Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRules& rules);
+
+// CsvReader(config).scan_schema(path), with `rules`. With `honour_has_header` and has_header
+// not set, the first record is data and the names are col_0, col_1... as a read gives them.
+std::vector<std::pair<std::string, std::string>> scan_columns(const std::string& path,
+                                                              const CsvConfig& config,
+                                                              const ReadRules& rules,
+                                                              bool honour_has_header);
+
+}  // namespace pelto

@@ -1,0 +1,26 @@
+// Lines a read leaves out before it splits records: a report's preamble (the first lines, cut
+// at line feeds with no quote rules) and comment lines (a line that starts with the comment
+// character where a record would start, never inside a quoted field, skipped whole).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace pelto {
+
+struct ByteRange {
+  std::size_t begin;
+  std::size_t end;
+  bool operator==(const ByteRange&) const = default;
+};
+
+// The ranges of `text` that remain, in order. The first `skip_rows` lines are counted after a
+// leading UTF-8 byte-order mark, which goes with them; with no line skipped the mark stays,
+// for the reader to treat as it always does.
+std::vector<ByteRange> kept_ranges(std::string_view text, std::uint64_t skip_rows,
+                                   std::optional<char> comment);
+
+}  // namespace pelto

@@ -1,0 +1,53 @@
+// Reads with ReadOptions, the entry of every read of the pelto package (one thread, several
+// threads, schema scans, Dask partitions): the options are checked before the file is opened,
+// the input is prepared (decoded, lines left out), the delimiter is chosen when asked, and the
+// reader's own paths then run over the prepared input with the null markers and header naming.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/frame.h"
+#include "csv/csv_config.h"
+#include "csv/read/prepared_input.h"
+#include "csv/read/read_rules.h"
+#include "csv/read_options.h"
+
+namespace pelto {
+
+class OptionsRead {
+ public:
+  // Throws std::invalid_argument for a comment character or marker equal to the delimiter
+  // (before the file is opened when the delimiter is given), and what PreparedInput throws.
+  OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options);
+
+  // What the reader's paths read: the prepared input, the config with the delimiter settled.
+  const std::string& path() const { return input_.path(); }
+  const CsvConfig& config() const { return config_; }
+  const ReadRules& rules() const { return rules_; }
+
+ private:
+  static CsvConfig checked(CsvConfig config, const ReadOptions& options);
+
+  CsvConfig config_;
+  PreparedInput input_;
+  ReadRules rules_;
+};
+
+// The frame of the file read with the options, on up to `threads` threads in about `parts`
+// byte ranges (one plain read when parts is below 2).
+Frame read_with_options(const std::string& path, const CsvConfig& config,
+                        const ReadOptions& options, std::size_t parts, std::size_t threads);
+
+// Names and type names as a read with the options would give them on the first records, and the
+// delimiter used.
+struct OptionsSchema {
+  std::vector<std::pair<std::string, std::string>> columns;
+  char delimiter;
+};
+OptionsSchema scan_with_options(const std::string& path, const CsvConfig& config,
+                                const ReadOptions& options);
+
+}  // namespace pelto

@@ -1,0 +1,20 @@
+// What a read does with the records of its input beyond CsvConfig: which field texts are nulls
+// and how header names are settled. Input rewriting (decoding, lines left out) happens before
+// the records are split and is not the readers' business (prepared_input.h).
+#pragma once
+
+#include "csv/read/null_markers.h"
+#include "csv/read_options.h"
+
+namespace pelto {
+
+struct ReadRules {
+  NullMarkers null_markers{{}};
+  HeaderNaming header_names = HeaderNaming::STRICT;
+
+  static ReadRules of(const ReadOptions& options) {
+    return {NullMarkers(options.null_values), options.header_names};
+  }
+};
+
+}  // namespace pelto

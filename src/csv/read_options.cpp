@@ -1,0 +1,53 @@
+// Checking reading options.
+#include "csv/read_options.h"
+
+#include <stdexcept>
+
+namespace pelto {
+
+namespace {
+
+HeaderNaming header_naming_named(std::string_view name) {
+  if (name == "strict") return HeaderNaming::STRICT;
+  if (name == "repair") return HeaderNaming::REPAIR;
+  throw std::invalid_argument("header_names must be \"strict\" or \"repair\", not \"" +
+                              std::string(name) + "\"");
+}
+
+std::string shown(char c) {
+  return c == '\t' ? "\\t" : std::string(1, c);
+}
+
+}  // namespace
+
+ReadOptions make_read_options(std::vector<std::string> null_values,
+                              std::optional<std::string_view> encoding,
+                              std::optional<std::string_view> comment, std::int64_t skip_rows,
+                              std::string_view header_names, bool auto_delimiter) {
+  ReadOptions options;
+  options.null_values = std::move(null_values);
+  if (encoding) options.encoding = encoding_named(*encoding);
+  if (comment) {
+    // One byte: the reader splits bytes, and a wider character could not start a line alone.
+    if (comment->size() != 1 || static_cast<unsigned char>(comment->front()) >= 0x80)
+      throw std::invalid_argument("comment must be one ASCII character, not \"" +
+                                  std::string(*comment) + "\"");
+    options.comment = comment->front();
+  }
+  if (skip_rows < 0) throw std::invalid_argument("skip_rows must not be negative");
+  options.skip_rows = static_cast<std::uint64_t>(skip_rows);
+  options.header_names = header_naming_named(header_names);
+  options.auto_delimiter = auto_delimiter;
+  return options;
+}
+
+void check_against_delimiter(const ReadOptions& options, char delimiter) {
+  if (options.comment == delimiter)
+    throw std::invalid_argument("the comment character " + shown(delimiter) + " is the delimiter");
+  for (const std::string& marker : options.null_values) {
+    if (marker == std::string_view(&delimiter, 1))
+      throw std::invalid_argument("the null value " + shown(delimiter) + " is the delimiter");
+  }
+}
+
+}  // namespace pelto

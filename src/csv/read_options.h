@@ -1,0 +1,42 @@
+// Reading options of the core library beyond CsvConfig, for files as users have them: null
+// markers, other encodings, comment lines, a preamble, broken headers, an unknown delimiter.
+// Defaults read a file exactly as CsvConfig alone does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/text_decoding.h"
+
+namespace pelto {
+
+enum class HeaderNaming { STRICT, REPAIR };
+
+struct ReadOptions {
+  std::vector<std::string> null_values;  // field texts (after quote removal) read as nulls
+  TextEncoding encoding = TextEncoding::UTF8;
+  std::optional<char> comment;  // lines starting with it where a record would start
+  std::uint64_t skip_rows = 0;  // lines cut before anything else
+  HeaderNaming header_names = HeaderNaming::STRICT;
+  bool auto_delimiter = false;  // the delimiter is sniffed from the first records
+
+  // Whether the bytes the reader splits differ from the file's.
+  bool rewrites_input() const { return needs_decoding(encoding) || comment || skip_rows > 0; }
+};
+
+// The options from the forms users give them. Throws std::invalid_argument, before any file is
+// opened, for an unknown encoding or header naming, a comment that is not one ASCII character
+// and a negative skip_rows.
+ReadOptions make_read_options(std::vector<std::string> null_values,
+                              std::optional<std::string_view> encoding,
+                              std::optional<std::string_view> comment, std::int64_t skip_rows,
+                              std::string_view header_names, bool auto_delimiter);
+
+// Throws std::invalid_argument when the comment character or a null marker is the delimiter,
+// which would make every field boundary ambiguous.
+void check_against_delimiter(const ReadOptions& options, char delimiter);
+
+}  // namespace pelto

@@ -1,0 +1,52 @@
+// A file that lives in memory only (memfd), with a path that opens it like any regular file:
+// text rewritten before a read (decoded, lines left out) is read by every read path unchanged,
+// on any number of threads, through the same mappings and byte ranges as a file on disk.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pelto {
+
+class MemoryFile {
+ public:
+  // Throws std::runtime_error when the system gives no such file.
+  MemoryFile();
+  ~MemoryFile();
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  // Appends bytes. Throws std::runtime_error when memory runs out.
+  void append(std::string_view bytes);
+  std::size_t size() const { return size_; }
+
+  // Calls edit(data, size) with the whole file mapped for writing, then cuts the file to the
+  // size edit returns (which must not be larger).
+  template <class Edit>
+  void rewrite(Edit&& edit) {
+    char* const data = map_for_writing();
+    std::size_t kept = 0;
+    try {
+      kept = edit(data, size_);
+    } catch (...) {
+      unmap(data);
+      throw;
+    }
+    unmap(data);
+    truncate(kept);
+  }
+
+  // A path that opens this file while the object lives.
+  std::string path() const;
+
+ private:
+  char* map_for_writing();
+  void unmap(char* data);
+  void truncate(std::size_t size);
+
+  int fd_ = -1;
+  std::size_t size_ = 0;
+};
+
+}  // namespace pelto

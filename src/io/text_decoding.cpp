@@ -1,0 +1,250 @@
+// Decoders with an ASCII fast path: sixteen input bytes are tested at once and copied as they
+// are when none is above 0x7F, which is most of any real file. Measured against iconv in
+// bench/text_decoding_bench.cpp.
+#include "io/text_decoding.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace pelto {
+
+namespace {
+
+std::string normalized(std::string_view name) {
+  std::string key;
+  for (const char c : name) {
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    key.push_back(lower == '_' ? '-' : lower);
+  }
+  return key;
+}
+
+// Code points of cp1252's bytes 0x80 to 0x9F. The five bytes the code page leaves undefined
+// map to the control character of the same value, as browsers decode them.
+constexpr std::array<std::uint16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Writes a code point below 0x10000 as UTF-8.
+inline char* put_bmp(std::uint32_t code, char* out) {
+  if (code < 0x80) {
+    *out++ = static_cast<char>(code);
+  } else if (code < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (code >> 6));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xE0 | (code >> 12));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+inline char* put_supplementary(std::uint32_t code, char* out) {
+  *out++ = static_cast<char>(0xF0 | (code >> 18));
+  *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+  *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  return out;
+}
+
+// The UTF-8 form of every byte of a one-byte-per-character encoding, written as one
+// four-byte store: `length` says how many of the bytes count.
+struct Utf8Form {
+  std::array<char, 4> bytes;
+  std::uint32_t length;
+};
+using ByteTable = std::array<Utf8Form, 256>;
+
+template <class CodeOf>
+ByteTable byte_table(CodeOf code_of) {
+  ByteTable table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    Utf8Form& form = table[b];
+    char* const end = put_bmp(code_of(static_cast<unsigned char>(b)), form.bytes.data());
+    form.length = static_cast<std::uint32_t>(end - form.bytes.data());
+  }
+  return table;
+}
+
+const ByteTable& latin1_table() {
+  static const ByteTable table = byte_table([](unsigned char b) { return std::uint32_t{b}; });
+  return table;
+}
+
+const ByteTable& cp1252_table() {
+  static const ByteTable table = byte_table([](unsigned char b) {
+    return b >= 0x80 && b < 0xA0 ? std::uint32_t{kCp1252High[b - 0x80]} : std::uint32_t{b};
+  });
+  return table;
+}
+
+// One byte-per-character input. Sixteen bytes are stored at once and the output moves on by
+// their ASCII prefix; the first other byte then goes out through the table, written whether or
+// not the block had one and counted only if it had. Accented letters come every few dozen bytes
+// in real text, so whether a block holds one is a coin toss that a branch would mispredict. The
+// output has room for the stores: max_output allows three bytes per input byte.
+std::size_t decode_single_bytes(std::string_view piece, char* const out, const ByteTable& table) {
+  const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+  const auto* const end = p + piece.size();
+  char* o = out;
+#ifdef __SSE2__
+  while (end - p > 16) {  // a byte beyond the block is there to look up
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+    const unsigned high_bytes = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    const unsigned ascii = static_cast<unsigned>(__builtin_ctz(high_bytes | 0x10000));
+    p += ascii;
+    o += ascii;
+    const Utf8Form& form = table[*p];
+    std::memcpy(o, form.bytes.data(), 4);
+    const unsigned hit = ascii < 16 ? 1 : 0;
+    o += form.length * hit;
+    p += hit;
+  }
+#endif
+  for (; p < end; ++p) {
+    const Utf8Form& form = table[*p];
+    std::memcpy(o, form.bytes.data(), 4);
+    o += form.length;
+  }
+  return static_cast<std::size_t>(o - out);
+}
+
+std::runtime_error utf16_error(const char* what, std::uint64_t offset) {
+  return std::runtime_error(std::string("Invalid UTF-16 input: ") + what + " at byte " +
+                            std::to_string(offset));
+}
+
+}  // namespace
+
+TextEncoding encoding_named(std::string_view name) {
+  const std::string key = normalized(name);
+  // ASCII is UTF-8 to a reader that keeps bytes as they are.
+  if (key == "utf-8" || key == "utf8" || key == "ascii" || key == "us-ascii")
+    return TextEncoding::UTF8;
+  if (key == "latin-1" || key == "latin1" || key == "iso-8859-1") return TextEncoding::LATIN1;
+  if (key == "cp1252" || key == "windows-1252") return TextEncoding::CP1252;
+  if (key == "utf-16" || key == "utf16") return TextEncoding::UTF16;
+  if (key == "utf-16-le" || key == "utf-16le") return TextEncoding::UTF16LE;
+  if (key == "utf-16-be" || key == "utf-16be") return TextEncoding::UTF16BE;
+  throw std::invalid_argument("Unknown encoding: " + std::string(name) +
+                              " (supported: " + kSupportedEncodings + ")");
+}
+
+std::size_t TextDecoder::decode(std::string_view piece, char* out) {
+  std::size_t written = 0;
+  switch (encoding_) {
+    case TextEncoding::UTF8:
+      std::memcpy(out, piece.data(), piece.size());
+      written = piece.size();
+      break;
+    case TextEncoding::LATIN1:
+      written = decode_single_bytes(piece, out, latin1_table());
+      break;
+    case TextEncoding::CP1252:
+      written = decode_single_bytes(piece, out, cp1252_table());
+      break;
+    default:
+      written = decode_utf16(piece, out);
+      break;
+  }
+  offset_ += piece.size();
+  return written;
+}
+
+std::size_t TextDecoder::decode_utf16(std::string_view piece, char* const out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+  const auto* const end = p + piece.size();
+  std::uint64_t at = offset_;  // input offset of the unit's first byte
+  char* o = out;
+  std::array<unsigned char, 2> pair{};
+
+  const auto put_unit = [&](unsigned char first, unsigned char second, std::uint64_t unit_at) {
+    if (!order_known_) {
+      order_known_ = true;
+      const bool little_mark = first == 0xFF && second == 0xFE;
+      const bool big_mark = first == 0xFE && second == 0xFF;
+      if (encoding_ == TextEncoding::UTF16) {
+        if (!little_mark && !big_mark) throw utf16_error("no byte-order mark", unit_at);
+        big_endian_ = big_mark;
+        return;
+      }
+      big_endian_ = encoding_ == TextEncoding::UTF16BE;
+      if (big_endian_ ? big_mark : little_mark) return;  // a leading mark is no text
+    }
+    const std::uint32_t unit =
+        big_endian_ ? (std::uint32_t{first} << 8 | second) : (std::uint32_t{second} << 8 | first);
+    if (high_surrogate_ != 0) {
+      if (unit < 0xDC00 || unit > 0xDFFF) throw utf16_error("lone surrogate", high_offset_);
+      o = put_supplementary(0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00), o);
+      high_surrogate_ = 0;
+    } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+      high_surrogate_ = unit;
+      high_offset_ = unit_at;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      throw utf16_error("lone surrogate", unit_at);
+    } else {
+      o = put_bmp(unit, o);
+    }
+  };
+
+  if (carried_byte_ >= 0 && p < end) {
+    pair = {static_cast<unsigned char>(carried_byte_), *p++};
+    carried_byte_ = -1;
+    put_unit(pair[0], pair[1], at - 1);
+    ++at;
+  }
+  while (end - p >= 2) {
+#ifdef __SSE2__
+    // Eight ASCII units at once: each is below 0x80, so packing keeps exactly its low byte.
+    if (order_known_ && high_surrogate_ == 0) {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
+      // The packed block is stored whole; the output moves on by its ASCII prefix only.
+      while (end - p >= 16) {
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (big_endian_) units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, high_bits), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & 0xFFFF;
+        const unsigned prefix_bytes = other == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(other));
+        p += prefix_bytes;
+        at += prefix_bytes;
+        o += prefix_bytes / 2;
+        if (other != 0) break;  // the unit at p goes through put_unit
+      }
+      if (end - p < 2) break;
+      // Most other units are whole characters of the Basic Multilingual Plane.
+      const std::uint32_t unit =
+          big_endian_ ? (std::uint32_t{p[0]} << 8 | p[1]) : (std::uint32_t{p[1]} << 8 | p[0]);
+      if (unit < 0xD800 || unit > 0xDFFF) {
+        o = put_bmp(unit, o);
+        p += 2;
+        at += 2;
+        continue;
+      }
+    }
+#endif
+    put_unit(p[0], p[1], at);
+    p += 2;
+    at += 2;
+  }
+  if (p < end) carried_byte_ = *p;
+  return static_cast<std::size_t>(o - out);
+}
+
+void TextDecoder::finish() const {
+  if (carried_byte_ >= 0) throw utf16_error("odd byte count, a character cut short", offset_ - 1);
+  if (high_surrogate_ != 0) throw utf16_error("lone surrogate", high_offset_);
+}
+
+}  // namespace pelto

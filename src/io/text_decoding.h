@@ -1,0 +1,57 @@
+// Text of a named encoding turned into UTF-8, piece by piece, for readers that split records in
+// UTF-8 only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace pelto {
+
+enum class TextEncoding { UTF8, LATIN1, CP1252, UTF16, UTF16LE, UTF16BE };
+
+// The names users may give, as an error shows them.
+inline constexpr const char* kSupportedEncodings =
+    "utf-8, latin-1 (iso-8859-1), cp1252 (windows-1252), utf-16, utf-16-le, utf-16-be";
+
+// The encoding of a name; case and '_' for '-' do not matter. Throws std::invalid_argument
+// "Unknown encoding: <name> (supported: ...)" for any other name.
+TextEncoding encoding_named(std::string_view name);
+
+// Whether input in `encoding` must be decoded before it is read as UTF-8.
+inline bool needs_decoding(TextEncoding encoding) {
+  return encoding != TextEncoding::UTF8;
+}
+
+// Turns consecutive pieces of one input into UTF-8. A piece may end inside a character: the
+// rest of it is kept for the next piece. UTF-16 without an order of its own ("utf-16") takes
+// it from a byte-order mark, which must be there; the explicit orders drop a leading mark.
+class TextDecoder {
+ public:
+  explicit TextDecoder(TextEncoding encoding) : encoding_(encoding) {}
+
+  // The most bytes decode() writes for a piece of `size` bytes.
+  static std::size_t max_output(std::size_t size) { return 3 * size + 4; }
+
+  // Decodes `piece` into `out` (room for max_output(piece.size()) bytes); returns the bytes
+  // written. Throws std::runtime_error naming the input's byte offset for a lone surrogate or
+  // a UTF-16 input without its byte-order mark.
+  std::size_t decode(std::string_view piece, char* out);
+
+  // After the last piece. Throws std::runtime_error for a character left half written (an odd
+  // UTF-16 byte count, a high surrogate at the end).
+  void finish() const;
+
+ private:
+  std::size_t decode_utf16(std::string_view piece, char* out);
+
+  TextEncoding encoding_;
+  std::uint64_t offset_ = 0;  // input bytes seen before the current piece
+  bool big_endian_ = false;
+  bool order_known_ = false;          // the byte-order mark was looked at
+  int carried_byte_ = -1;             // first byte of a unit split between pieces
+  std::uint32_t high_surrogate_ = 0;  // waiting for its low half
+  std::uint64_t high_offset_ = 0;     // where that high half started
+};
+
+}  // namespace pelto

@@ -1,0 +1,98 @@
+// The reading options of the pelto package and the reads that take them. Options cross as a
+// small picklable object (Dask sends them to its workers) that keeps the values it was made
+// from; they are checked when it is made, before any file is opened.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/typing.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "csv/read/options_read.h"
+#include "csv/read_options.h"
+#include "pelto_native/reading_options.h"
+#include "pelto_native/registration.h"
+
+namespace py = pybind11;
+
+namespace pelto::native {
+
+OptionValues::OptionValues(std::vector<std::string> null_values_,
+                           std::optional<std::string> encoding_,
+                           std::optional<std::string> comment_, std::int64_t skip_rows_,
+                           std::string header_names_, bool auto_delimiter_)
+    : null_values(std::move(null_values_)),
+      encoding(std::move(encoding_)),
+      comment(std::move(comment_)),
+      skip_rows(skip_rows_),
+      header_names(std::move(header_names_)),
+      auto_delimiter(auto_delimiter_),
+      options(make_read_options(null_values, encoding, comment, skip_rows, header_names,
+                                auto_delimiter)) {}
+
+namespace {
+
+using OptionState = std::tuple<std::vector<std::string>, std::optional<std::string>,
+                               std::optional<std::string>, std::int64_t, std::string, bool>;
+
+OptionState state_of(const OptionValues& values) {
+  return {values.null_values, values.encoding,     values.comment,
+          values.skip_rows,   values.header_names, values.auto_delimiter};
+}
+
+OptionValues from_state(const OptionState& state) {
+  return std::make_from_tuple<OptionValues>(state);
+}
+
+using Schema = py::typing::Dict<py::str, py::str>;
+
+Schema schema_to_python(const std::vector<std::pair<std::string, std::string>>& columns) {
+  Schema result;
+  for (const auto& [name, type] : columns) result[py::str(name)] = py::str(type);
+  return result;
+}
+
+}  // namespace
+
+void register_reading(py::module_& module) {
+  py::class_<OptionValues>(module, "ReadOptions",
+                           "Checked reading options for messy files (see pelto.read_csv).")
+      .def(py::init<std::vector<std::string>, std::optional<std::string>,
+                    std::optional<std::string>, std::int64_t, std::string, bool>(),
+           py::arg("null_values"), py::arg("encoding"), py::arg("comment"), py::arg("skip_rows"),
+           py::arg("header_names"), py::arg("auto_delimiter"))
+      .def(
+          "rewrites_input",
+          [](const OptionValues& values) { return values.options.rewrites_input(); },
+          "Whether the bytes read differ from the file's (decoding, lines left out).")
+      .def(py::pickle(&state_of, &from_state));
+
+  module.def(
+      "read_csv",
+      [](const std::string& path, const CsvConfig& config, const OptionValues& options,
+         std::size_t parts, std::size_t threads) {
+        return read_with_options(path, config, options.options, parts, threads);
+      },
+      py::arg("path"), py::arg("config"), py::arg("options"), py::arg("parts"), py::arg("threads"),
+      py::call_guard<py::gil_scoped_release>(),
+      "The frame of the file read with the options, in about `parts` byte ranges on up to "
+      "`threads` threads.");
+  module.def(
+      "scan_schema",
+      [](const std::string& path, const CsvConfig& config, const OptionValues& options) {
+        OptionsSchema schema;
+        {
+          const py::gil_scoped_release unlocked;
+          schema = scan_with_options(path, config, options.options);
+        }
+        return py::typing::Tuple<Schema, py::str>(py::make_tuple(
+            schema_to_python(schema.columns), py::str(std::string(1, schema.delimiter))));
+      },
+      py::arg("path"), py::arg("config"), py::arg("options"),
+      "Names and type names as the read gives them on the first records, and the delimiter.");
+}
+
+}  // namespace pelto::native
