@@ -71,7 +71,7 @@ def encoded_copy(source, encoding):
 def pelto_read(path, threads, **options):
     import pelto
 
-    frame = pelto.read_csv(path, threads=threads, **options)
+    frame = pelto.read_csv(path, threads=threads, **options).frame
     return frame, {"rows": frame.num_rows(), "memory_usage": frame.memory_usage(),
                    "dtypes": frame.dtypes()}
 

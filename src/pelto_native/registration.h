@@ -6,6 +6,8 @@
 namespace pelto::native {
 
 void register_arrow(pybind11::module_& module);
+// Cell and null counts for the report of the pelto command.
+void register_cell_counts(pybind11::module_& module);
 // write_csv, the descriptor writer used by the pelto command, and the output file.
 void register_output(pybind11::module_& module);
 // Partitioned CSV reads and row keys, for pelto.dask.

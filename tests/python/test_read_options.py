@@ -25,9 +25,8 @@ ENCODINGS = {"utf-8": "\u00e9\u20ac\U0001F600", "latin-1": "\u00e9", "cp1252": "
 
 
 def read_frame(*args, **kwargs):
-    """The frame beneath the Table, for the frame-level comparisons here."""
+    """The frame beneath the Table that pelto.read_csv gives."""
     return pelto.read_csv(*args, **kwargs).frame
-
 
 
 @st.composite
@@ -219,7 +218,7 @@ def test_dask_partitions_are_one_read_of_the_concatenation(tmp_path, options):
     with dask.config.set(scheduler="synchronous"):
         ddf = pdask.read_csv(paths, blocksize=16, **options)
         result = ddf.compute().reset_index(drop=True)
-    expected = pdask._frame_to_pandas(read_frame(joined, **options))
+    expected = pdask._frame_to_pandas(pelto.read_csv(joined, **options))
     assert list(result.columns) == ["id", "column_2", "amount"]
     assert result.equals(expected)
     # Rewritten files are one partition each; the others are cut at record starts.
