@@ -14,14 +14,19 @@ endif
 
 .PHONY: demo demo-dask test test-cpp test-python stubs sanitize bench fuzz fuzz-deps system-deps clean
 
-# The Python demo, then the same cleaning from the shell with the pelto command. It needs the
-# package alone, not the test extra's peers.
+# The Python demo, then the same job from the shell: the profile, whose hints say what to clean,
+# then the cleaning with the pelto command. It needs the package alone, not the test extra's
+# peers.
+DEMO_DATA := examples/data/messy_customers.csv
+DEMO_STEPS := --null-values N/A --clean-names --strip --title=name,city \
+  --lower=plan --drop-duplicates --parse-numbers monthly_fee,discount \
+  --parse-dates signup_date=%d.%m.%Y --fill plan=basic --drop-nulls=name
 demo: $(VENV)/.package
 	$(PY) examples/demo.py
-	@echo; echo '$$ pelto clean examples/data/messy_customers.csv -o - --strip --title name,city --lower plan --drop-duplicates --cast age=int64 --drop-nulls name --fill plan=basic --fill active=false --rename customer_id=id --rename monthly_fee=fee_eur'
-	@$(VENV)/bin/pelto clean examples/data/messy_customers.csv -o - --strip --title name,city \
-	  --lower plan --drop-duplicates --cast age=int64 --drop-nulls name --fill plan=basic \
-	  --fill active=false --rename customer_id=id --rename monthly_fee=fee_eur
+	@echo; echo '$$ pelto profile $(DEMO_DATA)'
+	@$(VENV)/bin/pelto profile $(DEMO_DATA)
+	@echo; echo '$$ pelto clean $(DEMO_DATA) -o - $(DEMO_STEPS)'
+	@$(VENV)/bin/pelto clean $(DEMO_DATA) -o - $(DEMO_STEPS) 2>&1
 
 # The same kind of cleaning over a directory of CSV files, on a local two-worker Dask cluster.
 demo-dask: $(VENV)/.package

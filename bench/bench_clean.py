@@ -35,7 +35,6 @@ OPERATIONS = ["drop_nulls", "fill_nulls", "fill_nulls i, f", "drop_duplicates fi
               "normalize_case upper", "normalize_case title", "rename_columns",
               "cast int64 to float64", "cast int64 to int64", "cast float64 to string"]
 RENAMES = {"i": "id", "f": "score", "s": "name", "b": "flag"}
-STRIP = " \t\n\r"
 FIRST = ["ann", "Bob", "CARL", "dana", "Eve", "frank", "Gina", "hugo", "Ines", "JOHN", "kim", "Lea"]
 LAST = ["smith", "O'Neil", "MCDONALD", "van-dyke", "Lee", "garcia", "Ng", "st. clair", "Moe"]
 PADS = ["", "", " ", "  ", "\t", " \r"]
@@ -98,7 +97,7 @@ def pandas_operations(data):
         "drop_duplicates first": lambda: frame.drop_duplicates(keep="first"),
         "drop_duplicates last": lambda: frame.drop_duplicates(keep="last"),
         "drop_duplicates none": lambda: frame.drop_duplicates(keep=False),
-        "strip_whitespace": lambda: frame.assign(s=text.strip(STRIP)),
+        "strip_whitespace": lambda: frame.assign(s=text.strip()),
         "normalize_case lower": lambda: frame.assign(s=text.lower()),
         "normalize_case upper": lambda: frame.assign(s=text.upper()),
         "normalize_case title": lambda: frame.assign(s=text.title()),
@@ -124,7 +123,7 @@ def polars_operations(data):
         "drop_duplicates first": lambda: frame.unique(keep="first", maintain_order=True),
         "drop_duplicates last": lambda: frame.unique(keep="last", maintain_order=True),
         "drop_duplicates none": lambda: frame.unique(keep="none", maintain_order=True),
-        "strip_whitespace": lambda: frame.with_columns(s.strip_chars(STRIP)),
+        "strip_whitespace": lambda: frame.with_columns(s.strip_chars()),
         "normalize_case lower": lambda: frame.with_columns(s.to_lowercase()),
         "normalize_case upper": lambda: frame.with_columns(s.to_uppercase()),
         "normalize_case title": lambda: frame.with_columns(s.to_titlecase()),

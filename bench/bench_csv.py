@@ -227,9 +227,9 @@ def read_pyarrow(path, threads):
 def read_polars(path, threads):
     import polars  # its thread count comes from POLARS_MAX_THREADS, set by run()
 
-    # Its default infers types from the first 100 rows and then fails on the flights table,
-    # whose "NA" texts come later; typed from every row, as pelto types them, it reads it.
-    options = {"infer_schema_length": None} if path.name.startswith("flights") else {}
+    # Its default reads the flights table's "NA" as text and, typing from the first 100 rows,
+    # then fails on it; its users name the marker, as pandas takes it by default.
+    options = {"null_values": "NA"} if path.name.startswith("flights") else {}
     frame = polars.read_csv(path, **options)
     return frame, {"rows": frame.height}
 

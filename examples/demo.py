@@ -1,28 +1,28 @@
-"""Clean a messy customer CSV and show it before and after.
+"""Clean a messy customer export with pelto: its profile first, then the cleaning in one chain.
 
-The file has padded and mixed-case text, duplicate rows, blank cells, an age column with a
-stray text value, CRLF line ends and quoted fields holding commas.
+The file has a null marker (N/A), names with spaces and capitals, padded and mixed-case text,
+duplicate rows, money written as $1,299.00, (15.00) and €12.50, percentages, dates written day
+first (29.02.2024 among them), CRLF line ends and quoted fields holding commas.
 """
 import pathlib
 
 import pelto
 
 DATA = pathlib.Path(__file__).resolve().parent / "data" / "messy_customers.csv"
-SHOWN_ROWS = 8
 
 
 def clean(table: pelto.Table) -> pelto.Table:
     return (
         table
+        .clean_names()                   # "Monthly Fee" -> monthly_fee
         .strip()
         .title(["name", "city"])
         .lower("plan")
         .drop_duplicates()
-        .replace("age", {"unknown": None})  # the profile's hint points at it
-        .cast({"age": "int64"})              # strict: any other text would be an error
+        .parse_numbers(["monthly_fee", "discount"])  # $1,299.00, (15.00), 25%
+        .parse_dates("signup_date", format="%d.%m.%Y")
+        .fill_nulls({"plan": "basic"})
         .drop_nulls("name")
-        .fill_nulls({"plan": "basic", "active": False})
-        .rename({"monthly_fee": "fee_eur", "customer_id": "id"})
     )
 
 
@@ -31,11 +31,14 @@ def main() -> None:
     print(f"Profile of {DATA.name}:")
     print(before.profile())
     print("\n== Before")
-    print(pelto.preview(before, rows=SHOWN_ROWS))
-    after = clean(before)
-    print("\n== After strip, case, dedupe, replace, cast, drop/fill nulls, rename")
-    print(pelto.preview(after, rows=SHOWN_ROWS))
-    print("\nfee_eur as NumPy (nulls as NaN):", after.to_numpy("fee_eur"))
+    print(before)
+    # The profile's hint: N/A marks a missing value. Read so, age is a column of numbers.
+    after = clean(pelto.read_csv(DATA, null_values=["N/A"]))
+    print("\n== Read with null_values=['N/A'], then clean_names, strip, case, dedupe, parse "
+          "numbers and dates, fill, drop")
+    print(after)
+    print("\nmonthly_fee as NumPy:", after.to_numpy("monthly_fee"))
+    print("signup_date as NumPy:", after.to_numpy("signup_date"))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'scan_schema', 'take_range']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each of its date and timestamp columns.
@@ -219,6 +219,10 @@ def cast_strict(frame: _pelto_cpp.Frame, mapping: dict[str, str], errors_null: b
     """
     Columns cast to 'string', 'int64', 'float64' or 'bool', every cell read whole; a cell that does not convert raises ValueError, or with errors_null becomes a null, counted in failures (every cast column listed, 0 included). Blank text becomes a null.
     """
+def cell_changes(before: _pelto_cpp.Frame, after: _pelto_cpp.Frame) -> tuple[int, int]:
+    """
+    Cells of `after` that differ from `before`, column by column and row by row: (values changed or filled, values made null). The frames must have one shape.
+    """
 def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep_last: bool) -> DistinctRows:
     """
     Per group of equal rows: its first (or last) row, its size, key offsets, key bytes and key hashes.
@@ -318,4 +322,8 @@ def scan_schema(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions) -
 def take_range(frame: _pelto_cpp.Frame, start: typing.SupportsInt | typing.SupportsIndex, stop: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
     """
     Rows [start, stop), both clamped to the row count.
+    """
+def written_null_counts(frame: _pelto_cpp.Frame, empty_text_is_null: bool) -> list[int]:
+    """
+    Nulls per column as the written file reads back: with `empty_text_is_null` (CSV), an empty text counts as a null.
     """

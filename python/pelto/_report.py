@@ -7,56 +7,106 @@ from typing import TextIO
 
 import _pelto_cpp as core
 
+from pelto import _native
+from pelto._frames import name_text
+from pelto._steps import Step
+from pelto.preview import _visible
 
-def load_null_counting() -> None:
-    """The first null mask loads NumPy's array machinery (a few tenths of a second); done
-    before any file is timed, so the first file's time is its own."""
-    core.Column("", core.BOOL).get_null_mask()
+# Steps that choose columns by name; every other step keeps the columns in their places.
+COLUMN_CHOOSING_OPS = frozenset({"select", "drop"})
 
 
-def null_counts(frame: core.Frame) -> list[int]:
-    return [int(frame.column_by_index(i).get_null_mask().sum()) for i in range(frame.num_cols())]
+def column_names(frame: core.Frame) -> list[str]:
+    """The names in order; bytes that are not UTF-8 as escapes, so any name can be shown."""
+    return [name_text(frame.column_by_index(i)) for i in range(frame.num_cols())]
+
+
+def blank_cells(frame: core.Frame, columns: list[str]) -> int:
+    """Cells of these columns that hold text of white space only (or none)."""
+    names = column_names(frame)
+    positions = [names.index(name) for name in columns if name in names]
+    stripped = core.strip_whitespace(frame, subset=[names[i] for i in positions])
+    blank = _native.written_null_counts(stripped, True)
+    nulls = _native.written_null_counts(frame, False)
+    return sum(blank[i] - nulls[i] for i in positions)
+
+
+@dataclass
+class StepCounts:
+    label: str
+    rows_removed: int = 0
+    names_changed: int = 0
+    cells_changed: int = 0
+    failed: int = 0  # cells a converting step could not read, made null
+
+    def render(self) -> str:
+        parts = [counted(self.rows_removed, "row") + " removed" if self.rows_removed else "",
+                 counted(self.names_changed, "name") + " changed" if self.names_changed else "",
+                 counted(self.cells_changed, "cell") + " changed" if self.cells_changed else "",
+                 counted(self.failed, "cell") + " failed to parse (now null)"
+                 if self.failed else ""]
+        return f"  {self.label}: {', '.join(part for part in parts if part) or 'no change'}"
+
+
+def counted(number: int, noun: str) -> str:
+    return f"{number} {noun}" if number == 1 else f"{number} {noun}s"
 
 
 @dataclass
 class FileReport:
-    """Shape and nulls before and after, rows dropped by each step, time taken."""
+    """Shape and nulls as read and as written, what each step did, time taken."""
 
     source: str
     target: str
     shape_before: tuple[int, int] = (0, 0)
     shape_after: tuple[int, int] = (0, 0)
     nulls_before: list[int] = field(default_factory=list)
+    # For each current column, the position of the column it came from as read.
+    origins: list[int] = field(default_factory=list)
     names_after: list[str] = field(default_factory=list)
     nulls_after: list[int] = field(default_factory=list)
-    dropped: list[tuple[str, int]] = field(default_factory=list)
+    steps: list[StepCounts] = field(default_factory=list)
     seconds: float = 0.0
 
     def read(self, frame: core.Frame) -> None:
         self.shape_before = frame.shape()
-        self.nulls_before = null_counts(frame)
+        self.nulls_before = _native.written_null_counts(frame, False)
+        self.origins = list(range(frame.num_cols()))
 
-    def step(self, label: str, rows_dropped: int) -> None:
-        self.dropped.append((label, rows_dropped))
+    def step(self, step: Step, before: core.Frame, after: core.Frame) -> None:
+        counts = StepCounts(step.label, rows_removed=before.num_rows() - after.num_rows())
+        if step.op in COLUMN_CHOOSING_OPS:
+            names = column_names(before)
+            self.origins = [self.origins[names.index(name)] for name in column_names(after)]
+        elif before.shape() == after.shape():
+            counts.names_changed = sum(old != new for old, new in
+                                       zip(column_names(before), column_names(after)))
+            changed, nulled = _native.cell_changes(before, after)
+            # A blank text becomes a null in every conversion: a change, not a failure.
+            failed = 0
+            if step.converts and step.options.get("errors") == "null":
+                failed = nulled - blank_cells(before, step.converted_columns())
+            counts.cells_changed, counts.failed = changed + nulled - failed, failed
+        self.steps.append(counts)
 
-    def cleaned(self, frame: core.Frame) -> None:
+    def written(self, frame: core.Frame, empty_text_is_null: bool) -> None:
+        """The table as the output file will read back: in CSV an empty text is a null."""
         self.shape_after = frame.shape()
-        # Every step keeps the columns and their order, so columns match by position.
-        self.names_after = frame.column_names()
-        self.nulls_after = null_counts(frame)
+        self.names_after = [_visible(name) for name in column_names(frame)]
+        self.nulls_after = _native.written_null_counts(frame, empty_text_is_null)
 
     def render(self) -> str:
         (rows, cols), (rows_after, cols_after) = self.shape_before, self.shape_after
         lines = [f"{self.source} -> {self.target}: {rows} rows x {cols} columns -> "
                  f"{rows_after} rows x {cols_after} columns in {self.seconds:.3f} s"]
-        if self.dropped:
-            lines.append("  rows dropped: " + ", ".join(f"{count} by {label}"
-                                                        for label, count in self.dropped))
+        lines += [counts.render() for counts in self.steps]
         if self.names_after:
-            counts = zip(self.names_after, self.nulls_before, self.nulls_after)
-            lines.append("  nulls: " + ", ".join(
-                f"{name} {before}" if before == after else f"{name} {before} -> {after}"
-                for name, before, after in counts))
+            shown = []
+            for name, origin, after in zip(self.names_after, self.origins, self.nulls_after):
+                before = self.nulls_before[origin]
+                shown.append(f"{name} {before}" if before == after
+                             else f"{name} {before} -> {after}")
+            lines.append("  nulls: " + ", ".join(shown))
         return "\n".join(lines)
 
 

@@ -1,82 +1,155 @@
-"""Cleaning steps of `pelto clean`: built from command-line flags, applied in the order given."""
+"""Cleaning steps of `pelto clean`: table operations with their keywords, built from
+command-line flags (or a recipe file) and applied in the order given."""
 from __future__ import annotations
 
 import argparse
+import datetime as dt
 from collections.abc import Callable, Sequence
-from dataclasses import dataclass
+from dataclasses import dataclass, field, replace
 from typing import Any
-
-import _pelto_cpp as core
 
 CAST_TYPES = ("string", "int64", "float64", "bool")
 KEEP_POLICIES = ("first", "last", "none")
+ERROR_POLICIES = ("raise", "null")
+# Operations that turn text into values and take `errors=`: failures raise or become nulls.
+CONVERTING_OPS = frozenset({"cast", "parse_numbers", "parse_dates"})
+
+# Flags whose COLS may be left out (meaning every column). They take COLS only as --flag=COLS,
+# so `--strip data.csv` never reads the file name as a column list: a bare flag is rewritten
+# before parsing to carry this value, which no command-line argument can hold.
+ALL_COLUMNS = "\0"
+OPTIONAL_COLUMNS_FLAGS = ("--strip", "--lower", "--upper", "--title", "--drop-nulls",
+                          "--drop-duplicates")
 
 
 @dataclass(frozen=True)
 class Step:
-    """One transform with its arguments bound; `label` is the flag as the report shows it."""
+    """One table operation with its keywords; `label` names it in the report and in errors."""
 
     label: str
-    apply: Callable[[core.Frame], core.Frame]
-    drops_rows: bool = False
+    op: str
+    options: dict[str, Any] = field(default_factory=dict)
+    # Makes the keywords from the table at hand, where they depend on its column types.
+    prepare: Callable[[Any, dict[str, Any]], dict[str, Any]] | None = None
+
+    @property
+    def converts(self) -> bool:
+        return self.op in CONVERTING_OPS
+
+    def converted_columns(self) -> list[str]:
+        """The columns a converting step reads."""
+        if self.op == "cast":
+            return list(self.options.get("mapping", {}))
+        columns = self.options.get("columns") or []
+        return [columns] if isinstance(columns, str) else list(columns)
+
+    def apply(self, table: Any) -> Any:
+        options = self.prepare(table, self.options) if self.prepare else self.options
+        return getattr(table, self.op)(**options)
+
+    def with_defaults(self, **defaults: Any) -> Step:
+        """The step with keywords it does not set itself."""
+        return replace(self, options={**defaults, **self.options})
 
 
-def column_list(text: str | None) -> list[str] | None:
-    """COLS as given on the command line: absent means every column; names are comma-separated."""
-    if text is None:
+def column_list(text: str) -> list[str] | None:
+    """COLS as given on the command line: names separated by commas; ALL_COLUMNS is every one."""
+    if text == ALL_COLUMNS:
         return None
-    return [name for name in text.split(",") if name]
+    names = [name for name in text.split(",") if name]
+    if not names:
+        raise ValueError(f"expected column names, got {text!r}")
+    return names
 
 
 def pair(text: str, what: str) -> tuple[str, str]:
-    """COL=VALUE, split at the first '='; the column name must not be empty."""
+    """NAME=VALUE, split at the first '='; the name must not be empty."""
     name, equals, value = text.partition("=")
     if not equals or not name:
         raise ValueError(f"expected {what}, got {text!r}")
     return name, value
 
 
-def _subset_step(flag: str, transform: Callable[..., core.Frame],
-                 **fixed: str) -> Callable[[str | None], Step]:
-    def build(text: str | None) -> Step:
-        subset = column_list(text)
-        label = flag if text is None else f"{flag} {text}"
-        return Step(label, lambda frame: transform(frame, subset=subset, **fixed),
-                    drops_rows=transform is core.drop_nulls)
+def _columns_step(flag: str, op: str, keyword: str) -> Callable[[str], Step]:
+    def build(text: str) -> Step:
+        label = flag if text == ALL_COLUMNS else f"{flag}={text}"
+        return Step(label, op, {keyword: column_list(text)})
 
     return build
 
 
+def _named_columns(flag: str, op: str) -> Callable[[str], Step]:
+    def build(text: str) -> Step:
+        return Step(f"{flag} {text}", op, {"columns": column_list(text)})
+
+    return build
+
+
+def _replace(text: str) -> Step:
+    columns, colon, change = text.partition(":")
+    old, equals, new = change.partition("=")
+    if not colon or not columns or not equals:
+        raise ValueError(f"expected COLS:OLD=NEW, got {text!r}")
+    return Step(f"--replace {text}", "replace",
+                {"columns": column_list(columns), "mapping": {old: new or None}})
+
+
+def _parse_dates(text: str) -> Step:
+    columns, _, date_format = text.partition("=")
+    return Step(f"--parse-dates {text}", "parse_dates",
+                {"columns": column_list(columns), "format": date_format or None})
+
+
 def _fill(text: str) -> Step:
     name, value = pair(text, "COL=VALUE")
-    # The text is converted to the column's own type by the transform (an int column takes "0").
-    return Step(f"--fill {text}", lambda frame: core.fill_nulls(frame, value, subset=[name]))
+    return Step(f"--fill {text}", "fill_nulls", {"value_or_mapping": {name: value}},
+                prepare=_typed_fill)
+
+
+def _typed_fill(table: Any, options: dict[str, Any]) -> dict[str, Any]:
+    """--fill's texts as values of their columns' types (an int64 column takes "0")."""
+    types = table.dtypes
+    typed = {}
+    for name, text in options["value_or_mapping"].items():
+        if name not in types:
+            raise KeyError(name)
+        try:
+            typed[name] = FILL_PARSERS[types[name]](text)
+        except (KeyError, ValueError):
+            raise ValueError(f"{text!r} is not a value of column {name!r} of type "
+                             f"{types[name]}") from None
+    return {"value_or_mapping": typed}
+
+
+def _bool(text: str) -> bool:
+    return {"true": True, "false": False}[text.strip().lower()]
+
+
+FILL_PARSERS: dict[str, Callable[[str], Any]] = {
+    "string": str, "int64": int, "float64": float, "bool": _bool,
+    "date": dt.date.fromisoformat, "timestamp": dt.datetime.fromisoformat}
 
 
 def _cast(text: str) -> Step:
-    name, target = pair(text, "COL=TYPE")
+    names, target = pair(text, "COLS=TYPE")
     if target not in CAST_TYPES:
         raise ValueError(f"TYPE must be one of {', '.join(CAST_TYPES)}, got {target!r}")
-    return Step(f"--cast {text}", lambda frame: core.cast_types(frame, {name: target}))
+    return Step(f"--cast {text}", "cast",
+                {"mapping": dict.fromkeys(column_list(names) or [], target)})
 
 
 def _rename(text: str) -> Step:
     old, new = pair(text, "OLD=NEW")
     if not new:
         raise ValueError(f"expected OLD=NEW with a new name, got {text!r}")
-    return Step(f"--rename {text}", lambda frame: core.rename_columns(frame, {old: new}))
-
-
-def _drop_duplicates(keep: str) -> Step:
-    return Step(f"--drop-duplicates {keep}", lambda frame: core.drop_duplicates(frame, keep=keep),
-                drops_rows=True)
+    return Step(f"--rename {text}", "rename", {"mapping": {old: new}})
 
 
 class _StepAction(argparse.Action):
     """Appends the flag's step to `steps`, so the steps keep their command-line order."""
 
     def __init__(self, option_strings: Sequence[str], dest: str,
-                 build: Callable[[Any], Step], **kwargs: Any) -> None:
+                 build: Callable[[str], Step], **kwargs: Any) -> None:
         self.build = build
         super().__init__(option_strings, dest, **kwargs)
 
@@ -89,26 +162,104 @@ class _StepAction(argparse.Action):
         namespace.steps = [*(namespace.steps or []), step]
 
 
-def add_step_flags(parser: argparse.ArgumentParser) -> None:
+class StepHelpFormatter(argparse.RawDescriptionHelpFormatter):
+    """Shows a flag whose columns may be left out as --flag[=COLS]."""
+
+    def _format_action_invocation(self, action: argparse.Action) -> str:
+        if action.option_strings and action.option_strings[0] in OPTIONAL_COLUMNS_FLAGS:
+            return f"{action.option_strings[0]}[=COLS]"
+        return super()._format_action_invocation(action)
+
+
+def mark_bare_flags(argv: list[str]) -> list[str]:
+    """`--strip` alone becomes `--strip=<every column>`; arguments after `--` stay as they are."""
+    marked: list[str] = []
+    for position, argument in enumerate(argv):
+        if argument == "--":
+            return marked + argv[position:]
+        marked.append(f"{argument}={ALL_COLUMNS}" if argument in OPTIONAL_COLUMNS_FLAGS
+                      else argument)
+    return marked
+
+
+def add_step_flags(parser: argparse.ArgumentParser, table_type: type,
+                   load_recipe: Callable[[str], tuple[dict[str, Any], list[Step]]]) -> None:
+    """The flags of every step whose operation `table_type` offers, in one group, then the
+    options that tune them."""
     group = parser.add_argument_group(
-        "steps (applied in the order given; COLS is a comma-separated list, all columns if left out)")
+        "steps", "Applied in the order given. COLS is a comma-separated list of columns;\n"
+        "--flag alone means every column, --flag=COLS the ones named.")
 
-    def flag(name: str, build: Callable[[Any], Step], help: str, **kwargs: Any) -> None:
-        group.add_argument(name, action=_StepAction, build=build, dest="steps", help=help, **kwargs)
+    def flag(name: str, op: str, build: Callable[[str], Step], help: str, **kwargs: Any) -> None:
+        if hasattr(table_type, op):
+            group.add_argument(name, action=_StepAction, build=build, dest="steps", help=help,
+                               **kwargs)
 
-    optional_cols = {"nargs": "?", "metavar": "COLS"}
-    flag("--strip", _subset_step("--strip", core.strip_whitespace),
-         "trim spaces, tabs, CR and LF around text values", **optional_cols)
+    def columns_flag(name: str, op: str, keyword: str, help: str) -> None:
+        flag(name, op, _columns_step(name, op, keyword), help, metavar="COLS")
+
+    flag("--select", "select", _named_columns("--select", "select"),
+         "keep only these columns, in this order", metavar="COLS")
+    flag("--drop", "drop", _named_columns("--drop", "drop"), "leave these columns out",
+         metavar="COLS")
+    flag("--rename", "rename", _rename, "rename column OLD to NEW", metavar="OLD=NEW")
+    flag("--clean-names", "clean_names", lambda _: Step("--clean-names", "clean_names"),
+         "column names in lower snake case (Postal Code -> postal_code)", nargs=0)
+    columns_flag("--strip", "strip", "columns", "trim spaces, tabs, CR and LF around text")
     for case in ("lower", "upper", "title"):
-        flag(f"--{case}", _subset_step(f"--{case}", core.normalize_case, case_type=case),
-             f"{case}-case text values", **optional_cols)
-    flag("--drop-nulls", _subset_step("--drop-nulls", core.drop_nulls),
-         "drop rows with a null in any of the columns", **optional_cols)
-    flag("--fill", _fill, "fill the nulls of COL with VALUE (converted to the column's type)",
-         metavar="COL=VALUE")
-    flag("--cast", _cast, f"convert COL to TYPE ({', '.join(CAST_TYPES)})", metavar="COL=TYPE")
-    flag("--rename", _rename, "rename column OLD to NEW", metavar="OLD=NEW")
-    flag("--drop-duplicates", _drop_duplicates, "drop repeated rows, keeping the first "
-         "(default), the last or none of each group", nargs="?", const="first",
-         choices=KEEP_POLICIES)
-    parser.set_defaults(steps=[])
+        columns_flag(f"--{case}", case, "columns", f"{case}-case text")
+    flag("--replace", "replace", _replace, "replace the text OLD by NEW in the columns "
+         "(whole values only; NEW left empty makes a null)", metavar="COLS:OLD=NEW")
+    flag("--parse-numbers", "parse_numbers", _named_columns("--parse-numbers", "parse_numbers"),
+         "read text such as $1,234.50, (12.00) or 12%% as numbers (see --thousands, "
+         "--decimal)", metavar="COLS")
+    flag("--parse-dates", "parse_dates", _parse_dates, "read text as dates or timestamps: ISO "
+         "8601, or FORMAT in strftime codes (%%d.%%m.%%Y)", metavar="COLS[=FORMAT]")
+    flag("--cast", "cast", _cast, f"convert the columns to TYPE ({', '.join(CAST_TYPES)}); a "
+         "text that is not wholly a value of TYPE fails the file (see --cast-errors)",
+         metavar="COLS=TYPE")
+    flag("--fill", "fill_nulls", _fill, "fill the nulls of COL with VALUE (converted to the "
+         "column's type)", metavar="COL=VALUE")
+    columns_flag("--drop-nulls", "drop_nulls", "subset",
+                 "drop rows with a null in any of the columns")
+    columns_flag("--drop-duplicates", "drop_duplicates", "subset",
+                 "drop rows equal to an earlier one on the columns (see --keep)")
+    from pelto._recipe import RecipeAction
+
+    group.add_argument("--recipe", action=RecipeAction, load=load_recipe, dest="steps",
+                       metavar="FILE.toml", help="the steps saved in a TOML file, run here: "
+                       "[[step]] tables, each with op = a table method and its keywords, and "
+                       "an optional [read] table of reading keywords")
+    options = parser.add_argument_group("step options")
+    options.add_argument("--keep", choices=KEEP_POLICIES, default="first",
+                         help="which row of equal ones --drop-duplicates keeps (default first)")
+    options.add_argument("--cast-errors", choices=ERROR_POLICIES, default="raise",
+                         help="a text that --cast, --parse-numbers or --parse-dates cannot read "
+                         "fails the file (raise, the default) or becomes a null, counted in "
+                         "the report (null)")
+    if hasattr(table_type, "parse_numbers"):
+        options.add_argument("--thousands", default=",", type=one_character, metavar="C",
+                             help="thousands separator of --parse-numbers (default ',')")
+        options.add_argument("--decimal", default=".", type=one_character, metavar="C",
+                             help="decimal mark of --parse-numbers (default '.')")
+    parser.set_defaults(steps=[], recipe_read={})
+
+
+def one_character(text: str) -> str:
+    if len(text) != 1:
+        raise argparse.ArgumentTypeError(f"expected one character, got {text!r}")
+    return text
+
+
+def finish_steps(args: argparse.Namespace) -> list[Step]:
+    """The steps with the policies of the step options where they set none themselves."""
+    steps = []
+    for step in args.steps:
+        if step.op == "drop_duplicates":
+            step = step.with_defaults(keep=args.keep)
+        elif step.op == "parse_numbers":
+            step = step.with_defaults(thousands=args.thousands, decimal=args.decimal)
+        if step.converts:
+            step = step.with_defaults(errors=args.cast_errors)
+        steps.append(step)
+    return steps

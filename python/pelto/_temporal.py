@@ -3,9 +3,10 @@
 from __future__ import annotations
 
 import datetime as dt
-from typing import Any
+from typing import TYPE_CHECKING, Any
 
-import numpy as np
+if TYPE_CHECKING:
+    import numpy as np
 
 DATE = "date"
 TIMESTAMP = "timestamp"
@@ -63,6 +64,8 @@ def to_numpy(kind: str, days_or_micros: np.ndarray, nulls: np.ndarray | None) ->
     values = days_or_micros.view(NUMPY_UNITS[kind])
     if nulls is None:
         return values
+    import numpy as np
+
     values = values.copy()
     values[nulls] = np.datetime64("NaT")
     return values

@@ -1,7 +1,10 @@
-"""The `pelto` command: schema and first rows of CSV files, and cleaning them from the shell.
+"""The `pelto` command: profiles, schemas and first rows of CSV and Parquet files, and
+cleaning them from the shell.
 
-Exit codes: 0 success, 1 a file failed (the others are still done unless --fail-fast),
-2 a usage error.
+Exit codes: 0 success; 1 a file failed (the others are still done unless --fail-fast), each
+failure told in one line "pelto: error: <file>: <what>"; 2 a usage error; 130 interrupted
+(Ctrl-C); 141 the reader of the output went away (`| head`), as a tool ended by SIGPIPE.
+No output file is ever left half written.
 """
 from __future__ import annotations
 
@@ -9,254 +12,282 @@ import argparse
 import os
 import sys
 import time
-from pathlib import Path
+from collections.abc import Callable
+from typing import TYPE_CHECKING, Any
 
-import _pelto_cpp as core
+from pelto._inputs import (READ_KEYWORDS, STDIO, FileFailed, add_reader_flags, count,
+                           display_name, failure, failure_text, is_parquet, read_options,
+                           read_table)
+from pelto._steps import Step, StepHelpFormatter, add_step_flags, finish_steps, mark_bare_flags
+from pelto.table import Table
 
-from pelto._report import FileReport, Progress, load_null_counting
-from pelto._steps import add_step_flags
+if TYPE_CHECKING:
+    from pelto._report import FileReport
 
-STDIO = "-"
-STDIN_NAME = "stdin.csv"  # the output name of standard input when OUT is a directory
-EXIT_OK, EXIT_FAILED = 0, 1
-
-
-class FileFailed(Exception):
-    """A file that could not be read, cleaned or written; the message names it."""
-
-
-def reader_config(args: argparse.Namespace, nrows: int | None = None) -> core.CsvConfig:
-    config = core.CsvConfig()
-    config.delimiter = args.delimiter
-    config.has_header = not args.no_header
-    if args.usecols is not None:
-        config.usecols = [name for name in args.usecols.split(",") if name]
-    config.nrows = nrows if nrows is not None else args.nrows
-    return config
-
-
-def input_path(name: str) -> str:
-    # The reader takes any readable path, a pipe included.
-    return "/dev/stdin" if name == STDIO else name
-
-
-def display_name(name: str) -> str:
-    return "<stdin>" if name == STDIO else name
-
-
-def failure(name: str, error: Exception | str) -> FileFailed:
-    return FileFailed(f"{display_name(name)}: {error}")
-
-
-def read_frame(name: str, config: core.CsvConfig) -> core.Frame:
-    try:
-        return core.CsvReader(config).read(input_path(name))
-    except (RuntimeError, ValueError, IndexError) as error:
-        raise failure(name, error) from None
+EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
+EXIT_INTERRUPTED = 128 + 2  # SIGINT
+EXIT_BROKEN_PIPE = 128 + 13  # SIGPIPE
+# Exceptions a table operation or the reader raises for bad data or arguments.
+DATA_ERRORS = (KeyError, ValueError, TypeError, IndexError, RuntimeError)
 
 
 def print_error(message: str) -> None:
     print(f"pelto: error: {message}", file=sys.stderr)
 
 
+def scan_schema(name: str, args: argparse.Namespace) -> dict[str, str]:
+    if is_parquet(name):  # the file's own schema
+        return read_table(name, {"nrows": 0}).dtypes
+    from pelto.reading import scan_schema as scan
+
+    try:
+        return scan("/dev/stdin" if name == STDIO else name, **read_options(args))
+    except UnicodeDecodeError:
+        raise failure(name, "a column name is not UTF-8 (see --encoding)") from None
+    except OSError as error:
+        raise failure(name, error.strerror or error) from None
+    except (RuntimeError, ValueError, TypeError) as error:
+        raise failure(name, error) from None
+
+
+def each_file(files: list[str], fail_fast: bool, work: Callable[[str], None]) -> int:
+    """Runs `work` on every file; a failed file is told in one line, and the others are still
+    done unless `fail_fast`."""
+    status = EXIT_OK
+    for name in files:
+        try:
+            work(name)
+        except FileFailed as error:
+            print_error(str(error))
+            status = EXIT_FAILED
+            if fail_fast:
+                break
+    return status
+
+
 def run_schema(args: argparse.Namespace) -> int:
+    import _pelto_cpp as core
+
     from pelto import preview
 
-    status = EXIT_OK
-    config = core.CsvConfig()  # the scan takes the first line as the header, whatever is said
-    config.delimiter = args.delimiter
-    for name in args.files:
-        try:
-            schema = core.CsvReader(config).scan_schema(input_path(name))
-        except (RuntimeError, ValueError) as error:  # ValueError: names that are not UTF-8
-            print_error(str(failure(name, error)))
-            status = EXIT_FAILED
-            if args.fail_fast:
-                break
-            continue
+    def show(name: str) -> None:
+        schema = scan_schema(name, args)
         table = core.Frame.from_dict({"column": list(schema), "type": list(schema.values())})
-        print(f"{display_name(name)}:")
+        chosen = getattr(schema, "delimiter", None) if args.delimiter == "auto" else None
+        print(f"{display_name(name)}:" + (f" (delimiter {chosen!r})" if chosen else ""))
         print(repr(preview(table, rows=len(schema))))
+
+    return each_file(args.files, args.fail_fast, show)
+
+
+def run_profile(args: argparse.Namespace) -> int:
+    from pelto._profile_view import as_json, profile_rows, render
+
+    profiles = []
+
+    def profile(name: str) -> None:
+        table = read_table(name, read_options(args))
+        rows = profile_rows(table.profile())
+        if args.json:
+            profiles.append((display_name(name), table.shape, rows))
+        else:
+            print(render(display_name(name), table.shape, rows))
+
+    status = each_file(args.files, args.fail_fast, profile)
+    if args.json:
+        print(as_json(profiles))
     return status
 
 
 def run_head(args: argparse.Namespace) -> int:
     from pelto import preview
 
-    try:
-        frame = read_frame(args.file, reader_config(args, nrows=args.n))
-    except FileFailed as error:
-        print_error(str(error))
-        return EXIT_FAILED
-    print(repr(preview(frame, rows=args.n)))
-    return EXIT_OK
+    def show(name: str) -> None:
+        print(repr(preview(read_table(name, read_options(args, nrows=args.n)), rows=args.n)))
+
+    return each_file([args.file], True, show)
 
 
-def output_for(name: str, out: str, several: bool) -> str:
-    """Where one input goes: OUT itself, or OUT/<input name> when OUT is a directory."""
-    if out == STDIO or not (several or os.path.isdir(out)):
-        return out
-    return os.path.join(out, STDIN_NAME if name == STDIO else Path(name).name)
+def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport | None:
+    """Reads, cleans and writes one file; the report (None with --quiet, which then counts
+    nothing) tells what was done."""
+    from pelto._outputs import OutputError, same_file, write_table
+    from pelto._report import FileReport
 
-
-def write_output(frame: core.Frame, target: str) -> None:
-    from pelto import write_csv
-    from pelto._native import _write_csv_fd
-
-    if target == STDIO:
-        sys.stdout.flush()
-        _write_csv_fd(frame, sys.stdout.fileno())
-    elif target.endswith(".parquet"):
-        from pelto._parquet_out import write_parquet_file
-
-        write_parquet_file(frame, target)
-    else:
-        write_csv(frame, target)
-
-
-def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport:
     started = time.perf_counter()
-    report = FileReport(display_name(name), "<stdout>" if target == STDIO else target)
-    frame = read_frame(name, reader_config(args))
-    report.read(frame)
+    if same_file(name, target):
+        raise failure(name, f"the output {target} is the input file; write to another path")
+    report = None if args.quiet else FileReport(display_name(name),
+                                                "<stdout>" if target == STDIO else target)
+    table = read_table(name, {**args.recipe_read, **read_options(args)})
+    if report:
+        report.read(table.frame)
     for step in args.steps:
-        rows = frame.num_rows()
         try:
-            frame = step.apply(frame)
-        except (ValueError, IndexError, RuntimeError) as error:
-            raise failure(name, f"{step.label}: {error}") from None
-        if step.drops_rows:
-            report.step(step.label, rows - frame.num_rows())
+            result = step.apply(table)
+        except DATA_ERRORS as error:
+            raise failure(name, f"{step.label}: {failure_text(error)}") from None
+        if report:
+            report.step(step, table.frame, result.frame)
+        table = result
+    if report:
+        report.written(table.frame, empty_text_is_null=not is_parquet(target))
     try:
-        report.cleaned(frame)
-        write_output(frame, target)
-    except (OSError, ValueError) as error:  # ValueError: text that is not UTF-8 (Parquet, names)
+        write_table(table, target)
+    except OutputError as error:
         raise failure(name, error) from None
-    report.seconds = time.perf_counter() - started
+    except ValueError as error:  # text that is not UTF-8, in Parquet
+        raise failure(name, f"Cannot write file: {target}: {error}") from None
+    if report:
+        report.seconds = time.perf_counter() - started
     return report
 
 
-def check_outputs(parser: argparse.ArgumentParser, args: argparse.Namespace) -> list[str]:
-    several = len(args.files) > 1
-    if several and (args.output == STDIO or not os.path.isdir(args.output)):
-        parser.error("several input files need OUT to be an existing directory")
-    if args.files.count(STDIO) > 1:
-        parser.error("standard input can be read only once")
-    targets = [output_for(name, args.output, several) for name in args.files]
-    repeated = {target for target in targets if targets.count(target) > 1}
-    if repeated:
-        parser.error(f"two inputs would be written to {sorted(repeated)[0]}")
-    return targets
-
-
 def run_clean(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
-    targets = check_outputs(parser, args)
-    if any(target.endswith(".parquet") for target in targets):
-        from pelto._parquet_out import require_pyarrow
+    from pelto._outputs import OutputError, make_directory, require_pyarrow, targets_for
+    from pelto._report import Progress
 
-        try:
+    try:
+        targets = targets_for(args.files, args.output)
+    except ValueError as error:
+        parser.error(str(error))
+    args.steps = finish_steps(args)
+    try:
+        make_directory(args.output)
+        if any(is_parquet(target) for target in targets):
             require_pyarrow()
-        except ImportError as error:
-            print_error(str(error))
-            return EXIT_FAILED
-    load_null_counting()
-    status = EXIT_OK
+    except OutputError as error:
+        print_error(str(error))
+        return EXIT_FAILED
     progress = Progress(len(args.files), sys.stderr)
-    for name, target in zip(args.files, targets):
+    target_of = dict(zip(args.files, targets))
+
+    def clean(name: str) -> None:
         progress.show(display_name(name))
         try:
-            report = clean_one(name, target, args)
-        except FileFailed as error:
-            progress.clear()
-            print_error(str(error))
-            status = EXIT_FAILED
-            if args.fail_fast:
-                break
-            continue
+            report = clean_one(name, target_of[name], args)
         finally:
             progress.advance()
-        progress.clear()
-        if not args.quiet:
+            progress.clear()
+        if report:
             print(report.render(), file=sys.stderr)
-    progress.clear()
-    return status
+
+    return each_file(args.files, args.fail_fast, clean)
 
 
-def add_reader_flags(parser: argparse.ArgumentParser, *, rows: bool = True) -> None:
-    group = parser.add_argument_group("reading")
-    group.add_argument("--delimiter", default=",", type=delimiter,
-                       help="field delimiter, one character (default ',')")
-    group.add_argument("--no-header", action="store_true",
-                       help="the first line is data; columns are named col_0, col_1, ...")
-    group.add_argument("--usecols", metavar="COLS", help="read only these columns, in this order")
-    if rows:
-        group.add_argument("--nrows", type=count, metavar="N", help="read at most N data rows")
-
-
-def delimiter(text: str) -> str:
-    if len(text) != 1 or ord(text) > 0xFF or text in "\"\r\n":
-        raise argparse.ArgumentTypeError("the delimiter must be one character other than a "
-                                         "double quote, CR or LF")
-    return text
-
-
-def count(text: str) -> int:
-    try:
-        value = int(text)
-    except ValueError:
-        value = -1
-    if value < 0:
-        raise argparse.ArgumentTypeError(f"expected a count of rows, got {text!r}")
-    return value
+EXAMPLES = {
+    "schema": "example:\n  pelto schema sales.csv customers.csv",
+    "head": "example:\n  pelto head sales.csv -n 20 --usecols date,amount",
+    "profile": "examples:\n  pelto profile sales.csv\n"
+               "  pelto profile exports/*.csv --json > profiles.json",
+    "clean": "examples:\n"
+             "  pelto clean sales.csv -o clean.csv --strip --drop-duplicates "
+             "--parse-numbers amount --parse-dates day=%d.%m.%Y\n"
+             "  pelto clean exports/*.csv -o cleaned/ --clean-names --strip=name,city "
+             "--drop-nulls=id\n"
+             "  pelto clean sales.csv -o - --recipe cleaning.toml | less",
+}
 
 
 def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.ArgumentParser]]:
-    parser = argparse.ArgumentParser(prog="pelto", description=__doc__.split("\n")[0])
+    parser = argparse.ArgumentParser(
+        prog="pelto", description="Profile, look at and clean CSV and Parquet files.",
+        allow_abbrev=False,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        epilog="example:\n  pelto head data.csv\n\nRun pelto COMMAND --help for its options.")
+    parser.add_argument("--version", action=_VersionAction, nargs=0,
+                        help="show the version and exit")
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
 
-    schema = commands.add_parser("schema", help="the scanned column types of each file")
+    def command(name: str, help: str, usage: str | None = None,
+                description: str | None = None) -> argparse.ArgumentParser:
+        return commands.add_parser(name, help=help, usage=usage, description=description,
+                                   epilog=EXAMPLES[name], allow_abbrev=False,
+                                   formatter_class=StepHelpFormatter)
+
+    schema = command("schema", "the scanned column types of each file")
     schema.add_argument("files", nargs="+", metavar="FILE", help="CSV files, - for stdin")
-    schema.add_argument("--delimiter", default=",", type=delimiter, help="field delimiter")
+    add_reader_flags(schema, rows=False, columns=False)
     schema.add_argument("--fail-fast", action="store_true", help="stop at the first failed file")
 
-    head = commands.add_parser("head", help="the first rows of a file as a table")
-    head.add_argument("file", metavar="FILE", help="a CSV file, - for stdin")
+    head = command("head", "the first rows of a file as a table")
+    head.add_argument("file", metavar="FILE", help="a CSV or Parquet file, - for stdin")
     head.add_argument("-n", type=count, default=10, metavar="N", help="rows to show (default 10)")
     add_reader_flags(head, rows=False)
 
-    clean = commands.add_parser(
-        "clean", help="apply cleaning steps and write CSV (or Parquet when OUT ends in .parquet)",
-        description="Reads each FILE, applies the steps in the order given and writes the result. "
-        "Put FILE before a step whose COLS is left out, or write --strip=COLS.")
-    clean.add_argument("files", nargs="+", metavar="FILE", help="CSV files, - for stdin")
+    profile = command("profile", "per column: type, nulls, distinct values, range, the most "
+                      "frequent value, and hints on what to clean")
+    profile.add_argument("files", nargs="+", metavar="FILE",
+                         help="CSV or Parquet files, - for stdin")
+    profile.add_argument("--json", action="store_true", help="as JSON, for scripts")
+    profile.add_argument("--fail-fast", action="store_true", help="stop at the first failed file")
+    add_reader_flags(profile)
+
+    clean = command(
+        "clean", "apply cleaning steps and write CSV (or Parquet when OUT ends in .parquet)",
+        usage="%(prog)s FILE... -o OUT [reading flags] [steps]",
+        description="Reads each FILE (CSV, or Parquet when it ends in .parquet), applies the\n"
+        "steps in the order given and writes the result. A file that fails leaves no output.")
+    clean.add_argument("files", nargs="+", metavar="FILE", help="CSV or Parquet files, - for stdin")
     clean.add_argument("-o", "--output", required=True, metavar="OUT",
-                       help="output file, - for stdout, or a directory (one output per input)")
+                       help="output file, - for stdout, or a directory (one output per input; "
+                       "a name ending in / is created)")
     clean.add_argument("--fail-fast", action="store_true", help="stop at the first failed file")
     clean.add_argument("-q", "--quiet", action="store_true", help="no per-file report")
     add_reader_flags(clean)
-    add_step_flags(clean)
-    return parser, {"schema": schema, "head": head, "clean": clean}
+    add_step_flags(clean, Table, load_recipe)
+    return parser, {"schema": schema, "head": head, "profile": profile, "clean": clean}
+
+
+def load_recipe(path: str) -> tuple[dict[str, Any], list[Step]]:
+    from pelto._recipe import load_recipe as load
+
+    return load(path, Table, READ_KEYWORDS)
+
+
+class _VersionAction(argparse.Action):
+    """Looks the version up only when asked: the lookup costs start-up time."""
+
+    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace,
+                 values: Any, option_string: str | None = None) -> None:
+        from importlib.metadata import PackageNotFoundError, version
+
+        try:
+            shown = version("pelto-cpp")
+        except PackageNotFoundError:  # run from a source tree
+            shown = "unknown"
+        print(f"pelto {shown}")
+        parser.exit()
+
+
+def run(argv: list[str]) -> int:
+    parser, commands = command_parsers()
+    if not argv or argv[0] not in commands:
+        parser.parse_args(argv)  # help, version, or the usage error of a missing command
+        return EXIT_USAGE
+    # Files and flags may come in any order; intermixed parsing needs the command's own parser.
+    command = commands[argv[0]]
+    args = command.parse_intermixed_args(mark_bare_flags(argv[1:]))
+    if argv[0] == "schema":
+        return run_schema(args)
+    if argv[0] == "head":
+        return run_head(args)
+    if argv[0] == "profile":
+        return run_profile(args)
+    return run_clean(command, args)
 
 
 def main(argv: list[str] | None = None) -> int:
-    argv = sys.argv[1:] if argv is None else argv
-    parser, commands = command_parsers()
-    if not argv or argv[0] not in commands:
-        parser.parse_args(argv)  # help, or the usage error for a missing or unknown command
-        return EXIT_FAILED
-    # Files and flags may come in any order; intermixed parsing needs the command's own parser.
-    command = commands[argv[0]]
-    args = command.parse_intermixed_args(argv[1:])
     try:
-        if argv[0] == "schema":
-            return run_schema(args)
-        if argv[0] == "head":
-            return run_head(args)
-        return run_clean(command, args)
+        return run(sys.argv[1:] if argv is None else argv)
+    except KeyboardInterrupt:
+        # Outputs are renamed into place only when complete: nothing partial is left.
+        return EXIT_INTERRUPTED
     except BrokenPipeError:
-        # The reader of our output went away (`| head`); nothing more to say.
+        # The reader of our output went away; nothing more to say, even when Python flushes
+        # standard output at exit.
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-        return EXIT_FAILED
+        return EXIT_BROKEN_PIPE
 
 
 if __name__ == "__main__":

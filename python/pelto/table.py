@@ -8,10 +8,9 @@ from __future__ import annotations
 
 import datetime as dt
 import os
+import sys
 from collections.abc import Callable, Iterable, Mapping, Sequence
-from typing import Any, TypeVar
-
-import numpy as np
+from typing import TYPE_CHECKING, Any, TypeVar
 
 import _pelto_cpp as core
 from pelto import _native, _profile, _temporal
@@ -21,6 +20,9 @@ from pelto.arrow import ArrowFrame, import_typed
 from pelto.csv_output import write_csv
 from pelto.interchange import to_pandas, to_polars, write_parquet
 from pelto.preview import preview
+
+if TYPE_CHECKING:
+    import numpy as np
 
 __all__ = ["Table"]
 
@@ -60,7 +62,10 @@ def _errors_null(errors: str) -> bool:
 
 def _plain(value: Any) -> Any:
     """A NumPy scalar as the Python value it holds; the module would take it for no value."""
-    return value.item() if isinstance(value, np.generic) else value
+    # NumPy is imported only when used (it costs the command its start-up time): a program
+    # that has not imported it holds no NumPy scalar.
+    numpy = sys.modules.get("numpy")
+    return value.item() if numpy is not None and isinstance(value, numpy.generic) else value
 
 
 class Table:
@@ -195,6 +200,8 @@ class Table:
         """The column as a NumPy array. Without nulls, numbers, dates and timestamps are a
         read-only view of the table's memory; with nulls, a copy holding NaN (integers become
         float64) or NaT. Text, and bools with nulls, are object arrays with None for nulls."""
+        import numpy as np
+
         stored = self._column(column)
         nulls = stored.get_null_mask()
         has_nulls = bool(nulls.any())
@@ -237,6 +244,8 @@ class Table:
         the name of a bool column (a null there keeps no row)."""
         if isinstance(mask, str):
             return self._with(_native.filter_by_column(self._frame, mask))
+        import numpy as np
+
         bools = np.asarray(mask)
         if bools.size == 0:
             bools = bools.astype(np.bool_)  # an empty list is float64 to NumPy

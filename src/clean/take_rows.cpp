@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/bit_words.h"
+#include "core/fresh_storage.h"
 
 namespace pelto {
 
@@ -15,11 +16,10 @@ namespace {
 template <class Number>
 std::vector<Number> gather_numbers(const std::vector<Number>& values, const BitReader& nulls,
                                    const RowPositions& rows) {
-  std::vector<Number> result(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto row = rows[i];
-    result[i] = nulls.bit(row) ? Number{} : values[row];
-  }
+  std::vector<Number> result;
+  result.reserve(rows.size());
+  prepare_fresh_storage(result.data(), rows.size() * sizeof(Number));  // filled at once
+  for (const auto row : rows) result.push_back(nulls.bit(row) ? Number{} : values[row]);
   return result;
 }
 
@@ -27,6 +27,7 @@ StringVector gather_strings(const StringVector& values, const BitReader& nulls,
                             const RowPositions& rows) {
   StringVector result;
   result.reserve(rows.size());
+  prepare_fresh_storage(result.data(), rows.size() * sizeof(std::string));  // filled at once
   for (const auto row : rows) {
     if (nulls.bit(row)) {
       result.emplace_back();

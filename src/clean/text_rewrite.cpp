@@ -8,21 +8,46 @@
 #include "clean/byte_maps.h"
 #include "clean/byte_words.h"
 #include "clean/column_reading.h"
+#include "core/fresh_storage.h"
 
 namespace pelto {
 
 namespace {
 
-// Nulls stay null (with the empty placeholder); `rewrite` appends each rewritten value to the
-// result, sized once.
+// The first non-null row whose value `rewrite` changes; values.size() when there is none.
+template <class Rewrite>
+std::size_t first_changed_row(const StringVector& values, const BitReader& nulls,
+                              const Rewrite& rewrite) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!nulls.bit(i) && rewrite.changes(values[i])) return i;
+  }
+  return values.size();
+}
+
+// Nulls stay null (with the empty placeholder). A column in which no value changes is given
+// back shared, which costs a scan instead of a copy of every string; otherwise the rows
+// before the first change are copied as they are and `rewrite` appends each later value.
 template <class Rewrite>
 Column rewritten_column(const Column& source, const Rewrite& rewrite) {
   ColumnData stand_in;
   const auto& values = std::get<StringVector>(storage_of_value_rows(source, stand_in));
   const BitReader nulls(source.null_mask());
+  const std::size_t first_change = first_changed_row(values, nulls, rewrite);
+  if (first_change == values.size() && source.is_type_consistent() &&
+      source.null_slots_hold_placeholders()) {
+    return source;
+  }
   StringVector result;
   result.reserve(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  prepare_fresh_storage(result.data(), values.size() * sizeof(std::string));
+  for (std::size_t i = 0; i < first_change; ++i) {
+    if (nulls.bit(i)) {
+      result.emplace_back();
+    } else {
+      result.emplace_back(values[i]);
+    }
+  }
+  for (std::size_t i = first_change; i < values.size(); ++i) {
     if (nulls.bit(i)) {
       result.emplace_back();
     } else {
@@ -54,31 +79,39 @@ std::uint64_t kept_bytes(std::uint64_t word) {
          kHighs;
 }
 
-void strip(const std::string& text, StringVector& out) {
-  using namespace byte_words;
-  const char* bytes = text.data();
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end) {
-    const std::size_t count = std::min<std::size_t>(8, end - begin);
-    const std::uint64_t kept = kept_bytes(load(bytes + begin, count)) & first_bytes(count);
-    if (kept != 0) {
-      begin += first_marked(kept);
-      break;
-    }
-    begin += count;
+struct Strip {
+  static bool is_stripped(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+  bool changes(const std::string& text) const {
+    return !text.empty() && (is_stripped(text.front()) || is_stripped(text.back()));
   }
-  while (end > begin) {
-    const std::size_t count = std::min<std::size_t>(8, end - begin);
-    const std::uint64_t kept = kept_bytes(load(bytes + end - count, count)) & first_bytes(count);
-    if (kept != 0) {
-      end = end - count + last_marked(kept) + 1;
-      break;
+
+  void operator()(const std::string& text, StringVector& out) const {
+    using namespace byte_words;
+    const char* bytes = text.data();
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end) {
+      const std::size_t count = std::min<std::size_t>(8, end - begin);
+      const std::uint64_t kept = kept_bytes(load(bytes + begin, count)) & first_bytes(count);
+      if (kept != 0) {
+        begin += first_marked(kept);
+        break;
+      }
+      begin += count;
     }
-    end -= count;
+    while (end > begin) {
+      const std::size_t count = std::min<std::size_t>(8, end - begin);
+      const std::uint64_t kept = kept_bytes(load(bytes + end - count, count)) & first_bytes(count);
+      if (kept != 0) {
+        end = end - count + last_marked(kept) + 1;
+        break;
+      }
+      end -= count;
+    }
+    out.emplace_back(bytes + begin, end - begin);
   }
-  out.emplace_back(bytes + begin, end - begin);
-}
+};
 
 // Every byte through a case map. When the map only moves the ASCII letters of one case to
 // the other (as in the classic and UTF-8 locales), eight bytes are converted at a time.
@@ -86,6 +119,21 @@ class MapBytes {
  public:
   MapBytes(ByteMap map, unsigned char first_letter)
       : map_(map), first_letter_(first_letter), ascii_only_(is_ascii_case_map(map, first_letter)) {}
+
+  bool changes(const std::string& text) const {
+    const std::size_t size = text.size();
+    if (!ascii_only_) {
+      return std::any_of(text.begin(), text.end(),
+                         [this](char c) { return map_[byte_of(c)] != byte_of(c); });
+    }
+    using namespace byte_words;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      if (bytes_between(load(text.data() + i, 8), first_letter_, first_letter_ + 25) != 0)
+        return true;
+    }
+    return bytes_between(load(text.data() + i, size - i), first_letter_, first_letter_ + 25) != 0;
+  }
 
   void operator()(const std::string& text, StringVector& out) const {
     std::string& result = out.emplace_back(text.size(), '\0');
@@ -126,6 +174,20 @@ class TitleCase {
   TitleCase() : lower_(lower_case_map()), upper_(upper_case_map()), separator_(space_set()) {
     for (const char c : std::string_view("-./_")) separator_[byte_of(c)] = true;
   }
+  bool changes(const std::string& text) const {
+    bool word_start = true;
+    for (const char byte : text) {
+      const unsigned char c = byte_of(byte);
+      if (separator_[c]) {
+        word_start = true;
+        continue;
+      }
+      if ((word_start ? upper_[c] : lower_[c]) != c) return true;
+      word_start = false;
+    }
+    return false;
+  }
+
   void operator()(const std::string& text, StringVector& out) const {
     bool word_start = true;
     for (char& byte : out.emplace_back(text)) {
@@ -149,7 +211,7 @@ class TitleCase {
 
 Frame strip_whitespace(const Frame& frame, const Subset& subset) {
   const auto selected = selection_flags(frame, resolve_subset(frame, subset));
-  return rewrite_string_columns(frame, selected, strip);
+  return rewrite_string_columns(frame, selected, Strip());
 }
 
 Frame normalize_case(const Frame& frame, const Subset& subset, const std::string& case_type) {

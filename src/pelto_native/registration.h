@@ -6,12 +6,12 @@
 namespace pelto::native {
 
 void register_arrow(pybind11::module_& module);
+// Cell and null counts for the report of the pelto command.
+void register_cell_counts(pybind11::module_& module);
 // write_csv, the descriptor writer used by the pelto command, and the output file.
 void register_output(pybind11::module_& module);
 // Partitioned CSV reads and row keys, for pelto.dask.
 void register_partitions(pybind11::module_& module);
-// ReadOptions, read_csv and scan_schema of pelto.read_csv and pelto.scan_schema.
-void register_reading(pybind11::module_& module);
 // The Table's column operations: row selection, value conversions, replacement, profiles.
 void register_row_selection(pybind11::module_& module);
 void register_cast(pybind11::module_& module);
@@ -19,5 +19,7 @@ void register_numbers(pybind11::module_& module);
 void register_dates(pybind11::module_& module);
 void register_replace(pybind11::module_& module);
 void register_profile(pybind11::module_& module);
+// ReadOptions, read_csv and scan_schema of pelto.read_csv and pelto.scan_schema.
+void register_reading(pybind11::module_& module);
 
 }  // namespace pelto::native

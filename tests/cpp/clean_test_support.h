@@ -12,7 +12,7 @@
 
 namespace pelto::clean_test {
 
-inline Column make_column(std::string name, DType type, std::initializer_list<CellValue> cells) {
+inline Column make_column(std::string name, DType type, const std::vector<CellValue>& cells) {
   Column column(std::move(name), type);
   for (const auto& cell : cells) column.push_back(cell);
   return column;

@@ -135,6 +135,51 @@ TEST(ColumnSharingTest, TransformsShareTheColumnsTheyLeaveUnchanged) {
   EXPECT_FALSE(shares(no_nulls, 0));
 }
 
+// A text rewrite that changes no value of a column gives the column back shared; one that
+// changes a value past the first row keeps the rows before it and rewrites the rest.
+TEST(ColumnSharingTest, TextRewritesShareAColumnInWhichNoValueChanges) {
+  struct Case {
+    const char* name;
+    std::function<Frame(const Frame&)> rewrite;
+    std::vector<CellValue> unchanged;
+    std::vector<CellValue> changed;
+    std::vector<CellValue> expected;
+  };
+  const Case cases[] = {
+      {"strip",
+       [](const Frame& f) { return strip_whitespace(f, std::nullopt); },
+       {text("a b"), NoValue{}, text(""), text("x\ty")},
+       {text("a"), NoValue{}, text("b "), text(" c"), text("d")},
+       {text("a"), NoValue{}, text("b"), text("c"), text("d")}},
+      {"lower",
+       [](const Frame& f) { return normalize_case(f, std::nullopt, "lower"); },
+       {text("abc"), NoValue{}, text("long text, all lower 12345")},
+       {text("abc"), NoValue{}, text("long text, ALL upper past eight"), text("X")},
+       {text("abc"), NoValue{}, text("long text, all upper past eight"), text("x")}},
+      {"upper",
+       [](const Frame& f) { return normalize_case(f, std::nullopt, "upper"); },
+       {text("ABC 1"), NoValue{}},
+       {text("ABC"), text("abcdefghij")},
+       {text("ABC"), text("ABCDEFGHIJ")}},
+      {"title",
+       [](const Frame& f) { return normalize_case(f, std::nullopt, "title"); },
+       {text("Ann-Marie O.Neil"), NoValue{}, text("")},
+       {text("Ann"), NoValue{}, text("bob SMITH")},
+       {text("Ann"), NoValue{}, text("Bob Smith")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Frame source({make_column("same", DType::STRING, c.unchanged),
+                        make_column("changes", DType::STRING, c.changed)});
+    const Frame result = c.rewrite(source);
+    EXPECT_EQ(&result.column(0).data(), &source.column(0).data());
+    EXPECT_TRUE(cells_are(result.column(0), c.unchanged));
+    EXPECT_NE(&result.column(1).data(), &source.column(1).data());
+    EXPECT_TRUE(cells_are(result.column(1), c.expected));
+    EXPECT_TRUE(cells_are(source.column(1), c.changed));  // the source is left as it was
+  }
+}
+
 TEST(ColumnSharingTest, NullSlotsWrittenThroughAViewGetTheirPlaceholderInRebuiltColumns) {
   Frame frame({make_column("i", DType::INT64, {1, NoValue{}, 3})});
   Column& column = frame.mutable_column(0);

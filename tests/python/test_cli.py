@@ -1,4 +1,5 @@
 """The pelto command, run as a subprocess; its outputs equal the same steps through the API."""
+import json
 import os
 import subprocess
 import sys
@@ -24,12 +25,17 @@ def run(*args, input=None, cwd=None):
                           capture_output=True, cwd=cwd, timeout=120)
 
 
-def through_api(data, transform, tmp_path, config=None):
-    """The bytes that the API writes for `data` after `transform`."""
+MONEY = ('when,amount,share,note\n'
+         '15/01/2023,"$1,234.50",12%,a\n'
+         '29/02/2024,(12.00),0.5%,\n'
+         '01/12/2024,\u20ac3,100%,N/A\n').encode()
+
+
+def through_api(data, transform, tmp_path):
+    """The bytes that the library writes for `data` after `transform` of its Table."""
     source, target = tmp_path / "api_in.csv", tmp_path / "api_out.csv"
     source.write_bytes(data)
-    frame = core.CsvReader(config or core.CsvConfig()).read(str(source))
-    pelto.write_csv(transform(frame), target)
+    transform(pelto.read_csv(source)).write_csv(target)
     return target.read_bytes()
 
 
@@ -41,35 +47,123 @@ def messy(tmp_path):
 
 
 STEPS = [
-    (["--strip"], core.strip_whitespace),
-    (["--strip=name,city"], lambda f: core.strip_whitespace(f, subset=["name", "city"])),
-    (["--lower"], core.normalize_case),
-    (["--upper", "city"], lambda f: core.normalize_case(f, ["city"], "upper")),
-    (["--title", "name"], lambda f: core.normalize_case(f, ["name"], "title")),
-    (["--drop-nulls"], core.drop_nulls),
-    (["--drop-nulls", "age"], lambda f: core.drop_nulls(f, ["age"])),
-    (["--fill", "city=nowhere"], lambda f: core.fill_nulls(f, "nowhere", ["city"])),
-    (["--cast", "age=float64"], lambda f: core.cast_types(f, {"age": "float64"})),
-    (["--rename", "name=full name"], lambda f: core.rename_columns(f, {"name": "full name"})),
-    (["--drop-duplicates"], core.drop_duplicates),
-    (["--drop-duplicates", "last"], lambda f: core.drop_duplicates(f, keep="last")),
-    (["--drop-duplicates", "none"], lambda f: core.drop_duplicates(f, keep="none")),
+    (["--strip"], lambda t: t.strip()),
+    (["--strip=name,city"], lambda t: t.strip(["name", "city"])),
+    (["--lower"], lambda t: t.lower()),
+    (["--upper=city"], lambda t: t.upper(["city"])),
+    (["--title=name"], lambda t: t.title(["name"])),
+    (["--drop-nulls"], lambda t: t.drop_nulls()),
+    (["--drop-nulls=age"], lambda t: t.drop_nulls(["age"])),
+    (["--fill", "city=nowhere"], lambda t: t.fill_nulls({"city": "nowhere"})),
+    (["--cast", "age=float64", "--cast-errors", "null"],
+     lambda t: t.cast({"age": "float64"}, errors="null")),
+    (["--cast", "id,name=string"], lambda t: t.cast({"id": "string", "name": "string"})),
+    (["--rename", "name=full name"], lambda t: t.rename({"name": "full name"})),
+    (["--select", "age,id"], lambda t: t.select(["age", "id"])),
+    (["--drop", "name,city"], lambda t: t.drop(["name", "city"])),
+    (["--replace", "city,name:oulu=Oulu"], lambda t: t.replace(["city", "name"],
+                                                                {"oulu": "Oulu"})),
+    (["--replace", "age:unknown="], lambda t: t.replace(["age"], {"unknown": None})),
+    (["--clean-names"], lambda t: t.clean_names()),
+    (["--drop-duplicates"], lambda t: t.drop_duplicates()),
+    (["--drop-duplicates", "--keep", "last"], lambda t: t.drop_duplicates(keep="last")),
+    (["--drop-duplicates", "--keep", "none"], lambda t: t.drop_duplicates(keep="none")),
+    (["--drop-duplicates=name,city"], lambda t: t.drop_duplicates(["name", "city"])),
     # Several steps run in command-line order: the cast's nulls are filled after it.
-    (["--strip", "--title", "name,city", "--drop-duplicates", "--cast", "age=int64",
-      "--fill", "age=0", "--drop-nulls", "name", "--rename", "id=customer"],
-     lambda f: core.rename_columns(core.drop_nulls(core.fill_nulls(core.cast_types(
-         core.drop_duplicates(core.normalize_case(core.strip_whitespace(f), ["name", "city"],
-                                                  "title")), {"age": "int64"}), "0", ["age"]),
-         ["name"]), {"id": "customer"})),
+    (["--strip", "--title=name,city", "--drop-duplicates", "--cast", "age=int64",
+      "--cast-errors", "null", "--fill", "age=0", "--drop-nulls=name", "--rename",
+      "id=customer"],
+     lambda t: t.strip().title(["name", "city"]).drop_duplicates().cast(
+         {"age": "int64"}, errors="null").fill_nulls({"age": 0}).drop_nulls(["name"]).rename(
+         {"id": "customer"})),
 ]
 
 
 @pytest.mark.parametrize("steps, transform", STEPS, ids=lambda v: " ".join(v) if
                          isinstance(v, list) else "")
-def test_each_step_matches_the_api(tmp_path, messy, steps, transform):
+def test_each_step_matches_the_library(tmp_path, messy, steps, transform):
     result = run("clean", messy, "-o", tmp_path / "out.csv", *steps)
     assert result.returncode == 0, result.stderr
     assert (tmp_path / "out.csv").read_bytes() == through_api(MESSY, transform, tmp_path)
+
+
+PARSE_STEPS = [
+    (["--parse-numbers", "amount,share"], lambda t: t.parse_numbers(["amount", "share"])),
+    (["--parse-dates", "when=%d/%m/%Y"], lambda t: t.parse_dates(["when"], format="%d/%m/%Y")),
+    (["--parse-dates", "when,note", "--cast-errors", "null"],
+     lambda t: t.parse_dates(["when", "note"], errors="null")),
+    (["--parse-numbers", "note", "--cast-errors", "null", "--parse-numbers", "amount"],
+     lambda t: t.parse_numbers("note", errors="null").parse_numbers("amount")),
+]
+
+
+@pytest.mark.parametrize("steps, transform", PARSE_STEPS, ids=lambda v: " ".join(v) if
+                         isinstance(v, list) else "")
+def test_parsing_steps_match_the_library(tmp_path, steps, transform):
+    (tmp_path / "money.csv").write_bytes(MONEY)
+    result = run("clean", tmp_path / "money.csv", "-o", "-", *steps)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == through_api(MONEY, transform, tmp_path)
+
+
+def test_report_of_parsing_steps(tmp_path):
+    (tmp_path / "money.csv").write_bytes(MONEY)
+    result = run("clean", tmp_path / "money.csv", "-o", tmp_path / "out.csv", "--parse-numbers",
+                 "amount,share", "--parse-dates", "when=%d/%m/%Y", "--parse-numbers", "note",
+                 "--cast-errors", "null")
+    assert result.returncode == 0, result.stderr
+    report = result.stderr.decode()
+    assert ("  --parse-numbers amount,share: 6 cells changed\n"
+            "  --parse-dates when=%d/%m/%Y: 3 cells changed\n"
+            "  --parse-numbers note: 2 cells failed to parse (now null)\n") in report
+    assert "nulls: when 0, amount 0, share 0, note 1 -> 3" in report
+    # A blank text becomes a null in a conversion without failing it.
+    (tmp_path / "blank.csv").write_bytes(b'id,n\n1,"  "\n2,x\n3,4\n')
+    result = run("clean", tmp_path / "blank.csv", "-o", "-", "--cast", "n=int64",
+                 "--cast-errors", "null")
+    assert "--cast n=int64: 2 cells changed, 1 cell failed to parse (now null)" in (
+        result.stderr.decode())
+
+
+def test_a_bare_flag_never_takes_the_file_name(tmp_path, messy):
+    for args in (["--strip", messy, "-o", tmp_path / "out.csv"],
+                 ["-o", tmp_path / "out.csv", "--drop-duplicates", messy, "--lower"]):
+        result = run("clean", *args)
+        assert result.returncode == 0, result.stderr
+    assert (tmp_path / "out.csv").read_bytes() == through_api(
+        MESSY, lambda t: t.drop_duplicates().lower(), tmp_path)
+
+
+def test_report_counts_nulls_as_the_output_reads_back(tmp_path):
+    # Stripped to an empty text: CSV writes it as a null, Parquet keeps the empty text.
+    (tmp_path / "s.csv").write_bytes(b'id,name\n1,"   "\n2,Ada\n')
+    result = run("clean", tmp_path / "s.csv", "-o", tmp_path / "out.csv", "--strip",
+                 "--drop-nulls")
+    assert result.returncode == 0, result.stderr
+    report = result.stderr.decode()
+    assert "  --strip: 1 cell changed\n  --drop-nulls: no change\n" in report
+    assert "nulls: id 0, name 0 -> 1" in report
+    assert core.CsvReader(core.CsvConfig()).read(str(tmp_path / "out.csv")).column_by_name(
+        "name").to_python_list() == [None, "Ada"]
+    pytest.importorskip("pyarrow")
+    result = run("clean", tmp_path / "s.csv", "-o", tmp_path / "out.parquet", "--strip")
+    assert "nulls: id 0, name 0\n" in result.stderr.decode()
+
+
+def test_reading_flags_for_messy_files(tmp_path):
+    (tmp_path / "messy.csv").write_bytes("# exported\nt;ville;\n1;Espoo;x\nNA;Jyv\xe4skyl\xe4;y\n"
+                                         .encode("latin-1"))
+    flags = ["--comment", "#", "--delimiter", "auto", "--null-values", "NA", "--encoding",
+             "latin-1", "--repair-names"]
+    result = run("clean", tmp_path / "messy.csv", "-o", "-", *flags)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "t,ville,column_3\n1,Espoo,x\n,Jyv\xe4skyl\xe4,y\n".encode()
+    schema = run("schema", tmp_path / "messy.csv", *flags).stdout.decode()
+    assert "(delimiter ';')" in schema and "'int64'" in schema
+    (tmp_path / "report.csv").write_bytes(b"Sales report\n\nregion,total\nnorth,3\n")
+    assert run("head", tmp_path / "report.csv", "--skip-rows", "2").returncode == 0
+    bad = run("head", tmp_path / "report.csv", "--encoding", "ebcdic")
+    assert bad.returncode == 1 and bad.stderr.decode().count("\n") == 1
 
 
 def test_reader_flags(tmp_path):
@@ -83,12 +177,17 @@ def test_reader_flags(tmp_path):
 
 def test_report_on_stderr_without_progress_off_a_terminal(tmp_path, messy):
     result = run("clean", messy, "-o", tmp_path / "out.csv", "--cast", "age=int64",
-                 "--drop-duplicates", "--drop-nulls", "name")
+                 "--cast-errors", "null", "--drop-duplicates", "--drop-nulls=name", "--select",
+                 "age,city,name", "--rename", "city=town")
     assert result.returncode == 0
     report = result.stderr.decode()
-    assert f"{messy} -> {tmp_path / 'out.csv'}: 5 rows x 4 columns -> 3 rows x 4 columns in" in report
-    assert "rows dropped: 1 by --drop-duplicates first, 1 by --drop-nulls name" in report
-    assert "nulls: id 0, name 1 -> 0, city 2 -> 1, age 2 -> 1" in report
+    assert f"{messy} -> {tmp_path / 'out.csv'}: 5 rows x 4 columns -> 3 rows x 3 columns in" in report
+    assert ("  --cast age=int64: 2 cells changed, 1 cell failed to parse (now null)\n"
+            "  --drop-duplicates: 1 row removed\n  --drop-nulls=name: 1 row removed\n"
+            "  --select age,city,name: no change\n  --rename city=town: 1 name changed\n"
+            ) in report
+    # Nulls as read and as written, column by column through the selection and the rename.
+    assert "nulls: age 2 -> 1, town 2 -> 1, name 1 -> 0" in report
     assert "\r" not in report and "\x1b" not in report
     assert run("clean", messy, "-o", tmp_path / "out.csv", "-q").stderr == b""
 
@@ -96,8 +195,7 @@ def test_report_on_stderr_without_progress_off_a_terminal(tmp_path, messy):
 def test_stdin_to_stdout(tmp_path):
     result = run("clean", "-", "-o", "-", "--strip", "--lower", input=MESSY)
     assert result.returncode == 0, result.stderr
-    expected = through_api(MESSY, lambda f: core.normalize_case(core.strip_whitespace(f)),
-                           tmp_path)
+    expected = through_api(MESSY, lambda t: t.strip().lower(), tmp_path)
     assert result.stdout == expected
     assert b"<stdin> -> <stdout>" in result.stderr
     schema = run("schema", "-", input=MESSY)
@@ -119,7 +217,7 @@ def test_several_files_into_a_directory_with_failures(tmp_path, messy):
     assert f"pelto: error: {tmp_path / 'missing.csv'}: Cannot open file: " in errors
     assert f"pelto: error: {tmp_path / 'broken.csv'}: Unterminated quoted CSV record" in errors
     assert sorted(p.name for p in out.iterdir()) == ["messy.csv", "other.csv"]
-    assert (out / "other.csv").read_bytes() == through_api(OTHER, core.strip_whitespace, tmp_path)
+    assert (out / "other.csv").read_bytes() == through_api(OTHER, lambda t: t.strip(), tmp_path)
 
     for written in out.iterdir():
         written.unlink()
@@ -130,8 +228,11 @@ def test_several_files_into_a_directory_with_failures(tmp_path, messy):
 
 
 @pytest.mark.parametrize("steps, message", [
-    (["--drop-nulls", "nosuch"], "--drop-nulls nosuch: Column not found: nosuch"),
-    (["--fill", "id=abc"], "--fill id=abc: Fill value is incompatible with target column type"),
+    (["--drop-nulls=nosuch"], "--drop-nulls=nosuch: Column not found: nosuch"),
+    (["--cast", "age=float64"], "--cast age=float64: column 'age', row 4: cannot cast 'unknown' "
+     "to float64"),
+    (["--fill", "id=abc"], "--fill id=abc: 'abc' is not a value of column 'id' of type int64"),
+    (["--fill", "nosuch=1"], "--fill nosuch=1: Column not found: nosuch"),
     (["--usecols", "nosuch"], "Column not found: nosuch"),
 ])
 def test_a_failing_step_fails_its_file(tmp_path, messy, steps, message):
@@ -146,7 +247,8 @@ def test_a_failing_step_fails_its_file(tmp_path, messy, steps, message):
     ["--fill", "=0"],
     ["--cast", "age=integer"],
     ["--rename", "name="],
-    ["--drop-duplicates", "maybe"],
+    ["--keep", "maybe"],
+    ["--strip="],
     ["--nrows", "-1"],
     ["--delimiter", '"'],
     ["--no-such-flag"],
@@ -177,14 +279,92 @@ def test_schema_and_head_of_files(tmp_path, messy):
         core.Frame.from_dict({"name": ["  Ada lovelace "]}), rows=1)) + "\n"
 
 
+def test_profile_shows_hints_with_the_flags_that_act_on_them(tmp_path, messy):
+    (tmp_path / "money.csv").write_bytes(MONEY)
+    result = run("profile", tmp_path / "money.csv", messy, tmp_path / "missing.csv")
+    assert result.returncode == 1
+    assert result.stderr.decode().startswith(f"pelto: error: {tmp_path / 'missing.csv'}: ")
+    shown = result.stdout.decode()
+    assert f"{tmp_path / 'money.csv'}: 3 rows x 4 columns\n" in shown
+    assert "  amount: 100% numbers  (try --parse-numbers amount)\n" in shown
+    assert "  note: 'N/A' in 50%: null marker?  (try --null-values N/A)\n" in shown
+    assert "'  Ada lovelace '" in shown  # text quoted, so padding shows
+    profiles = json.loads(run("profile", tmp_path / "money.csv", "--json").stdout)
+    [money] = profiles
+    assert money["file"] == str(tmp_path / "money.csv") and money["rows"] == 3
+    by_name = {column["column"]: column for column in money["columns"]}
+    assert by_name["amount"]["try"] == ["--parse-numbers amount"]
+    assert by_name["note"]["nulls"] == 1 and by_name["note"]["top"] in ("a", "N/A")
+
+
 def test_parquet_output(tmp_path, messy):
     pq = pytest.importorskip("pyarrow.parquet")
-    result = run("clean", messy, "-o", tmp_path / "out.parquet", "--cast", "age=int64")
+    result = run("clean", messy, "-o", tmp_path / "out.parquet", "--cast", "age=int64",
+                 "--cast-errors", "null")
     assert result.returncode == 0, result.stderr
     table = pq.read_table(tmp_path / "out.parquet").to_pydict()
     assert table["age"] == [36, None, None, 33, None]
     assert table["name"] == ["  Ada lovelace ", "grace HOPPER", "grace HOPPER",
                              "Hamilton, Margaret", None]
+
+
+def test_parquet_input_and_a_new_output_folder(tmp_path, messy):
+    pytest.importorskip("pyarrow")
+    assert run("clean", messy, "-o", tmp_path / "messy.parquet", "-q").returncode == 0
+    result = run("clean", tmp_path / "messy.parquet", messy, "-o", f"{tmp_path}/new/", "--strip")
+    assert result.returncode == 0, result.stderr
+    from_parquet = (tmp_path / "new/messy.parquet").read_bytes()
+    assert from_parquet.startswith(b"PAR1")
+    back = run("clean", tmp_path / "new/messy.parquet", "-o", "-", "-q")
+    assert back.stdout == (tmp_path / "new/messy.csv").read_bytes()
+
+
+RECIPE = b"""
+[read]
+nrows = 4
+
+[[step]]
+op = "strip"
+
+[[step]]
+op = "cast"
+mapping = { age = "int64" }
+
+[[step]]
+op = "drop_duplicates"
+keep = "last"
+
+[[step]]
+op = "fill_nulls"
+value_or_mapping = { age = 0, city = "nowhere" }
+"""
+
+
+def test_recipe_runs_its_steps_where_it_stands(tmp_path, messy):
+    (tmp_path / "steps.toml").write_bytes(RECIPE)
+    result = run("clean", messy, "-o", "-", "--recipe", tmp_path / "steps.toml", "--upper=name")
+    assert result.returncode == 0, result.stderr
+    flags = run("clean", messy, "-o", "-", "--nrows", "4", "--strip", "--cast", "age=int64",
+                "--drop-duplicates", "--keep", "last", "--fill", "age=0", "--fill",
+                "city=nowhere", "--upper=name")
+    assert result.stdout == flags.stdout
+    assert "drop_duplicates (step 3 of " in result.stderr.decode()
+
+
+@pytest.mark.parametrize("recipe, message", [
+    (b'[[step]]\nop = "write_csv"\n', "step 1: unknown op 'write_csv'"),
+    (b'[[step]]\nop = "strip"\n[[step]]\nop = "cast"\ncolumn = "a"\n',
+     "step 2: unknown keyword 'column' for op 'cast' (known: mapping, errors)"),
+    (b'[read]\nseparator = ";"\n', "[read]: unknown keyword 'separator'"),
+    (b'[[step]]\nmapping = {}\n', "step 1: no op"),
+    (b'[[step]\n', "not TOML"),
+])
+def test_recipe_errors_name_the_step(tmp_path, messy, recipe, message):
+    (tmp_path / "steps.toml").write_bytes(recipe)
+    result = run("clean", messy, "-o", tmp_path / "out.csv", "--recipe", tmp_path / "steps.toml")
+    assert result.returncode == 2
+    assert f"{tmp_path / 'steps.toml'}: {message}" in result.stderr.decode()
+    assert not (tmp_path / "out.csv").exists()
 
 
 def test_console_script(tmp_path, messy):

@@ -24,6 +24,11 @@ ENCODINGS = {"utf-8": "\u00e9\u20ac\U0001F600", "latin-1": "\u00e9", "cp1252": "
              "utf-16": "\u00e9\U0001F600", "utf-16-le": "\u00e9\u20ac", "utf-16-be": "\u00e9"}
 
 
+def read_frame(*args, **kwargs):
+    """The frame beneath the Table that pelto.read_csv gives."""
+    return pelto.read_csv(*args, **kwargs).frame
+
+
 @st.composite
 def messy_file(draw):
     delimiter = draw(st.sampled_from([",", ";", "\t", "|"]))
@@ -82,7 +87,7 @@ def test_read_matches_reference(case):
     try:
         with os.fdopen(handle, "wb") as out:
             out.write(data)
-        engine = engine_outcome(lambda: frame_contents(pelto.read_csv(path, threads=1, **options).frame))
+        engine = engine_outcome(lambda: frame_contents(read_frame(path, threads=1, **options)))
         assert engine == reference_outcome(lambda: reference_read(data, options))
     finally:
         os.unlink(path)
@@ -96,15 +101,15 @@ def write(tmp_path, data, name="data.csv"):
 
 def test_markers_are_nulls_that_take_no_part_in_typing(tmp_path):
     path = write(tmp_path, b'n,f,b,s\n1,NA,true,NA\n"NA",2.5,NA,x\n3,,n/a,"NA"\n')
-    frame = pelto.read_csv(path, null_values=["NA", "n/a"]).frame
+    frame = read_frame(path, null_values=["NA", "n/a"])
     assert frame.dtypes() == {"n": "int64", "f": "float64", "b": "bool", "s": "string"}
     assert frame.column_by_name("n").to_python_list() == [1, None, 3]
     assert frame.column_by_name("b").to_python_list() == [True, None, None]
     assert frame.column_by_name("s").to_python_list() == [None, "x", None]
     # Header names are never markers; without markers NA is text, as the module reads it.
     header = write(tmp_path, b"NA\n1\n", "header.csv")
-    assert pelto.read_csv(header, null_values=["NA"]).columns == ["NA"]
-    assert pelto.read_csv(path).frame.dtypes()["n"] == "string"
+    assert read_frame(header, null_values=["NA"]).column_names() == ["NA"]
+    assert read_frame(path).dtypes()["n"] == "string"
 
 
 def test_scan_schema_takes_the_reading_options(tmp_path):
@@ -124,10 +129,10 @@ def test_keywords_override_the_config_and_the_config_encoding_counts(tmp_path):
     config = _pelto_cpp.CsvConfig()
     config.encoding = "latin-1"
     config.delimiter = "|"
-    frame = pelto.read_csv(path, config).frame
+    frame = read_frame(path, config)
     assert frame.column_by_name("x").to_python_list() == ["\u00e9"]
-    frame = pelto.read_csv(path, config, delimiter=",", has_header=False, usecols=["col_0"],
-                           nrows=1).frame
+    frame = read_frame(path, config, delimiter=",", has_header=False, usecols=["col_0"],
+                           nrows=1)
     assert frame.column_by_name("col_0").to_python_list() == ["x|y"]
     assert config.delimiter == "|"  # the caller's config is not changed
 
@@ -155,8 +160,8 @@ def test_threaded_read_with_options_is_the_one_thread_read(tmp_path, small_parts
                                                            threads):
     path = write(tmp_path, many_rows(600).encode(encoding))
     options = dict(null_values=["NA"], comment="#", encoding=encoding)
-    one = frame_contents(pelto.read_csv(path, threads=1, **options).frame)
-    assert frame_contents(pelto.read_csv(path, threads=threads, **options).frame) == one
+    one = frame_contents(read_frame(path, threads=1, **options))
+    assert frame_contents(read_frame(path, threads=threads, **options)) == one
     assert one[1] == ["int64", "float64", "bool", "string"]
 
 
@@ -174,7 +179,7 @@ def test_threaded_read_with_options_is_the_one_thread_read(tmp_path, small_parts
 def test_bad_options_fail_before_the_file_is_opened(tmp_path, kwargs, error, message):
     missing = str(tmp_path / "missing.csv")
     with pytest.raises(error, match=message):
-        pelto.read_csv(missing, **kwargs)
+        read_frame(missing, **kwargs)
     if "nrows" not in kwargs:
         with pytest.raises(error, match=message):
             pelto.scan_schema(missing, **kwargs)
@@ -183,11 +188,11 @@ def test_bad_options_fail_before_the_file_is_opened(tmp_path, kwargs, error, mes
 def test_bad_utf16_names_the_byte_offset(tmp_path):
     path = write(tmp_path, "a\n\U0001F600\n".encode("utf-16-le")[:-4] + b"\n\x00")
     with pytest.raises(RuntimeError, match="Invalid UTF-16 input: lone surrogate at byte 4"):
-        pelto.read_csv(path, encoding="utf-16-le")
+        read_frame(path, encoding="utf-16-le")
     with pytest.raises(RuntimeError, match="odd byte count, a character cut short at byte 4"):
-        pelto.read_csv(write(tmp_path, b"a\x00\n\x00b"), encoding="utf-16-le")
+        read_frame(write(tmp_path, b"a\x00\n\x00b"), encoding="utf-16-le")
     with pytest.raises(RuntimeError, match="no byte-order mark at byte 0"):
-        pelto.read_csv(write(tmp_path, b"a\x00\n\x00"), encoding="utf-16")
+        read_frame(write(tmp_path, b"a\x00\n\x00"), encoding="utf-16")
 
 
 @pytest.mark.parametrize("options", [
@@ -230,7 +235,7 @@ def test_pipes_are_read_once_whatever_the_options(tmp_path, options):
     source = write(tmp_path, text.encode(), "source.csv")
     writer = subprocess.Popen(["cp", source, str(fifo)])
     try:
-        frame = pelto.read_csv(fifo, **{"delimiter": ";", **options}).frame
+        frame = read_frame(fifo, **{"delimiter": ";", **options})
     finally:
         writer.wait()
     assert frame.shape() == (20000, 2)

@@ -1,0 +1,138 @@
+// Counts for the report of `pelto clean`: what one step did to a column's cells, and the nulls
+// a written file reads back. Typed loops over the storage; quick enough to keep the lock, so
+// no other thread can change a column while it is counted.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <bit>
+#include <cstdint>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "core/bit_words.h"
+#include "core/column.h"
+#include "core/frame.h"
+#include "pelto_native/registration.h"
+
+namespace py = pybind11;
+
+namespace pelto::native {
+
+namespace {
+
+struct CellChanges {
+  std::uint64_t changed = 0;  // a value rewritten, or a null given a value
+  std::uint64_t nulled = 0;   // a value that became a null
+};
+
+template <class Value>
+bool same_value(const Value& a, const Value& b) {
+  if constexpr (std::is_same_v<Value, double>) {
+    // By bits, so -0.0 written as 0.0 counts as a change; every NaN equals every NaN.
+    return (a != a && b != b) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  } else {
+    return a == b;
+  }
+}
+
+// Values of both columns are compared only where both are non-null; `differ(i)` says whether
+// row i's values differ.
+template <class Differ>
+CellChanges count_rows(const BitReader& before_nulls, const BitReader& after_nulls,
+                       std::uint64_t rows, Differ differ) {
+  CellChanges counts;
+  for (std::uint64_t i = 0; i < rows; ++i) {
+    const bool was_null = before_nulls.bit(i);
+    const bool is_null = after_nulls.bit(i);
+    if (was_null != is_null) {
+      ++(is_null ? counts.nulled : counts.changed);
+    } else if (!is_null && differ(i)) {
+      ++counts.changed;
+    }
+  }
+  return counts;
+}
+
+CellChanges column_changes(const Column& before, const Column& after) {
+  // Columns of one frame may differ in length (appends through a column object).
+  if (before.size() != after.size()) {
+    throw std::invalid_argument("Columns to compare differ in length");
+  }
+  // A step that leaves a column alone shares its storage: nothing to compare.
+  if (&before.data() == &after.data() && &before.null_mask() == &after.null_mask()) return {};
+  const BitReader before_nulls(before.null_mask());
+  const BitReader after_nulls(after.null_mask());
+  const std::uint64_t rows = before.size();
+  if (before.dtype() != after.dtype()) {
+    return count_rows(before_nulls, after_nulls, rows, [](std::uint64_t) { return true; });
+  }
+  return std::visit(
+      [&](const auto& values) {
+        using Storage = std::decay_t<decltype(values)>;
+        if constexpr (std::is_same_v<Storage, NoValue>) {
+          return CellChanges{};
+        } else {
+          const auto& others = std::get<Storage>(after.data());
+          return count_rows(before_nulls, after_nulls, rows, [&](std::uint64_t i) {
+            return !same_value<typename Storage::value_type>(values[i], others[i]);
+          });
+        }
+      },
+      before.data());
+}
+
+CellChanges cell_changes(const Frame& before, const Frame& after) {
+  if (before.shape() != after.shape()) {
+    throw std::invalid_argument("Frames to compare differ in shape");
+  }
+  CellChanges total;
+  for (std::uint64_t i = 0; i < before.num_cols(); ++i) {
+    const CellChanges counts = column_changes(before.column(i), after.column(i));
+    total.changed += counts.changed;
+    total.nulled += counts.nulled;
+  }
+  return total;
+}
+
+std::uint64_t written_nulls(const Column& column, bool empty_text_is_null) {
+  const BitReader nulls(column.null_mask());
+  std::uint64_t count = 0;
+  for (std::size_t w = 0; w < word_count(nulls.size()); ++w) count += std::popcount(nulls.word(w));
+  if (empty_text_is_null && column.dtype() == DType::STRING) {
+    const auto& texts = std::get<StringVector>(column.data());
+    for (std::uint64_t i = 0; i < texts.size(); ++i) count += texts[i].empty() && !nulls.bit(i);
+  }
+  return count;
+}
+
+std::vector<std::uint64_t> written_null_counts(const Frame& frame, bool empty_text_is_null) {
+  std::vector<std::uint64_t> counts;
+  counts.reserve(frame.num_cols());
+  for (const Column& column : frame.columns()) {
+    counts.push_back(written_nulls(column, empty_text_is_null));
+  }
+  return counts;
+}
+
+}  // namespace
+
+void register_cell_counts(py::module_& module) {
+  module.def(
+      "cell_changes",
+      [](const Frame& before, const Frame& after) {
+        const CellChanges counts = cell_changes(before, after);
+        return std::make_tuple(counts.changed, counts.nulled);
+      },
+      py::arg("before"), py::arg("after"),
+      "Cells of `after` that differ from `before`, column by column and row by row: (values "
+      "changed or filled, values made null). The frames must have one shape.");
+  module.def("written_null_counts", &written_null_counts, py::arg("frame"),
+             py::arg("empty_text_is_null"),
+             "Nulls per column as the written file reads back: with `empty_text_is_null` (CSV), an "
+             "empty text counts as a null.");
+}
+
+}  // namespace pelto::native
