@@ -17,11 +17,12 @@ def snake_case(name: str) -> str:
 
 
 def clean_names(names: list[str]) -> list[str]:
-    """Every name in snake case; an empty result becomes column_<position> (0-based, as rows
-    and the reader's col_0 count), and a repeat gets _2, _3, ... in column order."""
+    """Every name in snake case; an empty result becomes column_<position> (1-based, as the
+    reader's header repair names an empty header), and a repeat gets _2, _3, ... in column
+    order."""
     taken: set[str] = set()
     cleaned = []
-    for position, name in enumerate(names):
+    for position, name in enumerate(names, start=1):
         base = snake_case(name) or f"column_{position}"
         candidate, number = base, 1
         while candidate in taken:

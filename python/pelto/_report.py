@@ -67,6 +67,7 @@ class FileReport:
     nulls_after: list[int] = field(default_factory=list)
     steps: list[StepCounts] = field(default_factory=list)
     seconds: float = 0.0
+    delimiter: str | None = None  # the one chosen, when the delimiter was "auto"
 
     def read(self, frame: core.Frame) -> None:
         self.shape_before = frame.shape()
@@ -97,7 +98,8 @@ class FileReport:
 
     def render(self) -> str:
         (rows, cols), (rows_after, cols_after) = self.shape_before, self.shape_after
-        lines = [f"{self.source} -> {self.target}: {rows} rows x {cols} columns -> "
+        chosen = f" (delimiter {self.delimiter!r})" if self.delimiter else ""
+        lines = [f"{self.source}{chosen} -> {self.target}: {rows} rows x {cols} columns -> "
                  f"{rows_after} rows x {cols_after} columns in {self.seconds:.3f} s"]
         lines += [counts.render() for counts in self.steps]
         if self.names_after:

@@ -122,6 +122,9 @@ def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport | 
     table = read_table(name, {**args.recipe_read, **read_options(args)})
     if report:
         report.read(table.frame)
+        # A pipe cannot be read twice; for a file the scan of its first records is cheap.
+        if args.delimiter == "auto" and name != STDIO:
+            report.delimiter = getattr(scan_schema(name, args), "delimiter", None)
     for step in args.steps:
         try:
             result = step.apply(table)

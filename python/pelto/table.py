@@ -303,7 +303,7 @@ class Table:
 
     def clean_names(self) -> Table:
         """Names in lower snake case ("Postal Code" -> postal_code, "Sub-Category" ->
-        sub_category); an empty name becomes column_<position>, repeats get _2, _3, ..."""
+        sub_category); an empty name becomes column_<position> (from 1), repeats get _2, _3, ..."""
         frame = self._frame
         columns = [frame.column_by_index(i) for i in range(frame.num_cols())]
         old = [name_text(column) for column in columns]

@@ -158,6 +158,7 @@ def test_reading_flags_for_messy_files(tmp_path):
     result = run("clean", tmp_path / "messy.csv", "-o", "-", *flags)
     assert result.returncode == 0, result.stderr
     assert result.stdout == "t,ville,column_3\n1,Espoo,x\n,Jyv\xe4skyl\xe4,y\n".encode()
+    assert "messy.csv (delimiter ';') -> <stdout>" in result.stderr.decode()
     schema = run("schema", tmp_path / "messy.csv", *flags).stdout.decode()
     assert "(delimiter ';')" in schema and "'int64'" in schema
     (tmp_path / "report.csv").write_bytes(b"Sales report\n\nregion,total\nnorth,3\n")

@@ -172,7 +172,7 @@ def test_drop_nulls_and_duplicates(people):
 @pytest.mark.parametrize("names, expected", [
     (["Postal Code", "Sub-Category", "customerID", "HTTPServer"],
      ["postal_code", "sub_category", "customer_id", "http_server"]),
-    (["", "  ", "$", "Order Date"], ["column_0", "column_1", "column_2", "order_date"]),
+    (["", "  ", "$", "Order Date"], ["column_1", "column_2", "column_3", "order_date"]),
     (["A", "a", "a_2", "A "], ["a", "a_2", "a_2_2", "a_3"]),
     (["Prix (€)", "Größe", "名前"], ["prix", "größe", "名前"]),
 ])
