@@ -29,7 +29,7 @@ from dask.delayed import delayed
 
 import _pelto_cpp
 import pelto
-from pelto import _native
+from pelto import _native, _temporal
 from pelto.reading import reading_setup
 
 __all__ = ["DEFAULT_BLOCKSIZE", "clean", "drop_duplicates", "read_csv"]
@@ -102,6 +102,9 @@ class _Source:
     positions: tuple[int, ...]
     types: tuple[int, ...]
     steps: tuple[Step, ...] = ()
+    # The date and timestamp kinds that the steps give over all partitions, where they depend
+    # on the cells: every partition is widened to them.
+    kinds: tuple[tuple[str, str], ...] = ()
 
 
 def _config_state(config: _pelto_cpp.CsvConfig) -> _State:
@@ -193,6 +196,52 @@ def _with_kinds_kept(frame: _pelto_cpp.Frame, before: pelto.Table) -> pelto.Tabl
     return pelto.Table._of(frame, kinds)
 
 
+# ---------------------------------------------------------------------------------------------
+# Dates and timestamps whose kind the cells decide
+
+# From narrow to wide: a date is a timestamp at midnight, and a timestamp without an offset in a
+# UTC column is taken as UTC, as one parse of all rows takes it.
+_KIND_ORDER = (_temporal.DATE, _temporal.TIMESTAMP, _temporal.TIMESTAMP_UTC)
+
+
+def _kinds_depend_on_cells(steps: Iterable[Step]) -> bool:
+    """Whether a step gives dates or timestamps by what the cells hold: ISO 8601 without a
+    format (dates, times, offsets), or a list of formats."""
+    return any(isinstance(step, tuple) and step[0] == "parse_dates"
+               and not isinstance(step[1].get("format"), str) for step in steps)
+
+
+def _kinds_of(task: _PartitionTask, part: _Part) -> dict[str, str]:
+    return dict(task.frame(part)._kinds)
+
+
+def _folded_kinds(source: _Source) -> tuple[tuple[str, str], ...]:
+    """The widest kind each column has in any partition: what one parse of all rows gives.
+    It costs one more pass over the data, as the typing of read_csv does."""
+    task = _PartitionTask(dataclasses.replace(source, kinds=()))
+    folded: dict[str, str] = {}
+    for kinds in compute(*[delayed(_kinds_of)(task, part) for part in source.parts]):
+        for name, kind in kinds.items():
+            if name not in folded or _KIND_ORDER.index(kind) > _KIND_ORDER.index(folded[name]):
+                folded[name] = kind
+    return tuple(folded.items())
+
+
+def _widened(table: pelto.Table, kinds: Mapping[str, str]) -> pelto.Table:
+    """`table` with each column of `kinds` that this partition gave a narrower kind widened to
+    it, through Arrow's casts of dates and timestamps."""
+    narrow = [name for name, kind in kinds.items() if name in table._kinds
+              and table._kinds[name] != kind]
+    if not narrow:
+        return table
+    arrow = pa.table(table.to_arrow())
+    for name in narrow:
+        unit = pa.timestamp("us", tz="UTC" if kinds[name] == _temporal.TIMESTAMP_UTC else None)
+        index = arrow.column_names.index(name)
+        arrow = arrow.set_column(index, name, arrow.column(index).cast(unit))
+    return pelto.Table.from_arrow(arrow)
+
+
 def _empty_frame(source: _Source) -> pelto.Table:
     frame = _pelto_cpp.Frame()
     for name, type_value in zip(source.names, source.types):
@@ -212,14 +261,15 @@ class _PartitionTask:
         frame = _on_file(part.path, _native.read_partition, part.path, config, part.begin,
                          part.end, list(source.names), list(source.positions), list(source.types),
                          source.options)
-        return _apply_steps(pelto.Table(frame), source.steps)
+        return _widened(_apply_steps(pelto.Table(frame), source.steps), dict(source.kinds))
 
     def __call__(self, part: _Part) -> pd.DataFrame:
         return _frame_to_pandas(self.frame(part))
 
 
 def _from_source(source: _Source) -> dd.DataFrame:
-    meta = _frame_to_pandas(_apply_steps(_empty_frame(source), source.steps))
+    meta = _frame_to_pandas(_widened(_apply_steps(_empty_frame(source), source.steps),
+                                     dict(source.kinds)))
     ddf = dd.from_map(_PartitionTask(source), source.parts, meta=meta, label="pelto-read-csv",
                       enforce_metadata=False)
     _remember(ddf, source)
@@ -370,12 +420,18 @@ def clean(ddf: dd.DataFrame, steps: Iterable[Step]) -> dd.DataFrame:
     kwargs), called as function(frame, **kwargs), or a callable from Frame to Frame, both of
     which must pickle. The steps run one after the other on the partition's pelto table, which
     becomes a pandas frame only after the last (dates and timestamps as Arrow dates and
-    timestamps). They run once at once on an empty
-    frame, so a step that cannot apply to the columns fails here rather than in a worker.
+    timestamps). They run once at once on an empty frame, so a step that cannot apply to the
+    columns fails here rather than in a worker. Where the cells decide whether a column holds
+    dates or timestamps (``parse_dates`` without a format, or with several), the steps run once
+    more over all partitions here, and every partition gets the kind one parse of all rows
+    would give; a single format avoids that pass.
     """
     source = _source_of(ddf, "clean")
     steps = tuple(_checked_step(step) for step in steps)
-    return _from_source(dataclasses.replace(source, steps=source.steps + steps))
+    source = dataclasses.replace(source, steps=source.steps + steps, kinds=())
+    if _kinds_depend_on_cells(source.steps):
+        source = dataclasses.replace(source, kinds=_folded_kinds(source))
+    return _from_source(source)
 
 
 # ---------------------------------------------------------------------------------------------

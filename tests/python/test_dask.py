@@ -227,6 +227,25 @@ def test_table_methods_as_steps_keep_dates(synchronous, tmp_path):
     assert result["price"].tolist() == [1200, 3] and result["name"].tolist() == ["Ann", "Bob"]
 
 
+@pytest.mark.parametrize("later_cells, kind", [
+    (["2023-01-17 06:30", "2023-01-18"], "timestamp[us][pyarrow]"),
+    (["2023-01-17T06:30+02:00", "2023-01-18 01:00"], "timestamp[us, tz=UTC][pyarrow]"),
+    (["2023-01-17", "2023-01-18"], "date32[day][pyarrow]"),
+])
+def test_iso_dates_take_the_kind_of_one_parse_of_all_rows(synchronous, tmp_path, later_cells,
+                                                          kind):
+    # Partitions whose cells alone would give dates widen to the kind the other files give.
+    (tmp_path / "a.csv").write_text("day\n2023-01-15\n2023-01-16\n", "utf-8")
+    (tmp_path / "b.csv").write_text("day\n" + "\n".join(later_cells) + "\n", "utf-8")
+    (tmp_path / "all.csv").write_text("day\n2023-01-15\n2023-01-16\n" + "\n".join(later_cells)
+                                      + "\n", "utf-8")
+    step = ("parse_dates", {"columns": ["day"]})
+    ddf = pdask.clean(pdask.read_csv(str(tmp_path / "[ab].csv")), [step])
+    expected = pdask._frame_to_pandas(pelto.read_csv(tmp_path / "all.csv").parse_dates("day"))
+    assert str(ddf.dtypes["day"]) == kind
+    pd.testing.assert_frame_equal(gathered(ddf), expected)
+
+
 def test_row_keys_tell_rows_apart_as_drop_duplicates_does(synchronous):
     frame = _pelto_cpp.Frame.from_dict({
         "f": [0.0, -0.0, float("nan"), float("nan"), None, 1.0000001, 1.0000002, 0.0],
