@@ -51,6 +51,8 @@ TEST(LineFilter, TextWithoutCutsIsOneRange) {
   const std::string text = "a,b\n\"#x\",2\n";
   EXPECT_EQ(kept_ranges(text, 0, '#'), (std::vector<ByteRange>{{0, text.size()}}));
   EXPECT_TRUE(kept_ranges("#only", 0, '#').empty());
+  // An empty decoded input has no storage: nothing is kept and nothing is read.
+  EXPECT_TRUE(kept_ranges(std::string_view{}, 2, '#').empty());
 }
 
 }  // namespace

@@ -44,6 +44,15 @@ TEST_F(PreparedInputTest, ReadsInPlaceWhenNothingChanges) {
   EXPECT_EQ(contents(skipped.path()), "1,\"#2\"\n");
 }
 
+TEST_F(PreparedInputTest, EmptyInputDecodesToAnEmptyFile) {
+  ReadOptions options;
+  options.encoding = TextEncoding::CP1252;
+  options.comment = '#';
+  options.skip_rows = 1;
+  const PreparedInput input(write(""), options);
+  EXPECT_EQ(contents(input.path()), "");
+}
+
 TEST_F(PreparedInputTest, Errors) {
   ReadOptions utf16;
   utf16.encoding = TextEncoding::UTF16LE;

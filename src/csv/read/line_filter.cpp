@@ -10,8 +10,10 @@ namespace pelto {
 
 namespace {
 
-// The first `c` in [p, end), or end.
+// The first `c` in [p, end), or end. An empty input may have no storage at all (p null), which
+// memchr must not be given.
 const char* find(const char* p, const char* end, char c) {
+  if (p == end) return end;
   const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
   return hit == nullptr ? end : static_cast<const char*>(hit);
 }
