@@ -17,17 +17,18 @@ CellValue cell_from_python(py::handle value) {
   return value.cast<std::string>();
 }
 
-py::str text_to_python(std::string_view text) {
+py::str text_to_python(std::string_view text, Utf8Errors errors) {
   PyObject* decoded =
-      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                           errors == Utf8Errors::ESCAPE ? "backslashreplace" : nullptr);
   if (decoded == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(decoded);
 }
 
-py::object cell_to_python(const CellValue& value) {
+py::object cell_to_python(const CellValue& value, Utf8Errors errors) {
   switch (value.index()) {
     case CELL_STRING:
-      return text_to_python(std::get<std::string>(value));
+      return text_to_python(std::get<std::string>(value), errors);
     case CELL_INT64:
       return py::int_(std::get<std::int64_t>(value));
     case CELL_FLOAT64:

@@ -11,10 +11,14 @@ namespace pelto::bindings {
 // cast error. No fallback to str().
 CellValue cell_from_python(pybind11::handle value);
 
-// None, str (strict UTF-8), int, float or bool.
-pybind11::object cell_to_python(const CellValue& value);
+// How stored bytes that are not UTF-8 decode: strictly (UnicodeDecodeError) where a value goes
+// back to the caller, as escapes where it is only shown and must never fail.
+enum class Utf8Errors { STRICT, ESCAPE };
 
-// Strict UTF-8 decoding of stored bytes; raises UnicodeDecodeError.
-pybind11::str text_to_python(std::string_view text);
+// None, str, int, float or bool.
+pybind11::object cell_to_python(const CellValue& value, Utf8Errors errors = Utf8Errors::STRICT);
+
+// The UTF-8 decoding of stored bytes.
+pybind11::str text_to_python(std::string_view text, Utf8Errors errors = Utf8Errors::STRICT);
 
 }  // namespace pelto::bindings

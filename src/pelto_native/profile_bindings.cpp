@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
+#include "bindings/value_conversion.h"
 #include "clean/column_profile.h"
 #include "pelto_native/kernel_support.h"
 #include "pelto_native/registration.h"
@@ -16,23 +17,7 @@ namespace {
 // A profile is looked at, never written back: text that is not UTF-8 shows as escapes
 // rather than make the profile fail.
 py::object shown(const CellValue& value) {
-  switch (value.index()) {
-    case CELL_STRING: {
-      const auto& text = std::get<std::string>(value);
-      PyObject* const object = PyUnicode_DecodeUTF8(
-          text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace");
-      if (object == nullptr) throw py::error_already_set();
-      return py::reinterpret_steal<py::object>(object);
-    }
-    case CELL_INT64:
-      return py::int_(std::get<std::int64_t>(value));
-    case CELL_FLOAT64:
-      return py::float_(std::get<double>(value));
-    case CELL_BOOL:
-      return py::bool_(std::get<bool>(value));
-    default:
-      return py::none();
-  }
+  return bindings::cell_to_python(value, bindings::Utf8Errors::ESCAPE);
 }
 
 struct PyColumnProfile {
