@@ -111,16 +111,19 @@ TextShares text_shares(const StringVector& texts, const Groups& groups) {
     const std::string_view text = trim_ascii_space(texts[groups.firsts[g]]);
     const std::uint64_t count = groups.counts[g];
     Moment moment;
-    if (numbers.accepts(text)) shares.numbers += count;
     if (read_iso_moment(text, moment)) shares.dates += count;
-    // Every int64 text is a float64 text too.
+    // Every int64 text is a float64 text, and a number parse_numbers reads, too.
     if (strict_int64(text)) {
       ints += count;
       floats += count;
-    } else if (strict_float64(text)) {
-      floats += count;
-    } else if (strict_bool(text)) {
-      bools += count;
+      shares.numbers += count;
+    } else {
+      if (numbers.accepts(text)) shares.numbers += count;
+      if (strict_float64(text)) {
+        floats += count;
+      } else if (strict_bool(text)) {
+        bools += count;
+      }
     }
     if (is_null_marker(text)) shares.markers.emplace_back(texts[groups.firsts[g]], count);
   }

@@ -158,8 +158,9 @@ ValueGroups group_values(const BitReader& nulls, std::uint64_t rows, const Hash&
                          const Same& same) {
   using namespace value_groups_detail;
   GroupsByFirstRow groups(rows);
-  // Few distinct values among the first rows: one table in row order stays small and reads
-  // every row in place. Otherwise the partitioned pass, which costs a copy of the hashes.
+  // Up to half as many distinct values as rows among the first rows: one table in row order
+  // stays within the cache and reads every row in place. Otherwise the partitioned pass, which
+  // costs a copy of the hashes but compares rows of one partition only.
   constexpr std::uint64_t kProbeRows = 65536;
   PartitionTable table;
   table.reset();
@@ -167,7 +168,7 @@ ValueGroups group_values(const BitReader& nulls, std::uint64_t rows, const Hash&
   for (; row < std::min(rows, kProbeRows); ++row) {
     if (!nulls.bit(row)) table.add({hash(row), row}, same);
   }
-  if (row == rows || table.size() * 8 <= row) {
+  if (row == rows || table.size() * 2 <= row) {
     for (; row < rows; ++row) {
       if (!nulls.bit(row)) table.add({hash(row), row}, same);
     }
