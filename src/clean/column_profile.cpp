@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "clean/date_text.h"
@@ -25,10 +26,44 @@ constexpr std::array<std::string_view, 11> kNullMarkers = {
 
 using Groups = ValueGroups;
 
+template <class Word>
+Word load_word(const char* at) {
+  Word word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Eight bytes at a time, each word folded in by one multiplication, the last (partial) word
+// read with overlapping loads as small hashes do: texts of a column are mostly short, where
+// this takes a few instructions and std::hash several dozen. Groups only need equal texts to
+// hash alike and the bits spread (the slot takes the low ones, the partition the high ones).
+std::uint64_t text_hash(std::string_view text) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::uint64_t hash = size * 0x9e3779b97f4a7c15ULL;
+  std::size_t at = 0;
+  for (; at + 8 < size; at += 8) {
+    hash = (hash ^ load_word<std::uint64_t>(data + at)) * 0xbf58476d1ce4e5b9ULL;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t last = 0;  // the final 1 to 8 bytes
+  if (size >= 8) {
+    last = load_word<std::uint64_t>(data + size - 8);
+  } else if (size >= 4) {
+    last = std::uint64_t{load_word<std::uint32_t>(data)} << 32 |
+           load_word<std::uint32_t>(data + size - 4);
+  } else if (size > 0) {
+    const auto byte = [data](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(data[i])};
+    };
+    last = byte(0) << 16 | byte(size / 2) << 8 | byte(size - 1);
+  }
+  return mix_hash((hash ^ last) * 0xbf58476d1ce4e5b9ULL);
+}
+
 Groups group_strings(const StringVector& values, const BitReader& nulls) {
   return group_values(
-      nulls, nulls.size(),
-      [&values](std::uint64_t row) { return std::hash<std::string_view>{}(values[row]); },
+      nulls, nulls.size(), [&values](std::uint64_t row) { return text_hash(values[row]); },
       [&values](std::uint64_t a, std::uint64_t b) { return values[a] == values[b]; });
 }
 
@@ -101,6 +136,36 @@ bool is_null_marker(std::string_view text) {
   return std::find(kNullMarkers.begin(), kNullMarkers.end(), lower) != kNullMarkers.end();
 }
 
+// Bytes outside what a reader can ever accept: a text holding one is not read by it. Only a
+// shortcut past readers bound to fail (a timestamp is no number); the readers still decide.
+enum ForeignTo : unsigned char { INT_TEXT = 1, FLOAT_TEXT = 2, NUMBER_TEXT = 4 };
+
+constexpr std::array<unsigned char, 256> foreign_bytes() {
+  std::array<unsigned char, 256> foreign{};
+  for (int c = 0; c < 256; ++c) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool sign = c == '+' || c == '-';
+    const bool exponent = c == '.' || c == 'e' || c == 'E';
+    const bool special = std::string_view("infinityaINFINITYA").find(static_cast<char>(c)) !=
+                         std::string_view::npos;  // inf, infinity and nan in any case
+    // Groups, accounting parentheses, percent, white space and the currency signs' bytes.
+    const bool number =
+        std::string_view(",()%$ \t\n\v\f\r\xE2\x82\xAC\xC2\xA3\xA5").find(static_cast<char>(c)) !=
+        std::string_view::npos;
+    foreign[c] = static_cast<unsigned char>(
+        (digit || sign ? 0 : INT_TEXT) | (digit || sign || exponent || special ? 0 : FLOAT_TEXT) |
+        (digit || sign || exponent || number ? 0 : NUMBER_TEXT));
+  }
+  return foreign;
+}
+
+unsigned foreign_to(std::string_view text) {
+  static constexpr auto kForeign = foreign_bytes();
+  unsigned foreign = 0;
+  for (const char c : text) foreign |= kForeign[static_cast<unsigned char>(c)];
+  return foreign;
+}
+
 TextShares text_shares(const StringVector& texts, const Groups& groups) {
   TextShares shares;
   NumberReader numbers(NumberFormat{});
@@ -112,14 +177,15 @@ TextShares text_shares(const StringVector& texts, const Groups& groups) {
     const std::uint64_t count = groups.counts[g];
     Moment moment;
     if (read_iso_moment(text, moment)) shares.dates += count;
+    const unsigned foreign = foreign_to(text);
     // Every int64 text is a float64 text, and a number parse_numbers reads, too.
-    if (strict_int64(text)) {
+    if (!(foreign & INT_TEXT) && strict_int64(text)) {
       ints += count;
       floats += count;
       shares.numbers += count;
     } else {
-      if (numbers.accepts(text)) shares.numbers += count;
-      if (strict_float64(text)) {
+      if (!(foreign & NUMBER_TEXT) && numbers.accepts(text)) shares.numbers += count;
+      if (!(foreign & FLOAT_TEXT) && strict_float64(text)) {
         floats += count;
       } else if (strict_bool(text)) {
         bools += count;
