@@ -262,3 +262,27 @@ def test_profile_counts_and_hints():
     (5, 5, "100%"), (999, 1000, "99%"), (1, 1000, "<1%"), (1, 3, "33%"), (2, 3, "67%")])
 def test_hint_shares_say_all_and_none_only_when_they_mean_it(count, total, shown):
     assert share(count, total) == shown
+
+
+# The profile counts what the readers accept without running every reader on every text; its
+# counts must be those of the operations themselves, cell by cell.
+PROFILE_ALPHABET = "0123456789 +-.,eE()%$€£¥:/TtrufalsinyNA\t"
+
+
+@SETTINGS
+@given(st.lists(st.one_of(st.none(), st.text(PROFILE_ALPHABET, max_size=12),
+                          st.sampled_from(["1,234.50", "-$3", "(12.00)", "1e5", "inf", "NaN",
+                                           "True", "2023-01-15", "12%", " 7 "]))))
+def test_profile_shares_count_what_the_operations_accept(texts):
+    from pelto import _native
+
+    table = column(texts)
+    profile = _native.profile_columns(table.frame)[0]
+
+    def accepted(result):
+        return sum(value is not None for value in result.to_list("x"))
+
+    assert profile.numbers == accepted(table.parse_numbers("x", errors="null"))
+    assert profile.dates == accepted(table.parse_dates("x", errors="null"))
+    assert profile.casts == max(accepted(table.cast({"x": kind}, errors="null"))
+                                for kind in ("int64", "float64", "bool"))
