@@ -7,7 +7,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "clean/date_text.h"
@@ -15,6 +14,7 @@
 #include "clean/number_text.h"
 #include "clean/row_identity.h"
 #include "clean/strict_text.h"
+#include "clean/text_hash.h"
 #include "clean/value_groups.h"
 
 namespace pelto {
@@ -25,41 +25,6 @@ constexpr std::array<std::string_view, 11> kNullMarkers = {
     "na", "n/a", "nan", "null", "none", "nil", "-", "--", "?", "missing", "#n/a"};
 
 using Groups = ValueGroups;
-
-template <class Word>
-Word load_word(const char* at) {
-  Word word = 0;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
-// Eight bytes at a time, each word folded in by one multiplication, the last (partial) word
-// read with overlapping loads as small hashes do: texts of a column are mostly short, where
-// this takes a few instructions and std::hash several dozen. Groups only need equal texts to
-// hash alike and the bits spread (the slot takes the low ones, the partition the high ones).
-std::uint64_t text_hash(std::string_view text) {
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  std::uint64_t hash = size * 0x9e3779b97f4a7c15ULL;
-  std::size_t at = 0;
-  for (; at + 8 < size; at += 8) {
-    hash = (hash ^ load_word<std::uint64_t>(data + at)) * 0xbf58476d1ce4e5b9ULL;
-    hash ^= hash >> 29;
-  }
-  std::uint64_t last = 0;  // the final 1 to 8 bytes
-  if (size >= 8) {
-    last = load_word<std::uint64_t>(data + size - 8);
-  } else if (size >= 4) {
-    last = std::uint64_t{load_word<std::uint32_t>(data)} << 32 |
-           load_word<std::uint32_t>(data + size - 4);
-  } else if (size > 0) {
-    const auto byte = [data](std::size_t i) {
-      return std::uint64_t{static_cast<unsigned char>(data[i])};
-    };
-    last = byte(0) << 16 | byte(size / 2) << 8 | byte(size - 1);
-  }
-  return mix_hash((hash ^ last) * 0xbf58476d1ce4e5b9ULL);
-}
 
 Groups group_strings(const StringVector& values, const BitReader& nulls) {
   return group_values(

@@ -286,3 +286,18 @@ def test_profile_shares_count_what_the_operations_accept(texts):
     assert profile.dates == accepted(table.parse_dates("x", errors="null"))
     assert profile.casts == max(accepted(table.cast({"x": kind}, errors="null"))
                                 for kind in ("int64", "float64", "bool"))
+
+
+# Texts repeated far apart and in runs, some sharing a place in the table of recent results:
+# each cell gets its own text's value.
+@pytest.mark.parametrize("fmt", [None, "%Y-%m-%d %H:%M:%S"])
+@pytest.mark.parametrize("distinct", [200, 1500])
+def test_parse_dates_of_repeated_texts_match_strptime(fmt, distinct):
+    rng = np.random.default_rng(20261216)
+    start = dt.datetime(2013, 1, 1)
+    moments = [start + dt.timedelta(minutes=int(m)) for m in rng.integers(0, 10**6, distinct)]
+    picks = rng.integers(0, len(moments), 20_000).tolist()
+    texts = [moments[p].strftime("%Y-%m-%d %H:%M:%S") for p in picks]
+    texts[100:110] = [texts[99]] * 10
+    parsed = column(texts).parse_dates("x", format=fmt).to_list("x")
+    assert parsed == [dt.datetime.strptime(t, "%Y-%m-%d %H:%M:%S") for t in texts]
