@@ -36,7 +36,8 @@ ENGINES = {  # name: extra environment
 PINNED = {"pelto", "pandas", "polars 1 thread"}
 MARKERS = ["N/A", "n/a", "-"]
 
-# The code each engine runs; `d` is that engine's table, `mask` a NumPy bool array.
+# The code each engine runs; `d` is that engine's table (for pelto the frame, `T` the Table over
+# it), `mask` a NumPy bool array.
 PELTO = {
     "parse_numbers money": 'N.parse_numbers(d, ["money"], ",", ".", False)',
     "parse_dates %d/%m/%Y": 'N.parse_dates(d, ["day"], ["%d/%m/%Y"], False)',
@@ -49,6 +50,7 @@ PELTO = {
     "cast_types text to int64 (lenient)": 'P.cast_types(d, {"int_text": "int64"})',
     "cast_types text to float64 (lenient)": 'P.cast_types(d, {"float_text": "float64"})',
     "filter": "N.filter_rows(d, mask)",
+    "select": 'T.select(["money", "stamp", "name"])',
     "replace markers": 'N.replace_values(d, ["name"], {"N/A": None, "n/a": None, "-": None})',
     "profile": "N.profile_columns(d)",
 }
@@ -62,6 +64,7 @@ PANDAS = {
     "cast text to int64": 'd["int_text"].astype("int64")',
     "cast text to float64": 'd["float_text"].astype("float64")',
     "filter": "d[mask]",
+    "select": 'd[["money", "stamp", "name"]]',
     "replace markers": 'd.replace({"name": {"N/A": None, "n/a": None, "-": None}})',
     "profile": 'd.describe(include="all")',
 }
@@ -75,6 +78,7 @@ POLARS = {
     "cast text to int64": 'd.with_columns(pl.col("int_text").cast(pl.Int64))',
     "cast text to float64": 'd.with_columns(pl.col("float_text").cast(pl.Float64))',
     "filter": "d.filter(mask)",
+    "select": 'd.select(["money", "stamp", "name"])',
     "replace markers": 'd.with_columns(pl.col("name").replace({"N/A": None, "n/a": None, "-": None}))',
     "profile": "d.describe()",
 }
@@ -141,10 +145,11 @@ def run_worker(engine, name, rows, repeat):
     mask = np.random.default_rng(SEED).random(rows) < 0.5
     if engine == "pelto":
         import _pelto_cpp as P
+        from pelto import Table
         from pelto import _native as N
 
         d = P.Frame.from_dict(data)
-        code, scope = PELTO[name], {"N": N, "P": P, "d": d, "mask": mask}
+        code, scope = PELTO[name], {"N": N, "P": P, "T": Table(d), "d": d, "mask": mask}
     elif engine == "pandas":
         import pandas as pd
 

@@ -1,4 +1,4 @@
-// Values are grouped once per column (the duplicates' row identity and group table); counts,
+// Values are grouped once per column (by the duplicates' row identity); counts,
 // the top value and, for text, every acceptance test then run once per distinct value and
 // are weighted by its count.
 #include "clean/column_profile.h"
@@ -10,11 +10,12 @@
 #include <limits>
 
 #include "clean/date_text.h"
-#include "clean/group_table.h"
 #include "clean/named_columns.h"
 #include "clean/number_text.h"
 #include "clean/row_identity.h"
 #include "clean/strict_text.h"
+#include "clean/text_hash.h"
+#include "clean/value_groups.h"
 
 namespace pelto {
 
@@ -23,37 +24,69 @@ namespace {
 constexpr std::array<std::string_view, 11> kNullMarkers = {
     "na", "n/a", "nan", "null", "none", "nil", "-", "--", "?", "missing", "#n/a"};
 
-struct Groups {
-  std::vector<std::uint64_t> firsts;  // first row of each group, in order
-  std::vector<std::uint64_t> counts;  // its number of rows
-};
+using Groups = ValueGroups;
 
-template <class Slot>
-Groups group_values(const Column& column) {
-  const std::uint64_t rows = column.size();
-  const RowIdentity identity({&column}, rows);
-  GroupTable<Slot, RowIdentity> table(identity, rows);
-  const BitReader nulls(column.null_mask());
-  std::vector<Slot> group_of(rows);  // group index of each first row
-  Groups groups;
-  for (std::uint64_t row = 0; row < rows; ++row) {
-    if (nulls.bit(row)) continue;
-    const std::uint64_t first = table.find_or_insert(row);
-    if (first == row) {
-      group_of[row] = static_cast<Slot>(groups.firsts.size());
-      groups.firsts.push_back(row);
-      groups.counts.push_back(1);
-    } else {
-      ++groups.counts[group_of[first]];
+Groups group_strings(const StringVector& values, const BitReader& nulls) {
+  return group_values(
+      nulls, nulls.size(), [&values](std::uint64_t row) { return text_hash(values[row]); },
+      [&values](std::uint64_t a, std::uint64_t b) { return values[a] == values[b]; });
+}
+
+// Numbers are grouped by the bits `identity` gives them (the row identity's).
+template <class Number, class Identity>
+Groups group_numbers(const std::vector<Number>& values, const BitReader& nulls,
+                     const Identity& identity) {
+  return group_values(
+      nulls, nulls.size(), [&](std::uint64_t row) { return mix_hash(identity(values[row])); },
+      [&](std::uint64_t a, std::uint64_t b) { return identity(values[a]) == identity(values[b]); });
+}
+
+// At most two groups, counted a word at a time.
+Groups group_bools(const BitReader& values, const BitReader& nulls) {
+  std::uint64_t counts[2] = {0, 0};
+  std::optional<std::uint64_t> firsts[2];
+  const std::size_t words = word_count(nulls.size());
+  for (std::size_t w = 0; w < words; ++w) {
+    BitWord valued = ~nulls.word(w);
+    if (const std::size_t tail = nulls.size() % kWordBits; w + 1 == words && tail != 0) {
+      valued &= (BitWord{1} << tail) - 1;
     }
+    const BitWord trues = valued & values.word(w);
+    const BitWord falses = valued & ~values.word(w);
+    for (const bool value : {false, true}) {
+      const BitWord word = value ? trues : falses;
+      counts[value] += static_cast<std::uint64_t>(std::popcount(word));
+      if (!firsts[value] && word != 0) {
+        firsts[value] = w * kWordBits + static_cast<std::uint64_t>(std::countr_zero(word));
+      }
+    }
+  }
+  Groups groups;
+  for (const bool value : {false, true}) {
+    if (!firsts[value]) continue;
+    const bool before = !groups.firsts.empty() && *firsts[value] < groups.firsts.front();
+    groups.firsts.insert(before ? groups.firsts.begin() : groups.firsts.end(), *firsts[value]);
+    groups.counts.insert(before ? groups.counts.begin() : groups.counts.end(), counts[value]);
   }
   return groups;
 }
 
 Groups group_column(const Column& column) {
-  return column.size() < std::numeric_limits<std::uint32_t>::max()
-             ? group_values<std::uint32_t>(column)
-             : group_values<std::uint64_t>(column);
+  const BitReader nulls(column.null_mask());
+  const ColumnData& data = column.data();
+  switch (data.index()) {
+    case 1:
+      return group_strings(std::get<StringVector>(data), nulls);
+    case 2:
+      return group_numbers(std::get<Int64Vector>(data), nulls,
+                           [](std::int64_t value) { return static_cast<std::uint64_t>(value); });
+    case 3:
+      return group_numbers(std::get<Float64Vector>(data), nulls, double_identity);
+    case 4:
+      return group_bools(BitReader(std::get<BoolVector>(data)), nulls);
+    default:  // no values
+      return {};
+  }
 }
 
 bool is_null_marker(std::string_view text) {
@@ -68,6 +101,36 @@ bool is_null_marker(std::string_view text) {
   return std::find(kNullMarkers.begin(), kNullMarkers.end(), lower) != kNullMarkers.end();
 }
 
+// Bytes outside what a reader can ever accept: a text holding one is not read by it. Only a
+// shortcut past readers bound to fail (a timestamp is no number); the readers still decide.
+enum ForeignTo : unsigned char { INT_TEXT = 1, FLOAT_TEXT = 2, NUMBER_TEXT = 4 };
+
+constexpr std::array<unsigned char, 256> foreign_bytes() {
+  std::array<unsigned char, 256> foreign{};
+  for (int c = 0; c < 256; ++c) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool sign = c == '+' || c == '-';
+    const bool exponent = c == '.' || c == 'e' || c == 'E';
+    const bool special = std::string_view("infinityaINFINITYA").find(static_cast<char>(c)) !=
+                         std::string_view::npos;  // inf, infinity and nan in any case
+    // Groups, accounting parentheses, percent, white space and the currency signs' bytes.
+    const bool number =
+        std::string_view(",()%$ \t\n\v\f\r\xE2\x82\xAC\xC2\xA3\xA5").find(static_cast<char>(c)) !=
+        std::string_view::npos;
+    foreign[c] = static_cast<unsigned char>(
+        (digit || sign ? 0 : INT_TEXT) | (digit || sign || exponent || special ? 0 : FLOAT_TEXT) |
+        (digit || sign || exponent || number ? 0 : NUMBER_TEXT));
+  }
+  return foreign;
+}
+
+unsigned foreign_to(std::string_view text) {
+  static constexpr auto kForeign = foreign_bytes();
+  unsigned foreign = 0;
+  for (const char c : text) foreign |= kForeign[static_cast<unsigned char>(c)];
+  return foreign;
+}
+
 TextShares text_shares(const StringVector& texts, const Groups& groups) {
   TextShares shares;
   NumberReader numbers(NumberFormat{});
@@ -78,16 +141,20 @@ TextShares text_shares(const StringVector& texts, const Groups& groups) {
     const std::string_view text = trim_ascii_space(texts[groups.firsts[g]]);
     const std::uint64_t count = groups.counts[g];
     Moment moment;
-    if (numbers.accepts(text)) shares.numbers += count;
     if (read_iso_moment(text, moment)) shares.dates += count;
-    // Every int64 text is a float64 text too.
-    if (strict_int64(text)) {
+    const unsigned foreign = foreign_to(text);
+    // Every int64 text is a float64 text, and a number parse_numbers reads, too.
+    if (!(foreign & INT_TEXT) && strict_int64(text)) {
       ints += count;
       floats += count;
-    } else if (strict_float64(text)) {
-      floats += count;
-    } else if (strict_bool(text)) {
-      bools += count;
+      shares.numbers += count;
+    } else {
+      if (!(foreign & NUMBER_TEXT) && numbers.accepts(text)) shares.numbers += count;
+      if (!(foreign & FLOAT_TEXT) && strict_float64(text)) {
+        floats += count;
+      } else if (strict_bool(text)) {
+        bools += count;
+      }
     }
     if (is_null_marker(text)) shares.markers.emplace_back(texts[groups.firsts[g]], count);
   }

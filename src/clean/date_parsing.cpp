@@ -2,10 +2,12 @@
 // column's values are then divided down to days in place.
 #include "clean/date_parsing.h"
 
+#include <array>
 #include <stdexcept>
 
 #include "clean/date_text.h"
 #include "clean/named_columns.h"
+#include "clean/text_hash.h"
 
 namespace pelto {
 
@@ -39,6 +41,48 @@ class MomentReader {
   std::vector<DateFormat> formats_;
 };
 
+// Exports repeat values near each other (rows sorted by time, several events an hour): the
+// results of recent texts are kept in a small table indexed by a hash of the text, so an
+// equal text takes its result without a second reading. Where the first lookups find few
+// repeats, the table is left off, and every text costs one reading as before.
+class RecentMoments {
+ public:
+  // The kept result of `text`, or null; `slot` is where to keep it after a reading.
+  const Moment* find(std::string_view text, std::size_t& slot) {
+    if (off_) return nullptr;
+    const std::uint64_t hash = text_hash(text);
+    slot = hash % kSlots;
+    const Entry& entry = entries_[slot];
+    const bool hit = entry.kept && entry.hash == hash && entry.text == text;
+    if (lookups_ < kTrialLookups) {
+      ++lookups_;
+      hits_ += hit ? 1 : 0;
+      off_ = lookups_ == kTrialLookups && hits_ * 4 < kTrialLookups;
+    }
+    return hit ? &entry.moment : nullptr;
+  }
+
+  // `text` views the column's storage, which outlives the table.
+  void keep(std::size_t slot, std::string_view text, const Moment& moment) {
+    if (off_) return;
+    entries_[slot] = {text_hash(text), text, moment, true};
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 256;
+  static constexpr std::uint64_t kTrialLookups = 4096;
+  struct Entry {
+    std::uint64_t hash = 0;
+    std::string_view text;
+    Moment moment;
+    bool kept = false;
+  };
+  std::array<Entry, kSlots> entries_{};
+  std::uint64_t lookups_ = 0;
+  std::uint64_t hits_ = 0;
+  bool off_ = false;
+};
+
 std::pair<Column, TemporalKind> parse_date_column(const Column& source, const MomentReader& reader,
                                                   CellFailures& failures) {
   if (source.dtype() == DType::NULL_TYPE) {
@@ -54,12 +98,20 @@ std::pair<Column, TemporalKind> parse_date_column(const Column& source, const Mo
   std::string_view previous_text;
   Moment previous;
   bool previous_read = false;
+  RecentMoments recent;
   Column parsed = converted_rows<std::int64_t>(
       source, DType::INT64,
       [&](std::size_t row, std::int64_t& value) {
         const std::string_view text = texts[row];
         if (!previous_read || text != previous_text) {
-          previous_read = reader.read(text, previous);
+          std::size_t slot = 0;
+          if (const Moment* kept = recent.find(text, slot)) {
+            previous = *kept;
+            previous_read = true;
+          } else {
+            previous_read = reader.read(text, previous);
+            if (previous_read) recent.keep(slot, text, previous);
+          }
           previous_text = previous_read ? text : std::string_view();
           if (!previous_read) return is_blank(text) ? Converted::BLANK : Converted::FAILED;
         }

@@ -3,6 +3,8 @@
 #include "clean/filter_rows.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <numeric>
 #include <stdexcept>
 
@@ -14,8 +16,33 @@ namespace pelto {
 
 namespace {
 
-Frame take_positions(const Frame& frame, const RowPositions& rows) {
-  return rows.size() == frame.num_rows() ? take_all_rows(frame) : take_rows(frame, rows);
+// The rows of the set bits, counted first so the list is sized once.
+Frame take_set_rows(const Frame& frame, std::span<const BitWord> kept) {
+  std::size_t count = 0;
+  for (const BitWord word : kept) count += static_cast<std::size_t>(std::popcount(word));
+  if (count == frame.num_rows()) return take_all_rows(frame);
+  RowPositions rows;
+  rows.reserve(count);
+  for_each_set_bit(kept, [&rows](std::size_t row) { rows.push_back(row); });
+  return take_rows(frame, rows);
+}
+
+// Eight bools (bytes of 0 or 1) are packed into a byte by one multiplication; masks are often
+// random, where testing them one by one mispredicts every other row.
+std::vector<BitWord> packed_mask(std::span<const bool> mask) {
+  std::vector<BitWord> words(word_count(mask.size()), 0);
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= mask.size(); i += 8) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, mask.data() + i, sizeof eight);
+      words[i / kWordBits] |= ((eight * 0x0102040810204080ULL) >> 56) << (i % kWordBits);
+    }
+  }
+  for (; i < mask.size(); ++i) {
+    if (mask[i]) set_bit(words, i);
+  }
+  return words;
 }
 
 }  // namespace
@@ -26,12 +53,7 @@ Frame filter_rows(const Frame& frame, std::span<const bool> mask) {
                                 " values for a table of " + std::to_string(frame.num_rows()) +
                                 " rows");
   }
-  RowPositions rows;
-  rows.reserve(static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true)));
-  for (std::size_t i = 0; i < mask.size(); ++i) {
-    if (mask[i]) rows.push_back(i);
-  }
-  return take_positions(frame, rows);
+  return take_set_rows(frame, packed_mask(mask));
 }
 
 Frame filter_by_column(const Frame& frame, const std::string& name) {
@@ -47,17 +69,16 @@ Frame filter_by_column(const Frame& frame, const std::string& name) {
   if (const std::size_t tail = frame.num_rows() % kWordBits; tail != 0 && !kept.empty()) {
     kept.back() &= (BitWord{1} << tail) - 1;
   }
-  RowPositions rows;
-  for_each_set_bit(kept, [&rows](std::size_t row) { rows.push_back(row); });
-  return take_positions(frame, rows);
+  return take_set_rows(frame, kept);
 }
 
 Frame take_range(const Frame& frame, std::uint64_t start, std::uint64_t stop) {
   stop = std::min(stop, frame.num_rows());
   start = std::min(start, stop);
+  if (stop - start == frame.num_rows()) return take_all_rows(frame);
   RowPositions rows(stop - start);
   std::iota(rows.begin(), rows.end(), start);
-  return take_positions(frame, rows);
+  return take_rows(frame, rows);
 }
 
 }  // namespace pelto

@@ -14,14 +14,6 @@ namespace {
 
 constexpr std::uint64_t kNullCell = 0x6a09e667f3bcc909ULL;
 
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ULL;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebULL;
-  return x ^ (x >> 31);
-}
-
 std::uint64_t cell_hash(const std::string& value) {
   return std::hash<std::string_view>{}(value);
 }
@@ -39,7 +31,7 @@ template <class Values>
 void add_column_hashes(const Values& values, const BitReader& nulls,
                        std::vector<std::uint64_t>& hashes) {
   for (std::size_t row = 0; row < hashes.size(); ++row) {
-    const std::uint64_t cell = nulls.bit(row) ? kNullCell : mix(cell_hash(values[row]));
+    const std::uint64_t cell = nulls.bit(row) ? kNullCell : mix_hash(cell_hash(values[row]));
     hashes[row] = std::rotl(hashes[row], 23) ^ cell;
   }
 }
@@ -76,7 +68,7 @@ RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_
         break;
     }
   }
-  for (auto& hash : hashes_) hash = mix(hash);
+  for (auto& hash : hashes_) hash = mix_hash(hash);
 }
 
 bool RowIdentity::same(std::uint64_t a, std::uint64_t b) const {

@@ -30,6 +30,16 @@ inline std::uint64_t double_identity(double value) {
   return std::bit_cast<std::uint64_t>(value);
 }
 
+// Spreads the bits of a cell's hash over the whole word (the splitmix64 finaliser), so
+// tables may index by any of its bits.
+inline std::uint64_t mix_hash(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
 class RowIdentity {
  public:
   // The columns must hold at least `row_count` rows and pass the type test.

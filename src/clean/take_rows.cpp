@@ -12,28 +12,37 @@ namespace pelto {
 
 namespace {
 
-// Null rows get the placeholder, as pushing a null stores it.
+// Null rows get the placeholder, as pushing a null stores it. `has_nulls` false skips the
+// per-row test: most columns hold no null.
 template <class Number>
 std::vector<Number> gather_numbers(const std::vector<Number>& values, const BitReader& nulls,
-                                   const RowPositions& rows) {
+                                   bool has_nulls, const RowPositions& rows) {
   std::vector<Number> result;
   result.reserve(rows.size());
   prepare_fresh_storage(result.data(), rows.size() * sizeof(Number));  // filled at once
-  for (const auto row : rows) result.push_back(nulls.bit(row) ? Number{} : values[row]);
+  if (has_nulls) {
+    for (const auto row : rows) result.push_back(nulls.bit(row) ? Number{} : values[row]);
+  } else {
+    for (const auto row : rows) result.push_back(values[row]);
+  }
   return result;
 }
 
-StringVector gather_strings(const StringVector& values, const BitReader& nulls,
+StringVector gather_strings(const StringVector& values, const BitReader& nulls, bool has_nulls,
                             const RowPositions& rows) {
   StringVector result;
   result.reserve(rows.size());
   prepare_fresh_storage(result.data(), rows.size() * sizeof(std::string));  // filled at once
-  for (const auto row : rows) {
-    if (nulls.bit(row)) {
-      result.emplace_back();
-    } else {
-      result.emplace_back(values[row]);
+  if (has_nulls) {
+    for (const auto row : rows) {
+      if (nulls.bit(row)) {
+        result.emplace_back();
+      } else {
+        result.emplace_back(values[row]);
+      }
     }
+  } else {
+    for (const auto row : rows) result.emplace_back(values[row]);
   }
   return result;
 }
@@ -56,14 +65,15 @@ std::vector<bool> gather_bits(const BitReader& bits, const RowPositions& rows, c
   return bits_from_words(words, rows.size());
 }
 
-ColumnData gather_values(const ColumnData& data, const BitReader& nulls, const RowPositions& rows) {
+ColumnData gather_values(const ColumnData& data, const BitReader& nulls, bool has_nulls,
+                         const RowPositions& rows) {
   switch (data.index()) {
     case 1:
-      return gather_strings(std::get<StringVector>(data), nulls, rows);
+      return gather_strings(std::get<StringVector>(data), nulls, has_nulls, rows);
     case 2:
-      return gather_numbers(std::get<Int64Vector>(data), nulls, rows);
+      return gather_numbers(std::get<Int64Vector>(data), nulls, has_nulls, rows);
     case 3:
-      return gather_numbers(std::get<Float64Vector>(data), nulls, rows);
+      return gather_numbers(std::get<Float64Vector>(data), nulls, has_nulls, rows);
     case 4:
       return gather_bits(BitReader(std::get<BoolVector>(data)), rows,
                          [&nulls](std::uint64_t row) { return !nulls.bit(row); });
@@ -82,8 +92,11 @@ Column take_column_rows(const Column& source, const RowPositions& rows, std::uin
     return Column(source.name(), source.dtype(), NoValue{}, NullMask(rows.size(), true));
   }
   const BitReader nulls(source.null_mask());
-  return Column(source.name(), source.dtype(), gather_values(data, nulls, rows),
-                gather_bits(nulls, rows, [](std::uint64_t) { return true; }));
+  const bool has_nulls = nulls.any();
+  NullMask taken_nulls = has_nulls ? gather_bits(nulls, rows, [](std::uint64_t) { return true; })
+                                   : NullMask(rows.size(), false);
+  return Column(source.name(), source.dtype(), gather_values(data, nulls, has_nulls, rows),
+                std::move(taken_nulls));
 }
 
 // Taking every row in order gives the column back unchanged when it is readable, as long as

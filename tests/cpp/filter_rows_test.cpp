@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "clean/named_columns.h"
 #include "clean_test_support.h"
@@ -35,6 +38,38 @@ TEST(FilterRowsTest, AllTrueSharesColumnsAndWrongLengthIsAnError) {
   const bool three[] = {true, false, true};
   EXPECT_EQ(message_of<std::invalid_argument>([&] { filter_rows(frame, three); }),
             "filter mask has 3 values for a table of 4 rows");
+}
+
+// Masks of every length around the packing's eight-row steps and word ends, against the
+// row-by-row selection; columns with and without nulls, short and heap-held strings.
+TEST(FilterRowsTest, RandomMasksKeepWhatARowByRowLoopKeeps) {
+  std::mt19937_64 random(20261216);
+  for (const std::size_t rows : {1u, 7u, 8u, 9u, 63u, 64u, 65u, 203u}) {
+    std::vector<CellValue> ids, texts, flags;
+    for (std::size_t i = 0; i < rows; ++i) {
+      ids.push_back(int64(static_cast<std::int64_t>(i)));
+      texts.emplace_back(NoValue{});
+      if (random() % 4 != 0) texts.back() = std::string(random() % 30, 'a');
+      flags.emplace_back(NoValue{});
+      if (random() % 3 != 0) flags.back() = random() % 2 == 0;
+    }
+    const Frame frame({make_column("id", DType::INT64, ids),
+                       make_column("text", DType::STRING, texts),
+                       make_column("flag", DType::BOOL, flags)});
+    std::unique_ptr<bool[]> mask(new bool[rows]);
+    std::vector<CellValue> kept_ids, kept_texts, kept_flags;
+    for (std::size_t i = 0; i < rows; ++i) {
+      mask[i] = random() % 2 == 0;
+      if (!mask[i]) continue;
+      kept_ids.push_back(ids[i]);
+      kept_texts.push_back(texts[i]);
+      kept_flags.push_back(flags[i]);
+    }
+    const Frame kept = filter_rows(frame, std::span<const bool>(mask.get(), rows));
+    EXPECT_TRUE(cells_are(kept.column(0), kept_ids)) << rows;
+    EXPECT_TRUE(cells_are(kept.column(1), kept_texts)) << rows;
+    EXPECT_TRUE(cells_are(kept.column(2), kept_flags)) << rows;
+  }
 }
 
 TEST(FilterByColumnTest, NullKeepsNoRowAndOtherTypesAreRefused) {

@@ -1,5 +1,6 @@
 """Row selection, replacement and profiles of pelto._native: the Table's column operations."""
 import math
+import struct
 
 import numpy as np
 import pytest
@@ -106,3 +107,49 @@ def test_profile_shows_text_that_is_not_utf8_as_escapes():
     source = _pelto_cpp.Frame()
     source.add_column(column)
     assert _native.profile_columns(source)[0].top == "caf\\xe9"
+
+
+def _identity(value):
+    """The profile's identity of a value: floats by their bits, every NaN of a sign alike."""
+    if isinstance(value, float):
+        if math.isnan(value):
+            return ("nan", math.copysign(1.0, value) < 0)
+        return ("float", struct.pack("<d", value))
+    return (type(value).__name__, value)
+
+
+def _reference_profile(values):
+    counts, firsts = {}, {}
+    for value in values:
+        if value is None:
+            continue
+        key = _identity(value)
+        firsts.setdefault(key, value)
+        counts[key] = counts.get(key, 0) + 1
+    ordered = [firsts[key] for key in counts]  # first seen first
+    comparable = [v for v in ordered if not (isinstance(v, float) and math.isnan(v))]
+    top_key = max(counts, key=counts.get)  # the first of equally frequent ones
+    low = min(comparable) if comparable else None
+    high = max(comparable) if comparable else None
+    return len(counts), firsts[top_key], counts[top_key], low, high
+
+
+# Few distinct values (grouped in row order) and many (grouped by hash partitions), past the
+# row count where the grouping chooses between them.
+@pytest.mark.parametrize("distinct", [7, 150_000])
+def test_profile_groups_like_a_python_dict(distinct):
+    rng = np.random.default_rng(20261216)
+    rows = 200_000
+    picks = rng.integers(0, distinct, rows).tolist()
+    nulls = (rng.random(rows) < 0.1).tolist()
+    floats = [0.0, -0.0, math.nan, -math.nan, 1.5, -2.25]
+    columns = {
+        "s": [None if n else f"value {p}" + "x" * (p % 20) for p, n in zip(picks, nulls)],
+        "i": [None if n else p * 7919 - 3 for p, n in zip(picks, nulls)],
+        "f": [None if n else (floats[p] if p < len(floats) else p / 8) for p, n in zip(picks, nulls)],
+        "b": [None if n else p % 3 == 0 for p, n in zip(picks, nulls)],
+    }
+    for profile in _native.profile_columns(frame(**columns)):
+        expected = _reference_profile(columns[profile.name])
+        got = (profile.distinct, profile.top, profile.top_count, profile.min, profile.max)
+        assert [_identity(v) for v in got] == [_identity(v) for v in expected], profile.name

@@ -262,3 +262,42 @@ def test_profile_counts_and_hints():
     (5, 5, "100%"), (999, 1000, "99%"), (1, 1000, "<1%"), (1, 3, "33%"), (2, 3, "67%")])
 def test_hint_shares_say_all_and_none_only_when_they_mean_it(count, total, shown):
     assert share(count, total) == shown
+
+
+# The profile counts what the readers accept without running every reader on every text; its
+# counts must be those of the operations themselves, cell by cell.
+PROFILE_ALPHABET = "0123456789 +-.,eE()%$€£¥:/TtrufalsinyNA\t"
+
+
+@SETTINGS
+@given(st.lists(st.one_of(st.none(), st.text(PROFILE_ALPHABET, max_size=12),
+                          st.sampled_from(["1,234.50", "-$3", "(12.00)", "1e5", "inf", "NaN",
+                                           "True", "2023-01-15", "12%", " 7 "]))))
+def test_profile_shares_count_what_the_operations_accept(texts):
+    from pelto import _native
+
+    table = column(texts)
+    profile = _native.profile_columns(table.frame)[0]
+
+    def accepted(result):
+        return sum(value is not None for value in result.to_list("x"))
+
+    assert profile.numbers == accepted(table.parse_numbers("x", errors="null"))
+    assert profile.dates == accepted(table.parse_dates("x", errors="null"))
+    assert profile.casts == max(accepted(table.cast({"x": kind}, errors="null"))
+                                for kind in ("int64", "float64", "bool"))
+
+
+# Texts repeated far apart and in runs, some sharing a place in the table of recent results:
+# each cell gets its own text's value.
+@pytest.mark.parametrize("fmt", [None, "%Y-%m-%d %H:%M:%S"])
+@pytest.mark.parametrize("distinct", [200, 1500])
+def test_parse_dates_of_repeated_texts_match_strptime(fmt, distinct):
+    rng = np.random.default_rng(20261216)
+    start = dt.datetime(2013, 1, 1)
+    moments = [start + dt.timedelta(minutes=int(m)) for m in rng.integers(0, 10**6, distinct)]
+    picks = rng.integers(0, len(moments), 20_000).tolist()
+    texts = [moments[p].strftime("%Y-%m-%d %H:%M:%S") for p in picks]
+    texts[100:110] = [texts[99]] * 10
+    parsed = column(texts).parse_dates("x", format=fmt).to_list("x")
+    assert parsed == [dt.datetime.strptime(t, "%Y-%m-%d %H:%M:%S") for t in texts]
