@@ -4,8 +4,8 @@
 // whichever tree they come from:
 //   g++ -std=c++20 -O2 -I<tree>/src bench/core_driver.cpp <build>/libpelto_core.a -o driver
 //   driver <operation> <file.csv> [repeat]
-// Operations: read, read_threads, read_na (null marker NA), read_latin1, read_utf16 (one thread
-// with those reading options), drop_duplicates, drop_duplicates_last, drop_duplicates_none,
+// Operations: read, read_threads, read_options (no options), read_na (null marker NA),
+// read_latin1, read_utf16 (one thread with those reading options), drop_duplicates, drop_duplicates_last, drop_duplicates_none,
 // strip_whitespace, normalize_case, fill_nulls, drop_nulls, cast_types.
 #include <valgrind/callgrind.h>
 
@@ -51,6 +51,7 @@ const std::map<std::string, Operation>& operations() {
          return read_in_parts(path, CsvConfig{}, 2, 2).num_rows();
        }},
 #if __has_include("csv/read/options_read.h")
+      {"read_options", read_with({})},
       {"read_na", read_with({.null_values = {"NA"}})},
       {"read_latin1", read_with({.encoding = TextEncoding::LATIN1})},
       {"read_utf16", read_with({.encoding = TextEncoding::UTF16})},

@@ -211,7 +211,8 @@ constexpr std::uint64_t kLargestExactMantissa = std::uint64_t{1} << 53;
 
 }  // namespace decimal_detail
 
-inline bool scanned_double(std::string_view text, const DecimalScan& scan, double& value) {
+[[gnu::always_inline]] inline bool scanned_double(std::string_view text, const DecimalScan& scan,
+                                                  double& value) {
   using namespace decimal_detail;
   if (scan.form == DecimalForm::NOT_PLAIN) return false;
   // Both operands exact, so one IEEE operation rounds correctly, as strtod does.
