@@ -21,6 +21,7 @@ import pathlib
 import random
 import subprocess
 import sys
+import time
 
 import bench_csv
 from measure import best_time_and_peak
@@ -119,9 +120,20 @@ def worker(run_name, path, repeat):
     function, threads = RUNS[run_name]
     if threads == 1:
         bench_csv.pin_to_one_core()
-    seconds, peak_mib, info = best_time_and_peak(lambda: function(path), repeat,
+    cpu_seconds = []
+
+    def timed_call():
+        # CPU time of the whole process (every thread, user and system) beside wall time: on a
+        # machine shared with other jobs it shows the work a run did, which wall time does not.
+        start = time.process_time()
+        result = function(path)
+        cpu_seconds.append(time.process_time() - start)
+        return result
+
+    seconds, peak_mib, info = best_time_and_peak(timed_call, repeat,
                                                  inspect=lambda result: result[1])
-    print(json.dumps({"seconds": seconds, "peak_increase": peak_mib * 2**20, **info}))
+    print(json.dumps({"seconds": seconds, "cpu_seconds": min(cpu_seconds),
+                      "peak_increase": peak_mib * 2**20, **info}))
 
 
 def run(run_name, path, repeat):
@@ -137,13 +149,16 @@ def run(run_name, path, repeat):
 def table(title, path_of, names, repeat, against):
     results = {name: run(name, path_of[name], repeat) for name in names}
     print(f"\n{title}")
-    print("%-10s %8s %9s %9s %s" % ("run", "MB/s", "time x", "peak MB", "file"))
+    print("%-10s %8s %9s %7s %8s %9s %s" % ("run", "MB/s", "time x", "CPU s", "CPU x", "peak MB",
+                                           "file"))
     base = results[against]["seconds"]
+    cpu_base = results[against]["cpu_seconds"]
     for name, result in results.items():
         size = path_of[name].stat().st_size
-        print("%-10s %8.1f %9.2f %9.0f %s" % (name, size / 1e6 / result["seconds"],
-                                               result["seconds"] / base,
-                                               result["peak_increase"] / 1e6, path_of[name].name))
+        print("%-10s %8.1f %9.2f %7.2f %8.2f %9.0f %s" % (
+            name, size / 1e6 / result["seconds"], result["seconds"] / base,
+            result["cpu_seconds"], result["cpu_seconds"] / cpu_base,
+            result["peak_increase"] / 1e6, path_of[name].name))
     return results
 
 
@@ -158,6 +173,9 @@ def flights_part(repeat):
         results[peer]["seconds"] / pelto_one for peer in ("pandas-1", "polars-1", "pyarrow-1")))
     print("all cores:   %.2f x pandas, %.2f x polars, %.2f x pyarrow" % tuple(
         results[peer]["seconds"] / pelto_all for peer in ("pandas", "polars", "pyarrow")))
+    cpu_one = results["pelto-1"]["cpu_seconds"]
+    print("one core, CPU time: %.2f x pandas-1, %.2f x polars-1, %.2f x pyarrow-1" % tuple(
+        results[peer]["cpu_seconds"] / cpu_one for peer in ("pandas-1", "polars-1", "pyarrow-1")))
     numeric = {"int64", "float64"}
     text_where_numbers = [name for name, dtype in results["pelto-1"]["dtypes"].items()
                           if dtype == "string" and results["pandas-1"]["dtypes"][name] in numeric]

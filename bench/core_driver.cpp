@@ -4,7 +4,8 @@
 // whichever tree they come from:
 //   g++ -std=c++20 -O2 -I<tree>/src bench/core_driver.cpp <build>/libpelto_core.a -o driver
 //   driver <operation> <file.csv> [repeat]
-// Operations: read, read_threads, drop_duplicates, drop_duplicates_last, drop_duplicates_none,
+// Operations: read, read_threads, read_options (no options), read_na (null marker NA),
+// read_latin1, read_utf16 (one thread with those reading options), drop_duplicates, drop_duplicates_last, drop_duplicates_none,
 // strip_whitespace, normalize_case, fill_nulls, drop_nulls, cast_types.
 #include <valgrind/callgrind.h>
 
@@ -21,6 +22,7 @@
 #if __has_include("csv/read/csv_reader.h")
 #include "csv/parallel/threaded_read.h"
 #include "csv/read/csv_reader.h"
+#include "csv/read/options_read.h"
 #else
 #include "csv/csv_reader.h"
 #include "csv/parted_read.h"
@@ -32,6 +34,14 @@ using namespace pelto;
 
 using Operation = std::function<std::size_t(const std::string&, const Frame&)>;
 
+#if __has_include("csv/read/options_read.h")
+Operation read_with(ReadOptions options) {
+  return [options](const std::string& path, const Frame&) {
+    return read_with_options(path, CsvConfig{}, options, 1, 1).num_rows();
+  };
+}
+#endif
+
 const std::map<std::string, Operation>& operations() {
   static const std::map<std::string, Operation> table{
       {"read", [](const std::string& path,
@@ -40,6 +50,12 @@ const std::map<std::string, Operation>& operations() {
        [](const std::string& path, const Frame&) {
          return read_in_parts(path, CsvConfig{}, 2, 2).num_rows();
        }},
+#if __has_include("csv/read/options_read.h")
+      {"read_options", read_with({})},
+      {"read_na", read_with({.null_values = {"NA"}})},
+      {"read_latin1", read_with({.encoding = TextEncoding::LATIN1})},
+      {"read_utf16", read_with({.encoding = TextEncoding::UTF16})},
+#endif
       {"drop_duplicates",
        [](const std::string&, const Frame& frame) {
          return drop_duplicates(frame, std::nullopt, "first").num_rows();

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace pelto {
@@ -87,17 +89,124 @@ const ByteTable& cp1252_table() {
   return table;
 }
 
+#ifdef __SSE2__
+// Characters below U+0800 (the Latin, Greek, Cyrillic, Hebrew and Arabic letters) written
+// eight at a time with SSSE3's byte shuffle: each unit becomes its one- or two-byte UTF-8 form
+// in a 16-bit lane, and a shuffle chosen by which lanes take two bytes packs them together.
+// The input moves on by a fixed step whatever the text holds, so no branch depends on where
+// the accented letters are (the one-at-a-time path leaves its loop at each of them).
+struct Utf8Shuffle {
+  std::array<std::array<char, 16>, 256> order;  // byte positions to keep, in output order
+  std::array<std::uint8_t, 256> length;
+};
+
+const Utf8Shuffle& utf8_shuffle() {
+  static const Utf8Shuffle table = [] {
+    Utf8Shuffle built{};
+    for (unsigned lanes = 0; lanes < 256; ++lanes) {
+      std::array<char, 16>& order = built.order[lanes];
+      order.fill(static_cast<char>(0x80));  // a shuffle writes zero there
+      unsigned at = 0;
+      for (unsigned lane = 0; lane < 8; ++lane) {
+        order[at++] = static_cast<char>(2 * lane);
+        if ((lanes >> lane) & 1) order[at++] = static_cast<char>(2 * lane + 1);
+      }
+      built.length[lanes] = static_cast<std::uint8_t>(at);
+    }
+    return built;
+  }();
+  return table;
+}
+
+bool has_byte_shuffle() {
+  static const bool supported = __builtin_cpu_supports("ssse3");
+  return supported;
+}
+
+// Eight units, each below 0x800, as UTF-8 at `o` (sixteen bytes stored); returns the new end.
+__attribute__((target("ssse3"))) inline char* put_narrow_units(__m128i units, char* o,
+                                                               const Utf8Shuffle& shuffle) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(0xFF80)), zero);
+  // Lead byte in the low half of the lane, continuation byte in the high half.
+  const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0));
+  const __m128i continuation = _mm_slli_epi16(
+      _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80)), 8);
+  const __m128i forms = _mm_or_si128(_mm_and_si128(ascii, units),
+                                     _mm_andnot_si128(ascii, _mm_or_si128(lead, continuation)));
+  const unsigned two_byte_lanes =
+      ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, ascii))) & 0xFF;
+  const __m128i order =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle.order[two_byte_lanes].data()));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(forms, order));
+  return o + shuffle.length[two_byte_lanes];
+}
+
+struct BlockProgress {
+  const unsigned char* in;
+  char* out;
+};
+
+// UTF-16 blocks of eight units while every unit is below 0x800; stops before the first block
+// that holds another unit (a surrogate among them) and before fewer than sixteen bytes.
+__attribute__((target("ssse3"))) BlockProgress narrow_utf16_blocks(const unsigned char* p,
+                                                                   const unsigned char* end,
+                                                                   char* o, bool big_endian) {
+  const Utf8Shuffle& shuffle = utf8_shuffle();
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wide_bits = _mm_set1_epi16(static_cast<short>(0xF800));
+  while (end - p >= 16) {
+    __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (big_endian) units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+    const __m128i narrow = _mm_cmpeq_epi16(_mm_and_si128(units, wide_bits), zero);
+    if (_mm_movemask_epi8(narrow) != 0xFFFF) break;
+    o = put_narrow_units(units, o, shuffle);
+    p += 16;
+  }
+  return {p, o};
+}
+
+// Bytes of a one-byte encoding, sixteen at a time, for Latin-1 (whose bytes are their code
+// points) and for cp1252 while a block holds none of the bytes 0x80 to 0x9F, the only ones it
+// maps elsewhere. Stops before such a block and before fewer than sixteen bytes.
+__attribute__((target("ssse3"))) BlockProgress latin1_blocks(const unsigned char* p,
+                                                             const unsigned char* end, char* o,
+                                                             bool stop_at_c1_bytes) {
+  const Utf8Shuffle& shuffle = utf8_shuffle();
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top_bits = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i c1 = _mm_set1_epi8(static_cast<char>(0x80));
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (stop_at_c1_bytes && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, top_bits), c1)))
+      break;
+    o = put_narrow_units(_mm_unpacklo_epi8(bytes, zero), o, shuffle);
+    o = put_narrow_units(_mm_unpackhi_epi8(bytes, zero), o, shuffle);
+    p += 16;
+  }
+  return {p, o};
+}
+#endif
+
 // One byte-per-character input. Sixteen bytes are stored at once and the output moves on by
 // their ASCII prefix; the first other byte then goes out through the table, written whether or
 // not the block had one and counted only if it had. Accented letters come every few dozen bytes
 // in real text, so whether a block holds one is a coin toss that a branch would mispredict. The
 // output has room for the stores: max_output allows three bytes per input byte.
-std::size_t decode_single_bytes(std::string_view piece, char* const out, const ByteTable& table) {
+std::size_t decode_single_bytes(std::string_view piece, char* const out, const ByteTable& table,
+                                bool latin1) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const auto* const end = p + piece.size();
   char* o = out;
 #ifdef __SSE2__
+  const bool shuffle = has_byte_shuffle();
   while (end - p > 16) {  // a byte beyond the block is there to look up
+    if (shuffle) {
+      const BlockProgress done = latin1_blocks(p, end, o, !latin1);
+      p = done.in;
+      o = done.out;
+      if (end - p <= 16) break;
+    }
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
     const unsigned high_bytes = static_cast<unsigned>(_mm_movemask_epi8(bytes));
@@ -148,10 +257,10 @@ std::size_t TextDecoder::decode(std::string_view piece, char* out) {
       written = piece.size();
       break;
     case TextEncoding::LATIN1:
-      written = decode_single_bytes(piece, out, latin1_table());
+      written = decode_single_bytes(piece, out, latin1_table(), true);
       break;
     case TextEncoding::CP1252:
-      written = decode_single_bytes(piece, out, cp1252_table());
+      written = decode_single_bytes(piece, out, cp1252_table(), false);
       break;
     default:
       written = decode_utf16(piece, out);
@@ -162,9 +271,10 @@ std::size_t TextDecoder::decode(std::string_view piece, char* out) {
 }
 
 std::size_t TextDecoder::decode_utf16(std::string_view piece, char* const out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+  const auto* const begin = reinterpret_cast<const unsigned char*>(piece.data());
+  const auto* p = begin;
   const auto* const end = p + piece.size();
-  std::uint64_t at = offset_;  // input offset of the unit's first byte
+  std::uint64_t at = offset_;  // input offset of the unit's first byte: offset_ + (p - begin)
   char* o = out;
   std::array<unsigned char, 2> pair{};
 
@@ -203,12 +313,21 @@ std::size_t TextDecoder::decode_utf16(std::string_view piece, char* const out) {
     put_unit(pair[0], pair[1], at - 1);
     ++at;
   }
+#ifdef __SSE2__
+  const bool shuffle = has_byte_shuffle();
+#endif
   while (end - p >= 2) {
 #ifdef __SSE2__
     // Eight ASCII units at once: each is below 0x80, so packing keeps exactly its low byte.
     if (order_known_ && high_surrogate_ == 0) {
       const __m128i zero = _mm_setzero_si128();
       const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
+      if (shuffle) {
+        const BlockProgress done = narrow_utf16_blocks(p, end, o, big_endian_);
+        p = done.in;
+        o = done.out;
+        at = offset_ + static_cast<std::uint64_t>(p - begin);
+      }
       // The packed block is stored whole; the output moves on by its ASCII prefix only.
       while (end - p >= 16) {
         __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

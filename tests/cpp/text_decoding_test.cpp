@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,6 +88,82 @@ TEST(TextDecoding, FastPathAgreesWithByteByByte) {
     EXPECT_EQ(decoded(e, latin), decoded(e, latin, 1));
   EXPECT_EQ(decoded(TextEncoding::UTF16LE, utf16le), decoded(TextEncoding::UTF16LE, utf16le, 1));
   EXPECT_EQ(decoded(TextEncoding::UTF16BE, utf16be), decoded(TextEncoding::UTF16LE, utf16le));
+}
+
+// UTF-8 of a code point, the plain way.
+std::string utf8_of(char32_t code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+// Text of every density and width, decoded whole and in pieces, against the plain encoders:
+// the block paths (eight or sixteen units at a time, stopping at wider characters) must agree
+// with them wherever a block starts or ends.
+TEST(TextDecoding, BlocksAgreeWithThePlainEncoding) {
+  std::mt19937 random(21);
+  for (int round = 0; round < 60; ++round) {
+    const int accented = 1 + round % 6;  // in ten characters, from sparse to dense
+    std::string latin1;
+    std::string latin1_utf8;
+    std::string utf16le;
+    std::string utf16be;
+    std::string utf16_utf8;
+    const auto put_unit = [&](char16_t unit) {
+      utf16le += static_cast<char>(unit & 0xFF);
+      utf16le += static_cast<char>(unit >> 8);
+      utf16be += static_cast<char>(unit >> 8);
+      utf16be += static_cast<char>(unit & 0xFF);
+    };
+    for (int i = 0; i < 400; ++i) {
+      const bool other = static_cast<int>(random() % 10) < accented;
+      const auto byte =
+          static_cast<unsigned char>(other ? 0x80 + random() % 0x80 : random() % 0x80);
+      latin1 += static_cast<char>(byte);
+      latin1_utf8 += utf8_of(byte);
+      char32_t code = byte;
+      const unsigned width = random() % 20;
+      if (other && width == 0) code = 0x10000 + random() % 0xFFFFF;           // a pair
+      if (other && width == 1) code = 0x800 + random() % (0xD800 - 0x800);    // three bytes
+      if (other && width >= 2 && width < 8) code = 0x100 + random() % 0x700;  // two bytes
+      if (code >= 0x10000) {
+        put_unit(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+        put_unit(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      } else {
+        put_unit(static_cast<char16_t>(code));
+      }
+      utf16_utf8 += utf8_of(code);
+    }
+    for (const std::size_t piece : {0, 7, 33, 100}) {
+      EXPECT_EQ(decoded(TextEncoding::LATIN1, latin1, piece), latin1_utf8) << round;
+      EXPECT_EQ(decoded(TextEncoding::CP1252, latin1, piece),
+                decoded(TextEncoding::CP1252, latin1, 1))
+          << round;
+      EXPECT_EQ(decoded(TextEncoding::UTF16LE, utf16le, piece), utf16_utf8) << round;
+      EXPECT_EQ(decoded(TextEncoding::UTF16BE, utf16be, piece), utf16_utf8) << round;
+    }
+  }
+  // Offsets of errors stay exact after blocks of accented letters.
+  std::string narrow;
+  for (int i = 0; i < 40; ++i) narrow += std::string("\xe9\0", 2);
+  for (const std::size_t piece : {0, 33}) {
+    EXPECT_EQ(error_of(TextEncoding::UTF16LE, narrow + std::string("\x00\xdc", 2), piece),
+              "Invalid UTF-16 input: lone surrogate at byte 80");
+  }
 }
 
 TEST(TextDecoding, BadUtf16NamesTheByteOffset) {

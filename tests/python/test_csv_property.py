@@ -96,3 +96,17 @@ def test_engine_matches_reference(case):
         compare_scan(path, data, options["delimiter"], options["trim_headers"])
     finally:
         os.unlink(path)
+
+
+def test_digit_runs_of_every_length_before_every_ending(tmp_path):
+    # Runs of one to nine digits ended by each byte that can follow them, with the rest of the
+    # file after them or not: the short-integer step and the general number scan must agree.
+    endings = [",", "\n", "\r\n", ".5,", "e3,", "x,", '"",', " ,", "-,"]
+    for digits in range(1, 10):
+        run = "1234567890"[:digits]
+        for ending in endings:
+            for tail in ["", "7,8\n" * 3]:
+                text = f"a,b\n{run}{ending}{run}\n{run},{run}{ending}{tail}"
+                path = tmp_path / "runs.csv"
+                path.write_bytes(text.encode())
+                compare_read(path, text.encode())

@@ -146,6 +146,25 @@ inline const char* scan_decimal_prefix(const char* p, const char* const end, Dec
   return p;
 }
 
+// The length (1 to 7) of a run of digits at `p` that the eight bytes from `p` hold whole,
+// followed by a byte that is no digit, with `scan` set as scan_decimal_prefix would set it for
+// the run; 0 (scan unchanged) when the bytes are not there or hold no such run. The common
+// field of real files, a short unsigned integer, taken with one look.
+inline int scan_short_integer(const char* p, const char* const end, DecimalScan& scan) {
+  using namespace decimal_detail;
+  if (end - p < 8) return 0;
+  std::uint64_t chunk;
+  std::memcpy(&chunk, p, sizeof chunk);
+  const int run = leading_digits(chunk);
+  if (run == 0 || run == 8) return 0;
+  scan.form = DecimalForm::INTEGER;
+  scan.negative = false;
+  scan.digits = run;
+  scan.mantissa = digits_value(chunk, run);
+  scan.exponent = 0;
+  return run;
+}
+
 inline DecimalScan scan_decimal(std::string_view text) {
   DecimalScan scan;
   const char* const end = text.data() + text.size();
@@ -192,7 +211,8 @@ constexpr std::uint64_t kLargestExactMantissa = std::uint64_t{1} << 53;
 
 }  // namespace decimal_detail
 
-inline bool scanned_double(std::string_view text, const DecimalScan& scan, double& value) {
+[[gnu::always_inline]] inline bool scanned_double(std::string_view text, const DecimalScan& scan,
+                                                  double& value) {
   using namespace decimal_detail;
   if (scan.form == DecimalForm::NOT_PLAIN) return false;
   // Both operands exact, so one IEEE operation rounds correctly, as strtod does.

@@ -23,6 +23,7 @@ class NullMarkers {
         long_markers_ = true;
       }
       first_bytes_[static_cast<unsigned char>(marker.front())] = true;
+      if (marker.find_first_not_of(kNumberBytes) == std::string::npos) number_markers_ = true;
     }
   }
 
@@ -40,16 +41,25 @@ class NullMarkers {
     return false;
   }
 
+  // matches() for a text made only of the bytes a plain decimal number is written with (a
+  // field the reader took apart as a number): only markers such as "-" or "-999" can equal it,
+  // and most reads have none, so most number fields pay one test of a flag.
+  bool matches_number(std::string_view text) const { return number_markers_ && matches(text); }
+
  private:
+  static constexpr const char* kNumberBytes = "0123456789+-.eE";
+
   std::vector<std::string> markers_;
   std::uint64_t lengths_ = 0;
   bool long_markers_ = false;
+  bool number_markers_ = false;  // some marker is made only of kNumberBytes
   std::array<bool, 256> first_bytes_{};
 };
 
 // The markers of a read that has none.
 struct NoNullMarkers {
   static constexpr bool matches(std::string_view) { return false; }
+  static constexpr bool matches_number(std::string_view) { return false; }
 };
 
 }  // namespace pelto

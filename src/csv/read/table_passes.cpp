@@ -56,8 +56,19 @@ bool numbers_fuse_with(char delimiter) {
 
 // The step over a field at `p` that is a plain number (or empty) up to its end, with its scan;
 // false when the field holds anything else, which leaves it to walk_field.
-bool number_field(const char* p, const char* end, char delimiter, DecimalScan& scan,
-                  FieldStep& step) {
+// Forced inline: it runs once per number field, and GCC left it out of line once it grew.
+[[gnu::always_inline]] inline bool number_field(const char* p, const char* end, char delimiter,
+                                                DecimalScan& scan, FieldStep& step) {
+  // A short integer ended by the delimiter or a line feed: no look for a point or an exponent.
+  if (const int run = scan_short_integer(p, end, scan)) {
+    const char c = p[run];
+    if (c == delimiter || c == '\n') {
+      step.field = RawField{{p, static_cast<std::size_t>(run)}, false};
+      step.next = p + run + 1;
+      step.end = c == delimiter ? FieldEnd::DELIMITER : FieldEnd::LINE_END;
+      return true;
+    }
+  }
   const char* const stop = scan_decimal_prefix(p, end, scan);
   step.field = RawField{{p, static_cast<std::size_t>(stop - p)}, false};
   if (stop == end) {
@@ -180,7 +191,7 @@ class BuilderSink {
     return builder != nullptr && builder->takes_numbers();
   }
   void add_number(ColumnBuilder* builder, std::string_view text, const DecimalScan& scan) {
-    if (!markers_.matches(text)) builder->add_scanned(row_, text, scan);
+    if (!markers_.matches_number(text)) builder->add_scanned(row_, text, scan);
   }
   void add_field(ColumnBuilder* builder, const RawField& field) {
     if (builder == nullptr) return;
@@ -358,7 +369,7 @@ class TypeFoldSink {
   }
   static bool takes_numbers(const DType* type) { return pelto::takes_numbers(*type); }
   void add_number(DType* type, std::string_view text, const DecimalScan& scan) const {
-    if (!text.empty() && !markers_.matches(text))
+    if (!text.empty() && !markers_.matches_number(text))
       *type = promote(*type, infer_scanned_type(text, scan));
   }
   void add_field(DType* type, const RawField& field) {
