@@ -19,12 +19,10 @@ import json
 import math
 import os
 import pickle
-import subprocess
-import sys
 import time
 
 from bench_frame import COLUMN_SETS, data_path, make_lists
-from measure import best_time_and_peak
+from measure import best_time_and_peak, worker_figures
 from results import write_results
 
 OPERATIONS = {
@@ -78,14 +76,11 @@ def run_worker(args):
 
 
 def measure(operation, engine, column_set, args, pin=True):
-    command = [sys.executable, __file__, "--worker", "--operation", operation, "--engine", engine,
-               "--columns", column_set, "--rows", str(args.rows), "--repeat", str(args.repeat)]
+    arguments = ["--operation", operation, "--engine", engine, "--columns", column_set,
+                 "--rows", str(args.rows), "--repeat", str(args.repeat)]
     if pin:
-        command.append("--pin")
-    done = subprocess.run(command, capture_output=True, text=True)
-    if done.returncode != 0:
-        sys.exit(f"{operation} {engine} {column_set} failed:\n{done.stderr}")
-    return json.loads(done.stdout.strip().splitlines()[-1])
+        arguments.append("--pin")
+    return worker_figures(__file__, arguments, f"{operation} {engine} {column_set}")
 
 
 def numeric_export_cost(rows):

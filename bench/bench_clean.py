@@ -16,10 +16,8 @@ import json
 import os
 import pathlib
 import pickle
-import subprocess
-import sys
 
-from measure import best_time_and_peak
+from measure import best_time_and_peak, worker_figures
 from results import write_results
 
 SEED = 20261215
@@ -152,13 +150,9 @@ def run_worker(engine, operation_name, rows, repeat):
 
 
 def measure(engine, operation_name, args):
-    command = [sys.executable, __file__, "--worker", engine, "--operation", operation_name,
-               "--rows", str(args.rows), "--repeat", str(args.repeat)]
-    done = subprocess.run(command, env={**os.environ, **ENGINES[engine]}, capture_output=True,
-                          text=True)
-    if done.returncode != 0:
-        sys.exit(f"{engine} {operation_name} failed:\n{done.stderr}")
-    return json.loads(done.stdout.strip().splitlines()[-1])
+    arguments = [engine, "--operation", operation_name, "--rows", str(args.rows),
+                 "--repeat", str(args.repeat)]
+    return worker_figures(__file__, arguments, f"{engine} {operation_name}", ENGINES[engine])
 
 
 def main():

@@ -19,11 +19,9 @@ import pathlib
 import pickle
 import random
 import statistics
-import subprocess
-import sys
 import time
 
-from measure import best_time_and_peak
+from measure import best_time_and_peak, worker_figures
 from results import write_results
 
 SEED = 20261215
@@ -73,12 +71,9 @@ def run_worker(engine, column_set, rows, repeat):
 
 
 def measure(engine, column_set, args):
-    command = [sys.executable, __file__, "--worker", engine, "--columns", column_set,
-               "--rows", str(args.rows), "--repeat", str(args.repeat)]
-    done = subprocess.run(command, capture_output=True, text=True)
-    if done.returncode != 0:
-        sys.exit(f"{engine} {column_set} failed:\n{done.stderr}")
-    return json.loads(done.stdout.strip().splitlines()[-1])
+    arguments = [engine, "--columns", column_set, "--rows", str(args.rows),
+                 "--repeat", str(args.repeat)]
+    return worker_figures(__file__, arguments, f"{engine} {column_set}")
 
 
 def bench_from_dict(args):

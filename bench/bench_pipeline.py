@@ -35,7 +35,7 @@ import sys
 import time
 import zipfile
 
-from measure import best_time_and_peak
+from measure import best_time_and_peak, worker_figures
 from results import write_results
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -152,12 +152,9 @@ def run_worker(engine, shape, pinned, path, repeat):
 
 def measure(run, shape, path, repeat):
     engine, pinned, env = RUNS[run]
-    command = [sys.executable, __file__, "--worker", engine, "--shape", shape,
-               "--path", str(path), "--repeat", str(repeat)] + (["--pinned"] if pinned else [])
-    done = subprocess.run(command, env={**os.environ, **env}, capture_output=True, text=True)
-    if done.returncode != 0:
-        sys.exit(f"{run} {shape} failed:\n{done.stderr}")
-    return json.loads(done.stdout.strip().splitlines()[-1])
+    arguments = [engine, "--shape", shape, "--path", str(path), "--repeat", str(repeat)] + (
+        ["--pinned"] if pinned else [])
+    return worker_figures(__file__, arguments, f"{run} {shape}", env)
 
 
 def main():

@@ -19,10 +19,9 @@ import json
 import os
 import pathlib
 import pickle
-import subprocess
 import sys
 
-from measure import best_time_and_peak
+from measure import best_time_and_peak, worker_figures
 from results import write_results
 
 SEED = 20261216
@@ -167,13 +166,9 @@ def run_worker(engine, name, rows, repeat):
 
 
 def measure(engine, name, args):
-    command = [sys.executable, __file__, "--worker", engine, "--operation", name,
-               "--rows", str(args.rows), "--repeat", str(args.repeat)]
-    done = subprocess.run(command, env={**os.environ, **ENGINES[engine]}, capture_output=True,
-                          text=True)
-    if done.returncode != 0:
-        sys.exit(f"{engine} {name} failed:\n{done.stderr}")
-    return json.loads(done.stdout.strip().splitlines()[-1])
+    arguments = [engine, "--operation", name, "--rows", str(args.rows),
+                 "--repeat", str(args.repeat)]
+    return worker_figures(__file__, arguments, f"{engine} {name}", ENGINES[engine])
 
 
 def main():

@@ -1,7 +1,12 @@
-"""Time and peak resident memory of one call, measured inside a benchmark's worker process."""
+"""Time and peak resident memory of one call, measured inside a benchmark's worker process, and
+the run of such a worker in a fresh process of its own."""
 import ctypes
 import gc
+import json
+import os
 import re
+import subprocess
+import sys
 import time
 
 
@@ -30,3 +35,14 @@ def best_time_and_peak(call, repeat, inspect=lambda result: None):
         best = min(best, time.perf_counter() - start)
         del result
     return best, peak_mib, info
+
+
+def worker_figures(script, arguments, label, env=None):
+    """Runs `script --worker ARGUMENTS` in a fresh process (with `env` over this one's) and
+    gives the JSON its last line prints; the benchmark stops with the worker's errors if it
+    failed."""
+    done = subprocess.run([sys.executable, script, "--worker", *arguments],
+                          env={**os.environ, **(env or {})}, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"{label} failed:\n{done.stderr}")
+    return json.loads(done.stdout.strip().splitlines()[-1])
