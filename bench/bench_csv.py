@@ -25,6 +25,7 @@ import tarfile
 import time
 import zipfile
 
+from measure import worker_figures
 from results import write_results
 
 DATA = pathlib.Path(__file__).resolve().parent / "data"
@@ -293,14 +294,9 @@ def worker(reader, path, repeat):
 # ---------------------------------------------------------------------------- driver
 
 def run(reader, path, repeat):
-    environment = dict(os.environ)
-    if READERS[reader][1] == 1:
-        environment["POLARS_MAX_THREADS"] = "1"
-    output = subprocess.run(
-        [sys.executable, __file__, "--worker", reader, str(path), "--repeat", str(repeat)],
-        check=True, capture_output=True, text=True, env=environment,
-    ).stdout
-    return json.loads(output.strip().splitlines()[-1])
+    one_thread = {"POLARS_MAX_THREADS": "1"} if READERS[reader][1] == 1 else {}
+    return worker_figures(__file__, [reader, str(path), "--repeat", str(repeat)], reader,
+                          one_thread)
 
 
 def machine():

@@ -16,15 +16,12 @@ Every figure comes from a fresh process; single-thread runs are pinned to one co
 """
 import argparse
 import json
-import os
 import pathlib
 import random
-import subprocess
-import sys
 import time
 
 import bench_csv
-from measure import best_time_and_peak
+from measure import best_time_and_peak, worker_figures
 from results import write_results
 
 DATA = bench_csv.DATA
@@ -137,13 +134,9 @@ def worker(run_name, path, repeat):
 
 
 def run(run_name, path, repeat):
-    environment = dict(os.environ)
-    if RUNS[run_name][1] == 1:
-        environment["POLARS_MAX_THREADS"] = "1"
-    output = subprocess.run(
-        [sys.executable, __file__, "--worker", run_name, str(path), "--repeat", str(repeat)],
-        check=True, capture_output=True, text=True, env=environment).stdout
-    return json.loads(output.strip().splitlines()[-1])
+    one_thread = {"POLARS_MAX_THREADS": "1"} if RUNS[run_name][1] == 1 else {}
+    return worker_figures(__file__, [run_name, str(path), "--repeat", str(repeat)], run_name,
+                          one_thread)
 
 
 def table(title, path_of, names, repeat, against):
