@@ -2,6 +2,7 @@
 #include "clean/text_rewrite.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -116,6 +117,8 @@ struct Strip {
 // Every byte through a case map. When the map only moves the ASCII letters of one case to
 // the other (as in the classic and UTF-8 locales), eight bytes are converted at a time.
 class MapBytes {
+  static constexpr std::size_t kShortText = 16;
+
  public:
   MapBytes(ByteMap map, unsigned char first_letter)
       : map_(map), first_letter_(first_letter), ascii_only_(is_ascii_case_map(map, first_letter)) {}
@@ -136,8 +139,18 @@ class MapBytes {
   }
 
   void operator()(const std::string& text, StringVector& out) const {
-    std::string& result = out.emplace_back(text.size(), '\0');
     const std::size_t size = text.size();
+    if (ascii_only_ && size < kShortText && text.capacity() + 1 >= kShortText) {
+      // Every string owns capacity() + 1 bytes at data(), so a short text is converted as
+      // two whole words in a buffer and built from it at its size, with no byte loop.
+      char buffer[kShortText];
+      std::memcpy(buffer, text.data(), kShortText);
+      convert_word(buffer, buffer);
+      convert_word(buffer + 8, buffer + 8);
+      out.emplace_back(buffer, size);
+      return;
+    }
+    std::string& result = out.emplace_back(size, '\0');
     if (!ascii_only_ || size < 8) {
       for (std::size_t i = 0; i < size; ++i) result[i] = static_cast<char>(map_[byte_of(text[i])]);
       return;
