@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace pelto::byte_words {
 
@@ -49,6 +50,14 @@ constexpr std::uint64_t bytes_between(std::uint64_t word, unsigned char low, uns
   const std::uint64_t at_least_low = seven_bits + kOnes * (0x80 - low);
   const std::uint64_t above_high = seven_bits + kOnes * (0x7F - high);
   return at_least_low & ~above_high & ~word & kHighs;
+}
+
+// A text shorter than 16 bytes whose 16 bytes at data() may be read whole: a string owns
+// capacity() + 1 bytes there, and the inline buffer gives every string a capacity of at least
+// 15. Bytes past the size are unspecified; callers mask them or leave them unused.
+inline constexpr std::size_t kShortText = 16;
+inline bool short_text_readable(const std::string& text) {
+  return text.size() < kShortText && text.capacity() + 1 >= kShortText;
 }
 
 // Position of the first or last marked byte of a non-zero test result.

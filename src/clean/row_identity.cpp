@@ -8,6 +8,8 @@
 #include <limits>
 #include <string_view>
 
+#include "clean/text_hash.h"
+
 namespace pelto {
 
 namespace {
@@ -15,7 +17,7 @@ namespace {
 constexpr std::uint64_t kNullCell = 0x6a09e667f3bcc909ULL;
 
 std::uint64_t cell_hash(const std::string& value) {
-  return std::hash<std::string_view>{}(value);
+  return text_hash(value);
 }
 std::uint64_t cell_hash(std::int64_t value) {
   return static_cast<std::uint64_t>(value);

@@ -68,10 +68,17 @@ template <class Index, class OnRow>
 void visit_row_groups(const RowIdentity& identity, std::uint64_t row_count, bool backwards,
                       OnRow&& on_row) {
   GroupTable<Index, RowIdentity> groups(identity, row_count);
+  constexpr std::uint64_t ahead = GroupTable<Index, RowIdentity>::kLookAhead;
   if (backwards) {
-    for (std::uint64_t row = row_count; row-- > 0;) on_row(row, groups.find_or_insert(row));
+    for (std::uint64_t row = row_count; row-- > 0;) {
+      if (row >= ahead) groups.prefetch(row - ahead);
+      on_row(row, groups.find_or_insert(row));
+    }
   } else {
-    for (std::uint64_t row = 0; row < row_count; ++row) on_row(row, groups.find_or_insert(row));
+    for (std::uint64_t row = 0; row < row_count; ++row) {
+      if (row + ahead < row_count) groups.prefetch(row + ahead);
+      on_row(row, groups.find_or_insert(row));
+    }
   }
 }
 

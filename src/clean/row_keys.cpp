@@ -174,6 +174,7 @@ KeyGroups group_key_rows(const KeyRows& keys, bool keep_last) {
   std::vector<Index> group_of(rows);
   KeyGroups groups;
   for (std::size_t row = 0; row < rows; ++row) {
+    if (row + table.kLookAhead < rows) table.prefetch(row + table.kLookAhead);
     const std::uint64_t first = table.find_or_insert(row);
     if (first == row) {
       group_of[row] = static_cast<Index>(groups.rows.size());

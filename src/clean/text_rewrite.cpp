@@ -117,8 +117,6 @@ struct Strip {
 // Every byte through a case map. When the map only moves the ASCII letters of one case to
 // the other (as in the classic and UTF-8 locales), eight bytes are converted at a time.
 class MapBytes {
-  static constexpr std::size_t kShortText = 16;
-
  public:
   MapBytes(ByteMap map, unsigned char first_letter)
       : map_(map), first_letter_(first_letter), ascii_only_(is_ascii_case_map(map, first_letter)) {}
@@ -140,11 +138,10 @@ class MapBytes {
 
   void operator()(const std::string& text, StringVector& out) const {
     const std::size_t size = text.size();
-    if (ascii_only_ && size < kShortText && text.capacity() + 1 >= kShortText) {
-      // Every string owns capacity() + 1 bytes at data(), so a short text is converted as
-      // two whole words in a buffer and built from it at its size, with no byte loop.
-      char buffer[kShortText];
-      std::memcpy(buffer, text.data(), kShortText);
+    if (ascii_only_ && byte_words::short_text_readable(text)) {
+      // Converted as two whole words in a buffer and built from it at its size: no byte loop.
+      char buffer[byte_words::kShortText];
+      std::memcpy(buffer, text.data(), sizeof buffer);
       convert_word(buffer, buffer);
       convert_word(buffer + 8, buffer + 8);
       out.emplace_back(buffer, size);

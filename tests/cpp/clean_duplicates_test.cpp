@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "clean/drop_duplicates.h"
 #include "clean/row_keys.h"
@@ -45,6 +48,39 @@ TEST(DropDuplicatesTest, KeepPolicies) {
   EXPECT_EQ(kept_rows(groups, k, "first"), rows({0, 1, 3}));
   EXPECT_EQ(kept_rows(groups, k, "last"), rows({3, 4, 5}));
   EXPECT_EQ(kept_rows(groups, k, "none"), rows({3}));
+}
+
+// Enough groups for the table of groups to grow several times while rows are looked up,
+// against a plain reference: each value's first and last row and how often it occurs.
+TEST(DropDuplicatesTest, ManyGroupsMatchAPlainReference) {
+  constexpr std::int64_t kRows = 60000;
+  Column key("key", DType::INT64);
+  Column name("name", DType::STRING);
+  std::map<std::int64_t, std::vector<std::int64_t>> rows_of;
+  unsigned seed = 7;
+  for (std::int64_t row = 0; row < kRows; ++row) {
+    seed = seed * 1103515245u + 12345u;
+    const std::int64_t value = (seed >> 8) % 20000;  // most values met about three times
+    key.push_back(int64(value));
+    const std::string tail = value % 3 == 0 ? " and a tail past the inline buffer" : "";
+    name.push_back(CellValue{std::to_string(value) + tail});
+    rows_of[value].push_back(row);
+  }
+  const Frame frame({key, name});
+  Int64Vector first;
+  Int64Vector last;
+  Int64Vector once;
+  for (const auto& [value, rows] : rows_of) {
+    first.push_back(rows.front());
+    last.push_back(rows.back());
+    if (rows.size() == 1) once.push_back(rows.front());
+  }
+  for (Int64Vector* expected : {&first, &last, &once})
+    std::sort(expected->begin(), expected->end());
+  const Subset both = std::vector<std::string>{"key", "name"};
+  EXPECT_EQ(kept_rows(frame, both, "first"), first);
+  EXPECT_EQ(kept_rows(frame, both, "last"), last);
+  EXPECT_EQ(kept_rows(frame, both, "none"), once);
 }
 
 TEST(DropDuplicatesTest, EmptySubsetMakesAllRowsEqual) {
