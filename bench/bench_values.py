@@ -52,6 +52,8 @@ PELTO = {
     "select": 'T.select(["money", "stamp", "name"])',
     "replace markers": 'N.replace_values(d, ["name"], {"N/A": None, "n/a": None, "-": None})',
     "profile": "N.profile_columns(d)",
+    # The same profile beside peers that compute what it holds (describe() computes less).
+    "profile, its statistics": "N.profile_columns(d)",
 }
 PANDAS = {
     "parse_numbers money": 'pd.to_numeric(d["money"].str.replace(r"[$,)]", "", regex=True).str.replace("(", "-", regex=False))',
@@ -66,6 +68,7 @@ PANDAS = {
     "select": 'd[["money", "stamp", "name"]]',
     "replace markers": 'd.replace({"name": {"N/A": None, "n/a": None, "-": None}})',
     "profile": 'd.describe(include="all")',
+    "profile, its statistics": "[(s.isna().sum(), s.nunique(), s.min(), s.max(), s.value_counts().iloc[:1]) for _, s in d.items()]",
 }
 POLARS = {
     "parse_numbers money": 'd.with_columns(pl.col("money").str.replace_all(r"[$,)]", "").str.replace("(", "-", literal=True).cast(pl.Float64))',
@@ -80,6 +83,7 @@ POLARS = {
     "select": 'd.select(["money", "stamp", "name"])',
     "replace markers": 'd.with_columns(pl.col("name").replace({"N/A": None, "n/a": None, "-": None}))',
     "profile": "d.describe()",
+    "profile, its statistics": "[(s.null_count(), s.n_unique(), s.min(), s.max(), s.drop_nulls().value_counts(sort=True).head(1)) for s in d.get_columns()]",
 }
 
 
