@@ -2,11 +2,6 @@
 #include "clean/row_identity.h"
 
 #include <bit>
-#include <cmath>
-#include <cstring>
-#include <functional>
-#include <limits>
-#include <string_view>
 
 #include "clean/text_hash.h"
 
