@@ -99,4 +99,64 @@ bool RowIdentity::same(std::uint64_t a, std::uint64_t b) const {
   return true;
 }
 
+namespace {
+
+// Whether each row's cell equals that of row first[row] in one column; `equal(a, b)` compares
+// two rows' values.
+template <class Index, class Equal>
+bool column_matches(const BitReader& nulls, const std::vector<Index>& first, const Equal& equal) {
+  for (std::size_t row = 0; row < first.size(); ++row) {
+    const std::size_t other = first[row];
+    if (other == row) continue;
+    const bool null = nulls.bit(row);
+    if (null != nulls.bit(other) || (!null && !equal(row, other))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+template <class Index>
+bool RowIdentity::rows_match(const std::vector<Index>& first) const {
+  for (const auto& source : sources_) {
+    bool matches = true;
+    switch (source.kind) {
+      case 1: {
+        const auto& strings = *std::get_if<StringVector>(source.data);
+        matches = column_matches(source.nulls, first, [&](std::size_t a, std::size_t b) {
+          return strings[a] == strings[b];
+        });
+        break;
+      }
+      case 2: {
+        const auto& ints = *std::get_if<Int64Vector>(source.data);
+        matches = column_matches(source.nulls, first,
+                                 [&](std::size_t a, std::size_t b) { return ints[a] == ints[b]; });
+        break;
+      }
+      case 3: {
+        const auto& doubles = *std::get_if<Float64Vector>(source.data);
+        matches = column_matches(source.nulls, first, [&](std::size_t a, std::size_t b) {
+          return double_identity(doubles[a]) == double_identity(doubles[b]);
+        });
+        break;
+      }
+      default:
+        matches = column_matches(source.nulls, first, [&](std::size_t a, std::size_t b) {
+          return source.bools.bit(a) == source.bools.bit(b);
+        });
+        break;
+    }
+    if (!matches) return false;
+  }
+  return true;
+}
+
+bool RowIdentity::same_as(const std::vector<std::uint32_t>& first) const {
+  return rows_match(first);
+}
+bool RowIdentity::same_as(const std::vector<std::uint64_t>& first) const {
+  return rows_match(first);
+}
+
 }  // namespace pelto

@@ -50,6 +50,10 @@ class RowIdentity {
   std::uint64_t hash(std::uint64_t row) const { return hashes_[row]; }
   bool same(std::uint64_t a, std::uint64_t b) const;
 
+  // Whether every row holds the same cells as row first[row]: one pass over each column.
+  bool same_as(const std::vector<std::uint32_t>& first) const;
+  bool same_as(const std::vector<std::uint64_t>& first) const;
+
  private:
   struct Source {
     BitReader nulls;
@@ -57,28 +61,63 @@ class RowIdentity {
     const ColumnData* data;
     BitReader bools;  // the values of a BOOL column
   };
+  template <class Index>
+  bool rows_match(const std::vector<Index>& first) const;
+
   std::vector<Source> sources_;
   std::vector<std::uint64_t> hashes_;
 };
 
-// Calls on_row(row, first) for every row below `row_count`, in ascending order (descending
-// with `backwards`), where `first` is the first row visited with the same cells: `row` itself
-// when it opens a group. `Index` holds a row number (see with_row_index).
-template <class Index, class OnRow>
-void visit_row_groups(const RowIdentity& identity, std::uint64_t row_count, bool backwards,
-                      OnRow&& on_row) {
-  GroupTable<Index, RowIdentity> groups(identity, row_count);
-  constexpr std::uint64_t ahead = GroupTable<Index, RowIdentity>::kLookAhead;
+// Rows of the same whole 64-bit hash, which rows of equal cells share.
+class HashIdentity {
+ public:
+  explicit HashIdentity(const RowIdentity& rows) : rows_(rows) {}
+  std::uint64_t hash(std::uint64_t row) const { return rows_.hash(row); }
+  bool same(std::uint64_t a, std::uint64_t b) const { return rows_.hash(a) == rows_.hash(b); }
+
+ private:
+  const RowIdentity& rows_;
+};
+
+// For each row, the first row visited with the same identity as it (itself when it opens a
+// group), rows visited in ascending order (descending with `backwards`).
+template <class Index, class Identity>
+std::vector<Index> first_rows(const Identity& identity, std::uint64_t row_count, bool backwards) {
+  std::vector<Index> first(row_count);
+  GroupTable<Index, Identity> groups(identity, row_count);
+  constexpr std::uint64_t ahead = GroupTable<Index, Identity>::kLookAhead;
   if (backwards) {
     for (std::uint64_t row = row_count; row-- > 0;) {
       if (row >= ahead) groups.prefetch(row - ahead);
-      on_row(row, groups.find_or_insert(row));
+      first[row] = static_cast<Index>(groups.find_or_insert(row));
     }
   } else {
     for (std::uint64_t row = 0; row < row_count; ++row) {
       if (row + ahead < row_count) groups.prefetch(row + ahead);
-      on_row(row, groups.find_or_insert(row));
+      first[row] = static_cast<Index>(groups.find_or_insert(row));
     }
+  }
+  return first;
+}
+
+// Calls on_row(row, first) for every row below `row_count`, in ascending order (descending
+// with `backwards`), where `first` is the first row visited with the same cells: `row` itself
+// when it opens a group. `Index` holds a row number (see with_row_index).
+//
+// Rows are grouped by their hashes alone, and the groups are then checked cell by cell, a
+// column at a time: comparing each row with its group's first row across every column at
+// once would read from as many places in memory as there are columns, twice, for every row.
+// Should two rows of different cells share a hash, the check fails and the rows are grouped
+// again comparing their cells.
+template <class Index, class OnRow>
+void visit_row_groups(const RowIdentity& identity, std::uint64_t row_count, bool backwards,
+                      OnRow&& on_row) {
+  std::vector<Index> first = first_rows<Index>(HashIdentity(identity), row_count, backwards);
+  if (!identity.same_as(first)) first = first_rows<Index>(identity, row_count, backwards);
+  if (backwards) {
+    for (std::uint64_t row = row_count; row-- > 0;) on_row(row, std::uint64_t{first[row]});
+  } else {
+    for (std::uint64_t row = 0; row < row_count; ++row) on_row(row, std::uint64_t{first[row]});
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clean/drop_duplicates.h"
+#include "clean/row_identity.h"
 #include "clean/row_keys.h"
 #include "clean_test_support.h"
 
@@ -138,6 +139,24 @@ std::vector<IdentityCase> identity_cases() {
 TEST(DropDuplicatesTest, OnlyTrueDuplicatesAreDropped) {
   for (const auto& c : identity_cases()) {
     EXPECT_EQ(drop_duplicates(c.frame, std::nullopt, "first").num_rows(), c.kept) << c.what;
+  }
+}
+
+// Rows are grouped by their hashes and the groups then checked cell by cell; a failed check
+// sends the rows to a grouping that compares cells. Both tell rows apart as the identity
+// does: the second row is taken for the first only where they are true duplicates.
+TEST(RowIdentityTest, GroupCheckAndGroupingByCellsFollowTheIdentity) {
+  for (const auto& c : identity_cases()) {
+    std::vector<const Column*> columns;
+    for (const Column& column : c.frame.columns()) columns.push_back(&column);
+    const RowIdentity identity(columns, 2);
+    const bool duplicates = c.kept == 1;
+    EXPECT_EQ(identity.same_as(std::vector<std::uint32_t>{0, 0}), duplicates) << c.what;
+    EXPECT_EQ(identity.same_as(std::vector<std::uint64_t>{0, 0}), duplicates) << c.what;
+    EXPECT_TRUE(identity.same_as(std::vector<std::uint32_t>{0, 1})) << c.what;
+    EXPECT_EQ(first_rows<std::uint32_t>(identity, 2, false),
+              (std::vector<std::uint32_t>{0, duplicates ? 0u : 1u}))
+        << c.what;
   }
 }
 
