@@ -1,6 +1,7 @@
 // Row hashes, built column by column, and typed cell comparison.
 #include "clean/row_identity.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "clean/text_hash.h"
@@ -24,48 +25,75 @@ std::uint64_t cell_hash(bool value) {
   return value ? 2 : 1;
 }
 
+// Rows [begin, end) of one column folded into their hashes; a column without nulls skips
+// the null test.
 template <class Values>
-void add_column_hashes(const Values& values, const BitReader& nulls,
-                       std::vector<std::uint64_t>& hashes) {
-  for (std::size_t row = 0; row < hashes.size(); ++row) {
+void add_column_hashes(const Values& values, const BitReader& nulls, bool has_nulls,
+                       std::uint64_t* hashes, std::size_t begin, std::size_t end) {
+  if (!has_nulls) {
+    for (std::size_t row = begin; row < end; ++row)
+      hashes[row] = std::rotl(hashes[row], 23) ^ mix_hash(cell_hash(values[row]));
+    return;
+  }
+  for (std::size_t row = begin; row < end; ++row) {
     const std::uint64_t cell = nulls.bit(row) ? kNullCell : mix_hash(cell_hash(values[row]));
     hashes[row] = std::rotl(hashes[row], 23) ^ cell;
   }
 }
+
+// Rows are hashed a block at a time through every column, so the block's hashes stay in the
+// cache instead of the whole vector of hashes streaming through memory once per column.
+constexpr std::size_t kHashBlock = 2048;
 
 }  // namespace
 
 RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_t row_count)
     : hashes_(row_count, 0) {
   static const BoolVector kNoBools;
+  // Every cell of a NULL_TYPE column reads as null, alike in all rows: it decides nothing, but
+  // it is hashed as a column of nulls, so a row hashes alike wherever its cells are equal (row
+  // keys of other frames rely on it). It keeps its place in the order the columns are hashed
+  // in, but no comparison reads it.
+  std::vector<Source> hashed;
+  std::vector<bool> has_nulls;
   for (const Column* column : columns) {
     const ColumnData& data = column->data();
-    // Every cell of a NULL_TYPE column reads as null, alike in all rows: it decides nothing,
-    // but it is hashed as a column of nulls, so a row hashes alike wherever its cells are equal
-    // (row keys of other frames rely on it).
-    if (data.index() == 0) {
-      for (auto& hash : hashes_) hash = std::rotl(hash, 23) ^ kNullCell;
-      continue;
-    }
     const auto* bools = std::get_if<BoolVector>(&data);
-    const Source& source = sources_.emplace_back(Source{
-        BitReader(column->null_mask()), data.index(), &data, BitReader(bools ? *bools : kNoBools)});
-    switch (data.index()) {
-      case 1:
-        add_column_hashes(std::get<StringVector>(data), source.nulls, hashes_);
-        break;
-      case 2:
-        add_column_hashes(std::get<Int64Vector>(data), source.nulls, hashes_);
-        break;
-      case 3:
-        add_column_hashes(std::get<Float64Vector>(data), source.nulls, hashes_);
-        break;
-      default:
-        add_column_hashes(source.bools, source.nulls, hashes_);
-        break;
-    }
+    hashed.push_back(Source{BitReader(column->null_mask()), data.index(), &data,
+                            BitReader(bools ? *bools : kNoBools)});
+    has_nulls.push_back(data.index() != 0 && hashed.back().nulls.any());
+    if (data.index() != 0) sources_.push_back(hashed.back());
   }
-  for (auto& hash : hashes_) hash = mix_hash(hash);
+  std::uint64_t* const hashes = hashes_.data();
+  for (std::size_t begin = 0; begin < row_count; begin += kHashBlock) {
+    const std::size_t end = std::min<std::size_t>(row_count, begin + kHashBlock);
+    for (std::size_t c = 0; c < hashed.size(); ++c) {
+      const Source& source = hashed[c];
+      const ColumnData& data = *source.data;
+      switch (source.kind) {
+        case 0:
+          for (std::size_t row = begin; row < end; ++row)
+            hashes[row] = std::rotl(hashes[row], 23) ^ kNullCell;
+          break;
+        case 1:
+          add_column_hashes(std::get<StringVector>(data), source.nulls, has_nulls[c], hashes, begin,
+                            end);
+          break;
+        case 2:
+          add_column_hashes(std::get<Int64Vector>(data), source.nulls, has_nulls[c], hashes, begin,
+                            end);
+          break;
+        case 3:
+          add_column_hashes(std::get<Float64Vector>(data), source.nulls, has_nulls[c], hashes,
+                            begin, end);
+          break;
+        default:
+          add_column_hashes(source.bools, source.nulls, has_nulls[c], hashes, begin, end);
+          break;
+      }
+    }
+    for (std::size_t row = begin; row < end; ++row) hashes[row] = mix_hash(hashes[row]);
+  }
 }
 
 bool RowIdentity::same(std::uint64_t a, std::uint64_t b) const {
