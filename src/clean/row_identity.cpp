@@ -96,85 +96,66 @@ RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_
   }
 }
 
+// The one statement of how two rows' values of a column compare: texts byte for byte, doubles
+// by their identity bits, bools by their bit. Calls use(equal) with that typed test, chosen once
+// per column.
+template <class Use>
+bool RowIdentity::with_value_test(const Source& source, const Use& use) {
+  switch (source.kind) {
+    case 1: {
+      const auto& strings = *std::get_if<StringVector>(source.data);
+      return use([&strings](std::uint64_t a, std::uint64_t b) { return strings[a] == strings[b]; });
+    }
+    case 2: {
+      const auto& ints = *std::get_if<Int64Vector>(source.data);
+      return use([&ints](std::uint64_t a, std::uint64_t b) { return ints[a] == ints[b]; });
+    }
+    case 3: {
+      const auto& doubles = *std::get_if<Float64Vector>(source.data);
+      return use([&doubles](std::uint64_t a, std::uint64_t b) {
+        return double_identity(doubles[a]) == double_identity(doubles[b]);
+      });
+    }
+    default:
+      return use([&source](std::uint64_t a, std::uint64_t b) {
+        return source.bools.bit(a) == source.bools.bit(b);
+      });
+  }
+}
+
+namespace {
+
+// A null equals only a null; two values compare by `values_equal`.
+template <class Equal>
+bool cells_equal(const BitReader& nulls, const Equal& values_equal, std::uint64_t a,
+                 std::uint64_t b) {
+  const bool a_null = nulls.bit(a);
+  return a_null == nulls.bit(b) && (a_null || values_equal(a, b));
+}
+
+}  // namespace
+
 bool RowIdentity::same(std::uint64_t a, std::uint64_t b) const {
   for (const auto& source : sources_) {
-    const bool a_null = source.nulls.bit(a);
-    if (a_null != source.nulls.bit(b)) return false;
-    if (a_null) continue;
-    bool equal = true;
-    switch (source.kind) {
-      case 1: {
-        const auto& strings = *std::get_if<StringVector>(source.data);
-        equal = strings[a] == strings[b];
-        break;
-      }
-      case 2: {
-        const auto& ints = *std::get_if<Int64Vector>(source.data);
-        equal = ints[a] == ints[b];
-        break;
-      }
-      case 3: {
-        const auto& doubles = *std::get_if<Float64Vector>(source.data);
-        equal = double_identity(doubles[a]) == double_identity(doubles[b]);
-        break;
-      }
-      default:
-        equal = source.bools.bit(a) == source.bools.bit(b);
-        break;
-    }
+    const bool equal = with_value_test(source, [&](const auto& values_equal) {
+      return cells_equal(source.nulls, values_equal, a, b);
+    });
     if (!equal) return false;
   }
   return true;
 }
 
-namespace {
-
-// Whether each row's cell equals that of row first[row] in one column; `equal(a, b)` compares
-// two rows' values.
-template <class Index, class Equal>
-bool column_matches(const BitReader& nulls, const std::vector<Index>& first, const Equal& equal) {
-  for (std::size_t row = 0; row < first.size(); ++row) {
-    const std::size_t other = first[row];
-    if (other == row) continue;
-    const bool null = nulls.bit(row);
-    if (null != nulls.bit(other) || (!null && !equal(row, other))) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
+// Each column in one pass, rows in order: two streams through memory per column.
 template <class Index>
 bool RowIdentity::rows_match(const std::vector<Index>& first) const {
   for (const auto& source : sources_) {
-    bool matches = true;
-    switch (source.kind) {
-      case 1: {
-        const auto& strings = *std::get_if<StringVector>(source.data);
-        matches = column_matches(source.nulls, first, [&](std::size_t a, std::size_t b) {
-          return strings[a] == strings[b];
-        });
-        break;
+    const bool matches = with_value_test(source, [&](const auto& values_equal) {
+      for (std::uint64_t row = 0; row < first.size(); ++row) {
+        if (first[row] != row && !cells_equal(source.nulls, values_equal, row, first[row]))
+          return false;
       }
-      case 2: {
-        const auto& ints = *std::get_if<Int64Vector>(source.data);
-        matches = column_matches(source.nulls, first,
-                                 [&](std::size_t a, std::size_t b) { return ints[a] == ints[b]; });
-        break;
-      }
-      case 3: {
-        const auto& doubles = *std::get_if<Float64Vector>(source.data);
-        matches = column_matches(source.nulls, first, [&](std::size_t a, std::size_t b) {
-          return double_identity(doubles[a]) == double_identity(doubles[b]);
-        });
-        break;
-      }
-      default:
-        matches = column_matches(source.nulls, first, [&](std::size_t a, std::size_t b) {
-          return source.bools.bit(a) == source.bools.bit(b);
-        });
-        break;
-    }
+      return true;
+    });
     if (!matches) return false;
   }
   return true;

@@ -61,6 +61,8 @@ class RowIdentity {
     const ColumnData* data;
     BitReader bools;  // the values of a BOOL column
   };
+  template <class Use>
+  static bool with_value_test(const Source& source, const Use& use);
   template <class Index>
   bool rows_match(const std::vector<Index>& first) const;
 
