@@ -72,6 +72,29 @@ TEST_F(PartedReadTest, AnyNumberOfPartsReadsLikeOnePlainRead) {
   }
 }
 
+// Number columns past the first records are written in place while they keep their type; one
+// that changes later (to floats, to text, or through "-0" to floats) in the first, a middle or
+// the last range leaves that storage, and the read still gives the plain read's frame.
+TEST_F(PartedReadTest, NumberColumnsThatChangeAfterTheFirstRecordsReadLikeOnePlainRead) {
+  constexpr int kRows = 6000;
+  for (const int change : {2100, 3500, kRows - 2}) {
+    std::string file = "same,floats,text,zero,flag\n";
+    for (int row = 0; row < kRows; ++row) {
+      const std::string n = std::to_string(row % 977);
+      file += n + "," + (row == change ? "2.5" : n) + "," + (row == change ? "x" : n) + ",";
+      file += (row == change ? "-0" : row == change + 1 ? "0.5" : n) + ",";
+      file += row % 3 ? "true\n" : "\n";
+    }
+    const auto path = write(file);
+    const Frame whole = CsvReader(CsvConfig{}).read(path);
+    for (const std::size_t parts : {2, 3, 7}) {
+      const auto parted = try_read_in_parts(path, CsvConfig{}, parts, 2);
+      ASSERT_TRUE(parted.has_value());
+      EXPECT_TRUE(frames_equal(*parted, whole)) << "change " << change << ", parts " << parts;
+    }
+  }
+}
+
 TEST_F(PartedReadTest, ManyColumnsReadLikeOnePlainRead) {
   const auto path = write(many_columns(8000));
   const Frame whole = CsvReader(CsvConfig{}).read(path);

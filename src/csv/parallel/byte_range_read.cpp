@@ -50,7 +50,7 @@ std::vector<std::vector<std::size_t>> outputs_in_layers(const std::vector<std::s
 // The columns of one layer, each read with its given type.
 void read_layer(const RegionWalk& walk, std::uint64_t rows, const std::vector<std::size_t>& layer,
                 const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
-                const std::vector<DType>* types, const std::vector<SharedText>& shared,
+                const std::vector<DType>* types, const std::vector<SharedStorage>& shared,
                 const NullMarkers& markers, std::vector<std::optional<Column>>& columns) {
   std::vector<std::size_t> selection;
   ColumnReadOptions options;
@@ -60,7 +60,7 @@ void read_layer(const RegionWalk& walk, std::uint64_t rows, const std::vector<st
     const std::size_t position = positions[output];
     selection.push_back(position);
     if (types != nullptr) options.slot_types.push_back((*types)[output]);
-    if (!shared.empty()) options.shared_text.push_back(shared[output]);
+    if (!shared.empty()) options.shared.push_back(shared[output]);
     if (position >= name_of_position.size()) name_of_position.resize(position + 1);
     name_of_position[position] = names[output];
   }
@@ -117,23 +117,20 @@ PartitionTypes infer_partition_types(const FileBuffer& file, const CsvConfig& co
 namespace {
 
 // The outputs' columns with the given types, or with the range's own where there are none.
-Frame read_partition_columns(const FileBuffer& file, const CsvConfig& config, PartitionRange range,
+Frame read_partition_columns(const CountedRange& range, const CsvConfig& config,
                              const std::vector<std::string>& names,
                              const std::vector<std::size_t>& positions,
-                             const std::vector<DType>* types, const std::vector<SharedText>& shared,
-                             const ReadRules& rules) {
+                             const std::vector<DType>* types,
+                             const std::vector<SharedStorage>& shared, const ReadRules& rules) {
   if (names.size() != positions.size() || (types != nullptr && names.size() != types->size()) ||
       (!shared.empty() && names.size() != shared.size()))
     throw std::invalid_argument("names, positions and types differ in length");
-
   std::vector<std::optional<Column>> columns(names.size());
   const SpecialBytes special(config.delimiter);
-  FileChunks chunks = range_chunks(file, range);
-  const std::uint64_t rows = chunks.count_records();
-  const RegionWalk walk = [&](const auto& on_region) { chunks.walk(special, on_region); };
+  const RegionWalk walk = [&](const auto& on_region) { range.chunks.walk(special, on_region); };
   for (const auto& layer : outputs_in_layers(positions))
-    read_layer(walk, rows, layer, names, positions, types, shared, rules.null_markers, columns);
-
+    read_layer(walk, range.rows, layer, names, positions, types, shared, rules.null_markers,
+               columns);
   std::vector<Column> frame_columns;
   frame_columns.reserve(columns.size());
   for (auto& column : columns) frame_columns.push_back(std::move(*column));
@@ -142,11 +139,17 @@ Frame read_partition_columns(const FileBuffer& file, const CsvConfig& config, Pa
 
 }  // namespace
 
-Frame read_partition(const FileBuffer& file, const CsvConfig& config, PartitionRange range,
+CountedRange count_range(const FileBuffer& file, PartitionRange range) {
+  FileChunks chunks = range_chunks(file, range);
+  const std::uint64_t rows = chunks.count_records();
+  return {std::move(chunks), rows};
+}
+
+Frame read_partition(const CountedRange& range, const CsvConfig& config,
                      const std::vector<std::string>& names,
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
-                     const std::vector<SharedText>& shared_text, const ReadRules& rules) {
-  return read_partition_columns(file, config, range, names, positions, &types, shared_text, rules);
+                     const std::vector<SharedStorage>& shared, const ReadRules& rules) {
+  return read_partition_columns(range, config, names, positions, &types, shared, rules);
 }
 
 Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
@@ -154,14 +157,14 @@ Frame read_partition(const std::string& path, const CsvConfig& config, Partition
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
                      const ReadRules& rules) {
   const FileBuffer file(path);
-  return read_partition(file, config, range, names, positions, types, {}, rules);
+  return read_partition(count_range(file, range), config, names, positions, types, {}, rules);
 }
 
-Frame read_partition_own_types(const FileBuffer& file, const CsvConfig& config,
-                               PartitionRange range, const std::vector<std::string>& names,
+Frame read_partition_own_types(const CountedRange& range, const CsvConfig& config,
+                               const std::vector<std::string>& names,
                                const std::vector<std::size_t>& positions,
-                               const std::vector<SharedText>& shared_text, const ReadRules& rules) {
-  return read_partition_columns(file, config, range, names, positions, nullptr, shared_text, rules);
+                               const std::vector<SharedStorage>& shared, const ReadRules& rules) {
+  return read_partition_columns(range, config, names, positions, nullptr, shared, rules);
 }
 
 RangeColumns columns_of_ranges(const std::vector<std::string>& header_names,
@@ -179,10 +182,6 @@ RangeColumns columns_of_ranges(const std::vector<std::string>& header_names,
   selection.throw_if_missing();
   std::vector<DType> types = selected_types(folded, selection.positions);
   return {std::move(selection.names), std::move(selection.positions), std::move(types)};
-}
-
-std::uint64_t count_partition_rows(const FileBuffer& file, PartitionRange range) {
-  return range_chunks(file, range).count_records();
 }
 
 }  // namespace pelto

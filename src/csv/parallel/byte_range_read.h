@@ -11,6 +11,7 @@
 #include "core/dtype.h"
 #include "core/frame.h"
 #include "csv/csv_config.h"
+#include "csv/read/file_chunks.h"
 #include "csv/read/read_rules.h"
 #include "csv/read/table_passes.h"
 #include "io/file_buffer.h"
@@ -49,14 +50,24 @@ PartitionTypes infer_partition_types(const FileBuffer& file, const CsvConfig& co
 PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
                                      PartitionRange range, const ReadRules& rules = {});
 
+// A range whose records were counted: the runs its reads walk and its non-blank records, so
+// the reads that follow need no count of their own. Throws "Unterminated quoted CSV record"
+// when the range ends inside a quoted section, and kFileChanged when the file no longer
+// reaches its end.
+struct CountedRange {
+  FileChunks chunks;
+  std::uint64_t rows;
+};
+CountedRange count_range(const FileBuffer& file, PartitionRange range);
+
 // One column per output: named `names[i]`, holding field `positions[i]` of each record parsed
 // as `types[i]` (NULL_TYPE is read as STRING). Records short of a position give nulls.
-// With `shared_text` (one per output, where given) the outputs with shared storage are text
-// written there, and their columns hold only null masks (see read_columns).
-Frame read_partition(const FileBuffer& file, const CsvConfig& config, PartitionRange range,
+// With `shared` (one per output, where given) the outputs whose values stay in their shared
+// storage have columns holding only null masks (see read_columns).
+Frame read_partition(const CountedRange& range, const CsvConfig& config,
                      const std::vector<std::string>& names,
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
-                     const std::vector<SharedText>& shared_text = {}, const ReadRules& rules = {});
+                     const std::vector<SharedStorage>& shared = {}, const ReadRules& rules = {});
 Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
                      const std::vector<std::string>& names,
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
@@ -64,10 +75,10 @@ Frame read_partition(const std::string& path, const CsvConfig& config, Partition
 
 // read_partition with every column typed by the range's own records, as a whole-file read of
 // just them would type it (a column of only empty fields is text).
-Frame read_partition_own_types(const FileBuffer& file, const CsvConfig& config,
-                               PartitionRange range, const std::vector<std::string>& names,
+Frame read_partition_own_types(const CountedRange& range, const CsvConfig& config,
+                               const std::vector<std::string>& names,
                                const std::vector<std::size_t>& positions,
-                               const std::vector<SharedText>& shared_text = {},
+                               const std::vector<SharedStorage>& shared = {},
                                const ReadRules& rules = {});
 
 // The columns of a read made of byte ranges each typed alone (infer_partition_types), in
@@ -81,9 +92,5 @@ struct RangeColumns {
 };
 RangeColumns columns_of_ranges(const std::vector<std::string>& header_names,
                                const CsvConfig& config, const std::vector<PartitionTypes>& ranges);
-
-// The non-blank records of the range. Throws "Unterminated quoted CSV record" when the range
-// ends inside a quoted section, and kFileChanged when the file no longer reaches its end.
-std::uint64_t count_partition_rows(const FileBuffer& file, PartitionRange range);
 
 }  // namespace pelto

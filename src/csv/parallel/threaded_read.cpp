@@ -122,11 +122,12 @@ Column null_column(const std::string& name, DType type, std::uint64_t rows) {
 constexpr std::uint64_t kSampleRows = 2000;
 
 // The first records as a plain read gives them, every column: their names are the read's (from
-// the header, or col_0... from the first record's width), and a column with text in them is text
-// in the whole file, as text is the top of the type lattice.
+// the header, or col_0... from the first record's width), and their types, which the whole
+// file's can only be above: a column with text in them is text in the whole file, as text is
+// the top of the type lattice.
 struct FirstRecords {
   std::vector<std::string> names;
-  std::vector<bool> text;  // per field position
+  std::vector<DType> types;  // per field position; NULL_TYPE where only nulls
 };
 
 FirstRecords first_records(const std::string& path, const CsvConfig& config,
@@ -140,76 +141,105 @@ FirstRecords first_records(const std::string& path, const CsvConfig& config,
   sample.nrows = kSampleRows;
   const Frame first = read_frame(path, sample, rules);
   FirstRecords records{first.column_names(), {}};
-  for (const Column& column : first.columns())
-    records.text.push_back(piece_type(column) == DType::STRING);
+  for (const Column& column : first.columns()) records.types.push_back(piece_type(column));
   return records;
 }
 
-// Storage for the text columns that every range's read fills in place, each its own rows: one
-// vector of strings per text column, laid out from the ranges' record counts. Joining pieces of
-// text would move a string per cell into fresh storage, which costs what the threads save.
-class SharedTextColumns {
+// Whether a column of this type in the first records gets storage that every range's read
+// fills in place: text, which stays text, and numbers, which stay numbers of that type in most
+// files (bools are packed bits, which threads cannot write a row at a time).
+bool fills_shared_storage(DType first_type) {
+  return first_type == DType::STRING || first_type == DType::INT64 || first_type == DType::FLOAT64;
+}
+
+// Storage for the columns that every range's read fills in place, each its own rows: one
+// vector per column, laid out from the ranges' record counts. Joining pieces would move every
+// value into fresh storage a second time, which costs what the threads save.
+class SharedColumns {
  public:
-  SharedTextColumns(const FileBuffer& file, const std::vector<PartitionRange>& ranges,
-                    const std::vector<bool>& text, std::size_t threads)
-      : values_(text.size()) {
-    if (std::find(text.begin(), text.end(), true) == text.end()) return;
-    std::vector<std::uint64_t> rows(ranges.size());
-    run_jobs(ranges.size(), threads,
-             [&](std::size_t i) { rows[i] = count_partition_rows(file, ranges[i]); });
+  SharedColumns(const std::vector<std::optional<CountedRange>>& ranges,
+                const std::vector<DType>& first_types, std::size_t threads)
+      : values_(first_types.size()), of_range_(ranges.size()) {
     std::uint64_t total = 0;
-    for (const std::uint64_t count : rows) total += count;
-    run_jobs(text.size(), threads, [&](std::size_t c) {
-      if (!text[c]) return;
-      values_[c].reserve(total);
-      prepare_fresh_storage(values_[c].data(), total * sizeof(std::string));
-      values_[c].resize(total);
+    for (const auto& range : ranges) total += range->rows;
+    run_jobs(first_types.size(), threads, [&](std::size_t c) {
+      if (fills_shared_storage(first_types[c])) values_[c] = slots_for_rows(first_types[c], total);
     });
     std::uint64_t first_row = 0;
-    for (const std::uint64_t count : rows) {
-      std::vector<SharedText>& targets = of_range_.emplace_back(text.size());
-      for (std::size_t c = 0; c < text.size(); ++c)
-        if (text[c]) targets[c] = SharedText{&values_[c], first_row, count};
-      first_row += count;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      of_range_[i].resize(first_types.size());
+      for (std::size_t c = 0; c < first_types.size(); ++c)
+        if (shared(c)) of_range_[i][c] = SharedStorage{&*values_[c], first_row, ranges[i]->rows};
+      first_row += ranges[i]->rows;
     }
   }
-  SharedTextColumns(const SharedTextColumns&) = delete;
-  SharedTextColumns& operator=(const SharedTextColumns&) = delete;
+  SharedColumns(const SharedColumns&) = delete;
+  SharedColumns& operator=(const SharedColumns&) = delete;
 
-  // What range `i`'s read writes where; empty when no column is text.
-  std::vector<SharedText> of_range(std::size_t i) const {
-    return of_range_.empty() ? std::vector<SharedText>{} : of_range_[i];
+  // What range `i`'s read writes where.
+  const std::vector<SharedStorage>& of_range(std::size_t i) const { return of_range_[i]; }
+  bool shared(std::size_t c) const { return values_[c].has_value(); }
+  // The column's type across the file is not its storage's: the ranges keep their own.
+  void drop(std::size_t c) {
+    values_[c].reset();
+    for (auto& targets : of_range_) targets[c] = SharedStorage{};
   }
-  bool shared(std::size_t c) const { return !of_range_.empty() && of_range_[0][c].values; }
-  StringVector take(std::size_t c) { return std::move(values_[c]); }
+  ColumnData take(std::size_t c) { return std::move(*values_[c]); }
 
  private:
-  std::vector<StringVector> values_;
-  std::vector<std::vector<SharedText>> of_range_;
+  // `rows` slots of the type's placeholder, the pages mapped in one call.
+  static ColumnData slots_for_rows(DType type, std::uint64_t rows) {
+    ColumnData data = empty_storage(type);
+    std::visit(
+        [rows](auto& values) {
+          using Values = std::decay_t<decltype(values)>;
+          if constexpr (!std::is_same_v<Values, NoValue> && !std::is_same_v<Values, BoolVector>) {
+            values.reserve(rows);
+            prepare_fresh_storage(values.data(), rows * sizeof(values[0]));
+            values.resize(rows);
+          }
+        },
+        data);
+    return data;
+  }
+
+  std::vector<std::optional<ColumnData>> values_;
+  std::vector<std::vector<SharedStorage>> of_range_;
 };
 
 // The pieces joined column by column, the columns on up to `threads` threads: each joins while
-// its pieces are still held, so a thread adds at most one column's storage to the peak. Text in
-// shared storage is already in place: only its null masks join.
+// its pieces are still held, so a thread adds at most one column's storage to the peak. Values
+// in shared storage are already in place: only their null masks join.
 Frame joined(std::vector<Frame>& pieces, const ColumnSelection& selection,
-             const std::vector<DType>& types, SharedTextColumns* shared, std::size_t threads) {
+             const std::vector<DType>& types, SharedColumns& shared, std::size_t threads) {
   std::vector<Column> columns(selection.names.size(), Column("", DType::STRING));
   run_jobs(columns.size(), threads, [&](std::size_t c) {
     std::vector<Column> column_pieces;
     column_pieces.reserve(pieces.size());
     for (Frame& piece : pieces) column_pieces.push_back(std::move(piece.mutable_column(c)));
-    columns[c] = shared != nullptr && shared->shared(c)
-                     ? column_over_joined_values(selection.names[c], DType::STRING, shared->take(c),
-                                                 column_pieces)
-                     : concatenate_columns(selection.names[c], types[c], column_pieces);
+    columns[c] =
+        shared.shared(c)
+            ? column_over_joined_values(selection.names[c], types[c], shared.take(c), column_pieces)
+            : concatenate_columns(selection.names[c], types[c], column_pieces);
   });
   return Frame(std::move(columns));
 }
 
-// Every range is read at once with its own types, which are then folded. A piece that typed a
-// column otherwise than the fold (integers where other ranges hold floats) is read again with the
-// folded types; a column of only nulls takes the folded type as it is. Columns that are text in
-// the first records go straight to shared storage. So most files take one walk over each range.
+// The type a piece gives column `c`: a piece whose values stayed in shared storage holds them
+// in the storage's type (or only nulls, which fold as no type at all).
+DType own_type(const Column& column, const SharedStorage& shared) {
+  if (column.dtype() != DType::NULL_TYPE) return piece_type(column);
+  if (all_null(column)) return DType::NULL_TYPE;
+  return shared.values->index() == storage_index(DType::STRING)  ? DType::STRING
+         : shared.values->index() == storage_index(DType::INT64) ? DType::INT64
+                                                                 : DType::FLOAT64;
+}
+
+// Every range is counted, then read at once with its own types, which are then folded. A piece
+// that typed a column otherwise than the fold (integers where other ranges hold floats) is read
+// again with the folded types; a column of only nulls takes the folded type as it is. Columns of
+// text or numbers in the first records go straight to shared storage, which a number column
+// leaves when the fold gives it another type. So most files take one walk over each range.
 std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& config,
                                     const FirstRecords& first,
                                     const std::vector<PartitionRange>& ranges, std::size_t threads,
@@ -217,14 +247,17 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
   const ColumnSelection selection = select_columns(first.names, config.usecols);
   if (selection.missing || selection.names.empty()) return std::nullopt;
   const std::size_t width = selection.names.size();
-  std::vector<bool> text(width);
-  for (std::size_t c = 0; c < width; ++c) text[c] = first.text[selection.positions[c]];
-  SharedTextColumns shared(file, ranges, text, threads);
+  std::vector<DType> first_types(width);
+  for (std::size_t c = 0; c < width; ++c) first_types[c] = first.types[selection.positions[c]];
+  std::vector<std::optional<CountedRange>> counted(ranges.size());
+  run_jobs(ranges.size(), threads,
+           [&](std::size_t i) { counted[i].emplace(count_range(file, ranges[i])); });
+  SharedColumns shared(counted, first_types, threads);
 
   std::vector<Frame> pieces(ranges.size());
   run_jobs(ranges.size(), threads, [&](std::size_t i) {
-    pieces[i] = read_partition_own_types(file, config, ranges[i], selection.names,
-                                         selection.positions, shared.of_range(i), rules);
+    pieces[i] = read_partition_own_types(*counted[i], config, selection.names, selection.positions,
+                                         shared.of_range(i), rules);
   });
 
   // Each piece's own types, each null mask scanned once.
@@ -232,14 +265,15 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
   std::vector<DType> folded(width, DType::NULL_TYPE);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     for (std::size_t c = 0; c < width; ++c) {
-      own[i][c] = piece_type(pieces[i].column(c));
+      own[i][c] = own_type(pieces[i].column(c), shared.of_range(i)[c]);
       folded[c] = CsvReader::promote_type(folded[c], own[i][c]);
     }
   }
   std::vector<DType> types(width);
   for (std::size_t c = 0; c < width; ++c) {
-    if (text[c]) folded[c] = DType::STRING;
+    if (first_types[c] == DType::STRING) folded[c] = DType::STRING;
     types[c] = settled_type(folded[c]);
+    if (shared.shared(c) && types[c] != first_types[c]) shared.drop(c);
   }
 
   std::vector<std::size_t> again;
@@ -258,10 +292,10 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
     }
   }
   run_jobs(again.size(), threads, [&](std::size_t k) {
-    pieces[again[k]] = read_partition(file, config, ranges[again[k]], selection.names,
+    pieces[again[k]] = read_partition(*counted[again[k]], config, selection.names,
                                       selection.positions, types, shared.of_range(again[k]), rules);
   });
-  return joined(pieces, selection, types, &shared, threads);
+  return joined(pieces, selection, types, shared, threads);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/column.h"
 #include "core/fresh_storage.h"
@@ -85,21 +87,38 @@ class ColumnBuilder {
 
   // A type decided beforehand, from more records than these: no field changes it, so every
   // field is parsed once, in the first walk.
+  // In shared storage the type is the storage's own already.
   void preset(DType type) {
-    type_ = settled_type(type);
+    type = settled_type(type);
     preset_ = true;
+    if (shared_first_row_) {
+      if (type != type_) throw std::invalid_argument("preset type differs from shared storage");
+      return;
+    }
+    type_ = type;
     allocate(type_);
   }
 
-  // A text column whose values go to rows first_row.. of `values`, shared with other reads of
-  // the same file (which fill other rows); this read keeps only the null mask.
-  void share_text(const SharedText& shared) {
-    type_ = DType::STRING;
-    preset_ = true;
-    strings_ = shared.values;
+  // A column whose values go to rows first_row.. of shared storage, which other reads of the
+  // same file fill at other rows; this read keeps only the null mask. Text stays text; a
+  // number column starts at its storage's type (see leave_shared_storage).
+  void share(const SharedStorage& shared) {
+    ColumnData& values = *shared.values;
     shared_first_row_ = shared.first_row;
     mask_.assign(rows_, true);
     present_ = NullMaskBits(mask_);
+    if (auto* const strings = std::get_if<StringVector>(&values)) {
+      type_ = DType::STRING;
+      preset_ = true;
+      strings_ = strings;
+    } else if (auto* const ints = std::get_if<Int64Vector>(&values)) {
+      type_ = DType::INT64;
+      ints_ = RowSlots<std::int64_t>(ints->data() + shared.first_row);
+    } else {
+      type_ = DType::FLOAT64;
+      doubles_ = RowSlots<double>(std::get<Float64Vector>(values).data() + shared.first_row);
+    }
+    shared_values_ = &values;
   }
 
   // Settles the type once every row was seen; a column that must be parsed again gets fresh
@@ -205,11 +224,11 @@ class ColumnBuilder {
     const std::size_t from = staged_from_ - first;
     const std::size_t to = row - first;
     if (type_ == DType::INT64) {
-      std::int64_t* const values = std::get<Int64Vector>(data_).data();
+      std::int64_t* const values = row_zero<Int64Vector>();
       std::copy(staged_->ints + from, staged_->ints + to, values + staged_from_);
       ints_ = RowSlots<std::int64_t>(values);
     } else {
-      double* const values = std::get<Float64Vector>(data_).data();
+      double* const values = row_zero<Float64Vector>();
       std::copy(staged_->doubles + from, staged_->doubles + to, values + staged_from_);
       doubles_ = RowSlots<double>(values);
     }
@@ -232,6 +251,7 @@ class ColumnBuilder {
   // `row` is the first row not seen yet.
   void become(DType next, std::uint64_t row) {
     unstage(row);
+    leave_shared_storage();
     const DType previous = type_;
     type_ = next;
     if (!complete_) return;
@@ -251,6 +271,33 @@ class ColumnBuilder {
       data_ = NoValue{};
       mask_ = NullMask();
     }
+  }
+
+  // A number column read into shared storage whose type changes: its rows so far move to
+  // storage of its own, which the change then works on as on any other. The rows it wrote
+  // in the shared storage are left there; the caller drops that storage (the column's type
+  // across the file is no longer the storage's).
+  void leave_shared_storage() {
+    if (shared_values_ == nullptr || type_ == DType::STRING) return;
+    if (type_ == DType::INT64) {
+      const std::int64_t* const rows = row_zero<Int64Vector>();
+      data_ = Int64Vector(rows, rows + rows_);
+      ints_ = RowSlots<std::int64_t>(std::get<Int64Vector>(data_).data());
+    } else {
+      const double* const rows = row_zero<Float64Vector>();
+      data_ = Float64Vector(rows, rows + rows_);
+      doubles_ = RowSlots<double>(std::get<Float64Vector>(data_).data());
+    }
+    shared_values_ = nullptr;
+    shared_first_row_.reset();
+  }
+
+  // Where this read's row 0 of a number column lies: in shared storage or its own.
+  template <class Vector>
+  typename Vector::value_type* row_zero() {
+    if (shared_values_ != nullptr)
+      return std::get<Vector>(*shared_values_).data() + *shared_first_row_;
+    return std::get<Vector>(data_).data();
   }
 
   void allocate(DType type, bool reset_mask = true) {
@@ -322,7 +369,8 @@ class ColumnBuilder {
   DType type_ = DType::NULL_TYPE;
   bool complete_ = true;
   bool preset_ = false;
-  std::optional<std::uint64_t> shared_first_row_;  // set for text written to shared storage
+  std::optional<std::uint64_t> shared_first_row_;  // set while values go to shared storage
+  ColumnData* shared_values_ = nullptr;            // that storage
   bool negative_zero_ = false;
   // Every int or bool stored so far prints back as the very text it came from.
   bool texts_reprintable_ = true;

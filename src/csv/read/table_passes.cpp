@@ -262,18 +262,17 @@ std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots
                                  const ColumnReadOptions& options) {
   FileBuffer* const buffer = options.buffer;
   const std::vector<DType>& slot_types = options.slot_types;
-  const std::vector<SharedText>& shared_text = options.shared_text;
   std::vector<ColumnBuilder> builders(slots.count(), ColumnBuilder(rows));
-  for (std::size_t slot = 0; slot < slot_types.size(); ++slot)
-    builders[slot].preset(slot_types[slot]);
-  for (std::size_t slot = 0; slot < shared_text.size(); ++slot) {
-    const SharedText& shared = shared_text[slot];
+  for (std::size_t slot = 0; slot < options.shared.size(); ++slot) {
+    const SharedStorage& shared = options.shared[slot];
     if (shared.values == nullptr) continue;
     // Rows other than those laid out would write over another read's rows.
-    if (shared.rows != rows || shared.first_row + rows > shared.values->size())
+    if (shared.rows != rows || shared.first_row + rows > storage_size(*shared.values))
       throw std::runtime_error(kFileChanged);
-    builders[slot].share_text(shared);
+    builders[slot].share(shared);
   }
+  for (std::size_t slot = 0; slot < slot_types.size(); ++slot)
+    builders[slot].preset(slot_types[slot]);
   const NullMarkers* const markers =
       options.null_markers != nullptr && !options.null_markers->empty() ? options.null_markers
                                                                         : nullptr;

@@ -50,10 +50,12 @@ std::optional<std::size_t> first_record_width(const DataRegion& region);
 // The same for the records that `cursor` reads next (the cursor moves on).
 std::optional<std::size_t> first_record_width(RecordCursor& cursor, const SpecialBytes& special);
 
-// Text values written into storage shared by several reads of one file, each filling its own
-// rows: row r of a read goes to slot first_row + r of `values` (which holds them already).
-struct SharedText {
-  StringVector* values = nullptr;  // null: the column keeps its own storage
+// Values written into storage shared by several reads of one file, each filling its own rows:
+// row r of a read goes to slot first_row + r of `values` (which holds them already). Text
+// storage keeps its column text; a column of numbers (int64 or float64 storage) starts at that
+// type, and a read whose fields change the type moves its own rows to storage of its own.
+struct SharedStorage {
+  ColumnData* values = nullptr;  // null: the column keeps its own storage
   std::uint64_t first_row = 0;
   std::uint64_t rows = 0;  // the read's rows, counted beforehand: any other count is a change
 };
@@ -67,9 +69,9 @@ struct ColumnReadOptions {
   // the folded ones, and a field that does not fit is parsed alone in its column's type
   // (parse_field_value's rules).
   std::vector<DType> slot_types;
-  // One per slot, where given: a slot with shared storage is text, and its column holds only
-  // the null mask (type NULL_TYPE, no values).
-  std::vector<SharedText> shared_text;
+  // One per slot, where given: a slot whose values stay in its shared storage gives a column
+  // holding only the null mask (type NULL_TYPE, no values).
+  std::vector<SharedStorage> shared;
   // When given, a field equal to one of its markers is a null and takes no part in typing.
   const NullMarkers* null_markers = nullptr;
 };
