@@ -22,6 +22,7 @@ __all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema
 #: A file is cut into parts of at least this many bytes; a smaller file is read on one thread,
 #: where starting threads would cost more than they save.
 MIN_PART_BYTES = 8 * 2**20
+PARTS_PER_THREAD = 2
 
 _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
 
@@ -129,7 +130,9 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
         size = os.stat(path).st_size
     except OSError:
         size = 0  # the reader reports the path
-    parts = min(threads, size // MIN_PART_BYTES)
+    # Two parts per thread: a thread done with its part takes another, so one slow part
+    # (denser rows, a busy core) holds the others up less.
+    parts = min(threads * PARTS_PER_THREAD, size // MIN_PART_BYTES) if threads > 1 else 1
     return Table(_native.read_csv(path, settled, options, parts, threads))
 
 

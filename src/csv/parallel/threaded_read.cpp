@@ -162,9 +162,17 @@ class SharedColumns {
       : values_(first_types.size()), of_range_(ranges.size()) {
     std::uint64_t total = 0;
     for (const auto& range : ranges) total += range->rows;
-    run_jobs(first_types.size(), threads, [&](std::size_t c) {
-      if (fills_shared_storage(first_types[c])) values_[c] = slots_for_rows(first_types[c], total);
-    });
+    // Every column's memory is reserved before any is filled: reserving maps memory, which
+    // waits for another thread's filling of pages to end, so the two would take turns.
+    for (std::size_t c = 0; c < first_types.size(); ++c)
+      if (fills_shared_storage(first_types[c])) values_[c] = reserved(first_types[c], total);
+    // Text first: its slots are four times the size of a number's, and the large jobs taken
+    // first leave no thread filling one alone at the end.
+    std::vector<std::size_t> order;
+    for (const DType type : {DType::STRING, DType::INT64, DType::FLOAT64})
+      for (std::size_t c = 0; c < first_types.size(); ++c)
+        if (shared(c) && first_types[c] == type) order.push_back(c);
+    run_jobs(order.size(), threads, [&](std::size_t k) { fill_slots(*values_[order[k]], total); });
     std::uint64_t first_row = 0;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       of_range_[i].resize(first_types.size());
@@ -187,20 +195,30 @@ class SharedColumns {
   ColumnData take(std::size_t c) { return std::move(*values_[c]); }
 
  private:
-  // `rows` slots of the type's placeholder, the pages mapped in one call.
-  static ColumnData slots_for_rows(DType type, std::uint64_t rows) {
+  static ColumnData reserved(DType type, std::uint64_t rows) {
     ColumnData data = empty_storage(type);
+    with_slots(data, [rows](auto& values) { values.reserve(rows); });
+    return data;
+  }
+
+  // `rows` slots of the type's placeholder, the pages mapped in one call.
+  static void fill_slots(ColumnData& data, std::uint64_t rows) {
+    with_slots(data, [rows](auto& values) {
+      prepare_fresh_storage(values.data(), rows * sizeof(values[0]));
+      values.resize(rows);
+    });
+  }
+
+  // Calls `action` with the storage's vector, for the storage kinds shared storage takes.
+  template <class Action>
+  static void with_slots(ColumnData& data, const Action& action) {
     std::visit(
-        [rows](auto& values) {
+        [&action](auto& values) {
           using Values = std::decay_t<decltype(values)>;
-          if constexpr (!std::is_same_v<Values, NoValue> && !std::is_same_v<Values, BoolVector>) {
-            values.reserve(rows);
-            prepare_fresh_storage(values.data(), rows * sizeof(values[0]));
-            values.resize(rows);
-          }
+          if constexpr (!std::is_same_v<Values, NoValue> && !std::is_same_v<Values, BoolVector>)
+            action(values);
         },
         data);
-    return data;
   }
 
   std::vector<std::optional<ColumnData>> values_;
