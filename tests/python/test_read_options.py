@@ -158,7 +158,9 @@ def many_rows(count):
 @pytest.mark.parametrize("threads", [2, 3])
 def test_threaded_read_with_options_is_the_one_thread_read(tmp_path, small_parts, encoding,
                                                            threads):
-    path = write(tmp_path, many_rows(600).encode(encoding))
+    # Past the first 2,000 records, which the threaded read types its shared storage from: the
+    # amounts are integers there and meet their float late.
+    path = write(tmp_path, many_rows(2600).encode(encoding))
     options = dict(null_values=["NA"], comment="#", encoding=encoding)
     one = frame_contents(read_frame(path, threads=1, **options))
     assert frame_contents(read_frame(path, threads=threads, **options)) == one
