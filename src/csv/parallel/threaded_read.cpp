@@ -169,9 +169,10 @@ class SharedColumns {
     // Text first: its slots are four times the size of a number's, and the large jobs taken
     // first leave no thread filling one alone at the end.
     std::vector<std::size_t> order;
-    for (const DType type : {DType::STRING, DType::INT64, DType::FLOAT64})
-      for (std::size_t c = 0; c < first_types.size(); ++c)
-        if (shared(c) && first_types[c] == type) order.push_back(c);
+    for (std::size_t c = 0; c < first_types.size(); ++c)
+      if (shared(c)) order.push_back(c);
+    std::stable_partition(order.begin(), order.end(),
+                          [&](std::size_t c) { return first_types[c] == DType::STRING; });
     run_jobs(order.size(), threads, [&](std::size_t k) { fill_slots(*values_[order[k]], total); });
     std::uint64_t first_row = 0;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -243,14 +244,12 @@ Frame joined(std::vector<Frame>& pieces, const ColumnSelection& selection,
   return Frame(std::move(columns));
 }
 
-// The type a piece gives column `c`: a piece whose values stayed in shared storage holds them
-// in the storage's type (or only nulls, which fold as no type at all).
-DType own_type(const Column& column, const SharedStorage& shared) {
+// The type a piece gives a column: a piece whose values stayed in shared storage holds them in
+// the first records' type, which the storage was laid out in (or only nulls, which fold as no
+// type at all).
+DType own_type(const Column& column, DType first_type) {
   if (column.dtype() != DType::NULL_TYPE) return piece_type(column);
-  if (all_null(column)) return DType::NULL_TYPE;
-  return shared.values->index() == storage_index(DType::STRING)  ? DType::STRING
-         : shared.values->index() == storage_index(DType::INT64) ? DType::INT64
-                                                                 : DType::FLOAT64;
+  return all_null(column) ? DType::NULL_TYPE : first_type;
 }
 
 // Every range is counted, then read at once with its own types, which are then folded. A piece
@@ -283,7 +282,7 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
   std::vector<DType> folded(width, DType::NULL_TYPE);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     for (std::size_t c = 0; c < width; ++c) {
-      own[i][c] = own_type(pieces[i].column(c), shared.of_range(i)[c]);
+      own[i][c] = own_type(pieces[i].column(c), first_types[c]);
       folded[c] = CsvReader::promote_type(folded[c], own[i][c]);
     }
   }

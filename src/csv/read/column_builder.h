@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -91,7 +90,7 @@ class ColumnBuilder {
   void preset(DType type) {
     type = settled_type(type);
     preset_ = true;
-    if (shared_first_row_) {
+    if (shared_values_ != nullptr) {
       if (type != type_) throw std::invalid_argument("preset type differs from shared storage");
       return;
     }
@@ -159,9 +158,9 @@ class ColumnBuilder {
 
   // Rows arrive in order: each string is built once, in place, at its exact size.
   void store_string(std::uint64_t row, std::string_view text) {
-    if (shared_first_row_) {
+    if (shared_values_ != nullptr) {
       // Built at its exact size, then moved in: the same string emplace_back makes.
-      (*strings_)[*shared_first_row_ + row] = std::string(text);
+      (*strings_)[shared_first_row_ + row] = std::string(text);
     } else {
       fill_strings_to(row);
       strings_->emplace_back(text);
@@ -242,7 +241,8 @@ class ColumnBuilder {
   }
 
   Column take_column(const std::string& name) {
-    if (shared_first_row_) return Column(name, DType::NULL_TYPE, NoValue{}, std::move(mask_));
+    if (shared_values_ != nullptr)
+      return Column(name, DType::NULL_TYPE, NoValue{}, std::move(mask_));
     if (type_ == DType::STRING) fill_strings_to(rows_);
     return Column(name, type_, std::move(data_), std::move(mask_));
   }
@@ -280,23 +280,26 @@ class ColumnBuilder {
   void leave_shared_storage() {
     if (shared_values_ == nullptr || type_ == DType::STRING) return;
     if (type_ == DType::INT64) {
-      const std::int64_t* const rows = row_zero<Int64Vector>();
-      data_ = Int64Vector(rows, rows + rows_);
-      ints_ = RowSlots<std::int64_t>(std::get<Int64Vector>(data_).data());
+      ints_ = RowSlots<std::int64_t>(rows_of_own<Int64Vector>());
     } else {
-      const double* const rows = row_zero<Float64Vector>();
-      data_ = Float64Vector(rows, rows + rows_);
-      doubles_ = RowSlots<double>(std::get<Float64Vector>(data_).data());
+      doubles_ = RowSlots<double>(rows_of_own<Float64Vector>());
     }
     shared_values_ = nullptr;
-    shared_first_row_.reset();
+  }
+
+  // This read's rows copied from shared storage into storage of its own; where they now lie.
+  template <class Vector>
+  typename Vector::value_type* rows_of_own() {
+    const auto* const rows = row_zero<Vector>();
+    data_ = Vector(rows, rows + rows_);
+    return std::get<Vector>(data_).data();
   }
 
   // Where this read's row 0 of a number column lies: in shared storage or its own.
   template <class Vector>
   typename Vector::value_type* row_zero() {
     if (shared_values_ != nullptr)
-      return std::get<Vector>(*shared_values_).data() + *shared_first_row_;
+      return std::get<Vector>(*shared_values_).data() + shared_first_row_;
     return std::get<Vector>(data_).data();
   }
 
@@ -369,8 +372,9 @@ class ColumnBuilder {
   DType type_ = DType::NULL_TYPE;
   bool complete_ = true;
   bool preset_ = false;
-  std::optional<std::uint64_t> shared_first_row_;  // set while values go to shared storage
-  ColumnData* shared_values_ = nullptr;            // that storage
+  // Set while the values go to shared storage, this read's row 0 at shared_first_row_.
+  ColumnData* shared_values_ = nullptr;
+  std::uint64_t shared_first_row_ = 0;
   bool negative_zero_ = false;
   // Every int or bool stored so far prints back as the very text it came from.
   bool texts_reprintable_ = true;
