@@ -6,6 +6,7 @@ transforms beneath live in the native module `_pelto_cpp`.
 """
 from pelto.arrow import ArrowFrame, from_arrow, to_arrow
 from pelto.csv_output import write_csv
+from pelto.errors import CsvError, ReadWarning
 from pelto.interchange import read_parquet, to_pandas, to_polars, write_parquet
 from pelto.preview import Preview, preview
 from pelto.reading import Schema, read_csv, scan_schema
@@ -13,7 +14,9 @@ from pelto.table import Table
 
 __all__ = [
     "ArrowFrame",
+    "CsvError",
     "Preview",
+    "ReadWarning",
     "Schema",
     "Table",
     "from_arrow",
