@@ -5,18 +5,24 @@ from __future__ import annotations
 import argparse
 import importlib
 import os
+import sys
+import warnings
 from typing import Any
 
+from pelto.errors import CsvError, ReadWarning
 from pelto.table import Table
 
 STDIO = "-"
 # The reading keywords a recipe's [read] table may hold.
 READ_KEYWORDS = ("delimiter", "has_header", "usecols", "nrows", "null_values", "encoding",
-                 "comment", "skip_rows", "header_names")
+                 "comment", "skip_rows", "header_names", "quotes", "ragged_rows")
 # Those that only a CSV reader understands, with the flags that set them.
 CSV_ONLY = {"delimiter": "--delimiter", "has_header": "--no-header",
             "null_values": "--null-values", "encoding": "--encoding", "comment": "--comment",
-            "skip_rows": "--skip-rows", "header_names": "--repair-names"}
+            "skip_rows": "--skip-rows", "header_names": "--repair-names", "quotes": "--quotes",
+            "ragged_rows": "--ragged-rows"}
+# What the reader's header faults suggest, in the command's words.
+REPAIR_HINTS = ('(header_names="repair" renames them)', "(--repair-names renames them)")
 
 
 class FileFailed(Exception):
@@ -35,6 +41,9 @@ def failure_text(error: BaseException) -> str:
 
 
 def failure(name: str, error: BaseException | str) -> FileFailed:
+    if isinstance(error, CsvError):  # names the file and the line itself
+        what = error.what.replace(*REPAIR_HINTS)
+        return FileFailed(str(CsvError(display_name(name), error.line, what)))
     text = error if isinstance(error, str) else failure_text(error)
     return FileFailed(f"{display_name(name)}: {text}")
 
@@ -63,6 +72,14 @@ def add_reader_flags(parser: argparse.ArgumentParser, *, rows: bool = True,
     group.add_argument("--repair-names", action="store_true",
                        help="name empty columns column_<n> and number repeated names, rather "
                        "than fail")
+    group.add_argument("--quotes", choices=("field-start", "anywhere"),
+                       help="field-start (default): a double quote opens a quoted field only as "
+                       "its first character, elsewhere it is text (5\" screen); anywhere: a "
+                       "quote opens a quoted section anywhere in a field")
+    group.add_argument("--ragged-rows", choices=("error", "truncate", "skip"),
+                       help="a row with more fields than the header: error (default, naming "
+                       "the line), truncate (drop the extra fields) or skip (leave the row "
+                       "out); both report how many rows and their first lines")
     if columns:
         group.add_argument("--usecols", metavar="COLS",
                            help="read only these columns, in this order")
@@ -103,7 +120,7 @@ def read_options(args: argparse.Namespace, **overrides: Any) -> dict[str, Any]:
     if args.null_values:
         options["null_values"] = [text for texts in args.null_values
                                   for text in texts.split(",") if text]
-    for key in ("encoding", "comment", "skip_rows"):
+    for key in ("encoding", "comment", "skip_rows", "quotes", "ragged_rows"):
         if getattr(args, key) is not None:
             options[key] = getattr(args, key)
     if args.repair_names:
@@ -121,7 +138,11 @@ def read_table(name: str, options: dict[str, Any]) -> Table:
             from pelto.reading import read_csv
 
             # The reader takes any readable path, a pipe included.
-            table = read_csv("/dev/stdin" if name == STDIO else name, **options)
+            path = "/dev/stdin" if name == STDIO else name
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always", ReadWarning)
+                table = read_csv(path, **options)
+            report_warnings(name, path, caught)
     except FileFailed:
         raise
     except OSError as error:
@@ -131,6 +152,19 @@ def read_table(name: str, options: dict[str, Any]) -> Table:
     if table.shape[1] == 0:  # nothing a step or a preview could work on
         raise failure(name, "the file is empty: no header, no columns")
     return table
+
+
+def report_warnings(name: str, path: str, caught: list[warnings.WarningMessage]) -> None:
+    """The read's warnings on standard error, naming the file as the user gave it."""
+    for warning in caught:
+        if not issubclass(warning.category, ReadWarning):
+            warnings.warn_explicit(warning.message, warning.category, warning.filename,
+                                   warning.lineno)
+            continue
+        text = str(warning.message)
+        if text.startswith(path):
+            text = display_name(name) + text[len(path):]
+        print(f"pelto: warning: {text}", file=sys.stderr)
 
 
 def _read_parquet(name: str, options: dict[str, Any]) -> Table:

@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each of its date and timestamp columns.
@@ -34,15 +34,17 @@ class OutputFile:
     @property
     def fd(self) -> int:
         ...
+class InputError(ValueError):
+    pass
 class ReadOptions:
     """
     Checked reading options for messy files (see pelto.read_csv).
     """
-    def __getstate__(self) -> tuple[list[str], str | None, str | None, int, str, bool]:
+    def __getstate__(self) -> tuple[list[str], str | None, str | None, int, str, bool, str, str]:
         ...
-    def __init__(self, null_values: collections.abc.Sequence[str], encoding: str | None, comment: str | None, skip_rows: typing.SupportsInt | typing.SupportsIndex, header_names: str, auto_delimiter: bool) -> None:
+    def __init__(self, null_values: collections.abc.Sequence[str], encoding: str | None, comment: str | None, skip_rows: typing.SupportsInt | typing.SupportsIndex, header_names: str, auto_delimiter: bool, quotes: str = 'field-start', ragged_rows: str = 'error') -> None:
         ...
-    def __setstate__(self, arg0: tuple[collections.abc.Sequence[str], str | None, str | None, typing.SupportsInt | typing.SupportsIndex, str, bool]) -> None:
+    def __setstate__(self, arg0: tuple[collections.abc.Sequence[str], str | None, str | None, typing.SupportsInt | typing.SupportsIndex, str, bool, str, str]) -> None:
         ...
     def rewrites_input(self) -> bool:
         """
@@ -295,21 +297,21 @@ def range_columns(header_names: collections.abc.Sequence[str], config: _pelto_cp
     """
     The names, positions and types of a read of byte ranges, from the header names and every range's types in file order.
     """
-def read_csv(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
+def read_csv(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> tuple[_pelto_cpp.Frame, int, list[int]]:
     """
-    The frame of the file read with the options, in about `parts` byte ranges on up to `threads` threads.
+    The frame of the file read with the options, in about `parts` byte ranges on up to `threads` threads; the number of rows wider than the header it kept going past, and the lines of the first few.
     """
 def read_in_parts(path: str, config: _pelto_cpp.CsvConfig, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
     """
     The frame CsvReader(config).read(path) gives, the file read in about `parts` byte ranges on up to `threads` threads.
     """
-def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, names: collections.abc.Sequence[str], positions: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], types: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], options: ReadOptions | None = None) -> _pelto_cpp.Frame:
+def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, names: collections.abc.Sequence[str], positions: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], types: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], options: ReadOptions | None = None, header_width: typing.SupportsInt | typing.SupportsIndex | None = None) -> _pelto_cpp.Frame:
     """
-    The records of bytes [begin, end) as a frame with the given names, positions and types.
+    The records of bytes [begin, end) as a frame with the given names, positions and types; with header_width, rows wider than it as the options' ragged_rows says (an error, left out, or truncated).
     """
-def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsIndex, blocksize: typing.SupportsInt | typing.SupportsIndex) -> list[int]:
+def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsIndex, blocksize: typing.SupportsInt | typing.SupportsIndex, config: _pelto_cpp.CsvConfig | None = None, options: ReadOptions | None = None) -> list[int]:
     """
-    Record starts at or after each multiple of blocksize past start.
+    Record starts at or after each multiple of blocksize past start (of the bytes the options read, records split by their rules).
     """
 def replace_values(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], mapping: dict[typing.Any, typing.Any]) -> _pelto_cpp.Frame:
     """

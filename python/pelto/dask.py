@@ -30,7 +30,8 @@ from dask.delayed import delayed
 import _pelto_cpp
 import pelto
 from pelto import _native, _temporal
-from pelto.reading import reading_setup
+from pelto.errors import CsvError
+from pelto.reading import located, reading_setup
 
 __all__ = ["DEFAULT_BLOCKSIZE", "clean", "drop_duplicates", "read_csv"]
 
@@ -102,6 +103,8 @@ class _Source:
     positions: tuple[int, ...]
     types: tuple[int, ...]
     steps: tuple[Step, ...] = ()
+    # The header's width, where rows wider than it are to be checked (files with a header).
+    header_width: int | None = None
     # The date and timestamp kinds that the steps give over all partitions, where they depend
     # on the cells: every partition is widened to them.
     kinds: tuple[tuple[str, str], ...] = ()
@@ -124,9 +127,9 @@ class _FileError(RuntimeError):
 
 def _on_file(path: str, call: Callable[..., Any], *args: Any) -> Any:
     try:
-        return call(*args)
+        return located(path, call, *args)
     except (RuntimeError, OSError, ValueError) as error:
-        if isinstance(error, _FileError):
+        if isinstance(error, (_FileError, CsvError)):
             raise
         raise _FileError(f"{path}: {error}") from None
 
@@ -146,7 +149,8 @@ def _file_layout(path: str, state: _State, options: _native.ReadOptions,
     config = _config_from_state(state)
     head = _on_file(path, _native.file_head, path, config, options)
     cuts = ([] if options.rewrites_input()
-            else _on_file(path, _native.record_starts_near, path, head.data_start, blocksize))
+            else _on_file(path, _native.record_starts_near, path, head.data_start, blocksize,
+                          config, options))
     return _Layout(head, [head.data_start, *cuts, head.size])
 
 
@@ -260,7 +264,7 @@ class _PartitionTask:
         config = _config_from_state(source.config)
         frame = _on_file(part.path, _native.read_partition, part.path, config, part.begin,
                          part.end, list(source.names), list(source.positions), list(source.types),
-                         source.options)
+                         source.options, source.header_width)
         return _widened(_apply_steps(pelto.Table(frame), source.steps), dict(source.kinds))
 
     def __call__(self, part: _Part) -> pd.DataFrame:
@@ -341,7 +345,8 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
              has_header: bool | None = None, usecols: list[str] | None = None,
              nrows: int | None = None, null_values: str | Iterable[str] | None = None,
              encoding: str | None = None, comment: str | None = None, skip_rows: int = 0,
-             header_names: str = "strict") -> dd.DataFrame:
+             header_names: str = "strict", quotes: str = "field-start",
+             ragged_rows: str = "error") -> dd.DataFrame:
     """A Dask frame of CSV files read by pelto: one partition per file, and files larger than
     `blocksize` bytes (default DEFAULT_BLOCKSIZE) cut into several at record starts.
 
@@ -351,12 +356,14 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
     in another is text everywhere, with its original text. Finding the cuts and typing the
     partitions run at once, on the current Dask scheduler; the paths must be readable there.
     The reading keywords are pelto.read_csv's and apply to every file; a file that the
-    options rewrite (an encoding, comment lines, a preamble) is one partition.
+    options rewrite (an encoding, comment lines, a preamble) is one partition. A row wider than
+    the header fails its partition's task with CsvError (`ragged_rows="error"`), or is left out
+    or truncated; the partitions give no ReadWarning.
     """
     config, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
         null_values=null_values, encoding=encoding, comment=comment, skip_rows=skip_rows,
-        header_names=header_names)
+        header_names=header_names, quotes=quotes, ragged_rows=ragged_rows)
     if config.nrows is not None:
         raise ValueError("pelto.dask.read_csv reads whole files; take rows with .head(n) "
                          "instead of nrows")
@@ -368,7 +375,8 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
         config.delimiter = _settled_delimiter(files, config, options)
         config, options = reading_setup(
             config, null_values=null_values, encoding=encoding, comment=comment,
-            skip_rows=skip_rows, header_names=header_names)
+            skip_rows=skip_rows, header_names=header_names, quotes=quotes,
+            ragged_rows=ragged_rows)
     state = _config_state(config)
 
     plans = compute(*[delayed(_file_plan)(path, state, options, blocksize) for path in files])
@@ -388,7 +396,8 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
     # Names, selection and types as one read of all the partitions in order gives them.
     columns = _native.range_columns(names, config, cast(list[_native.RangeTypes], typed))
     source = _Source(state, options, tuple(parts), tuple(columns.names),
-                     tuple(columns.positions), tuple(columns.types))
+                     tuple(columns.positions), tuple(columns.types),
+                     header_width=len(names) if config.has_header else None)
     return _from_source(source)
 
 

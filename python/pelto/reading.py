@@ -1,8 +1,9 @@
 """Reading CSV files as users have them, on several cores.
 
 ``read_csv`` takes the module's ``CsvConfig`` and keywords for messy files: null markers, other
-encodings, comment lines, a preamble, broken headers and an unknown delimiter. Without those
-keywords a read is exactly ``_pelto_cpp.CsvReader(config).read(path)``. The options run in the
+encodings, comment lines, a preamble, broken headers, an unknown delimiter, quotes inside
+fields and rows wider than the header. With ``quotes="anywhere"`` and ``ragged_rows="truncate"``
+a file whose lines end in LF reads as ``_pelto_cpp.CsvReader(config).read(path)`` reads it. The options run in the
 native reader, on every read path: a large file is cut into byte ranges at line ends, every
 range is read at once with its own types, the types are folded as one read folds them across
 rows, the ranges that typed a column otherwise are read again, and the pieces are joined.
@@ -10,11 +11,13 @@ rows, the ranges that typed a column otherwise are read again, and the pieces ar
 from __future__ import annotations
 
 import os
-from collections.abc import Iterable
-from typing import Any
+import warnings
+from collections.abc import Callable, Iterable
+from typing import Any, TypeVar
 
 import _pelto_cpp
 from pelto import _native
+from pelto.errors import CsvError, ReadWarning
 from pelto.table import Table
 
 __all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema"]
@@ -25,6 +28,44 @@ MIN_PART_BYTES = 8 * 2**20
 PARTS_PER_THREAD = 2
 
 _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
+
+# The header faults that header_names="repair" mends; the command names its own flag instead.
+_REPAIRED_FAULTS = ("CSV header contains an empty column name", "Duplicate column name")
+REPAIR_HINT = '(header_names="repair" renames them)'
+
+_Result = TypeVar("_Result")
+
+
+def located(path: str | os.PathLike[str], call: Callable[..., _Result], *args: Any) -> _Result:
+    """call(*args), a native read of `path`, with its faults of the input raised as CsvError
+    naming `path` and the line."""
+    try:
+        return call(*args)
+    except _native.InputError as error:
+        what, line = error.args
+        if what.startswith(_REPAIRED_FAULTS):
+            what = f"{what} {REPAIR_HINT}"
+        raise CsvError(path, line, what) from None
+
+
+def warn_ragged(path: str | os.PathLike[str], rows: int, lines: list[int],
+                ragged_rows: str) -> None:
+    """One ReadWarning for the rows wider than the header a read kept going past."""
+    if rows == 0:
+        return
+    done = "truncated to the header's width" if ragged_rows == "truncate" else "skipped"
+    noun = "row" if rows == 1 else "rows"
+    where = "line" if rows == 1 else "lines"
+    shown = ", ".join(str(line) for line in lines) + (", ..." if rows > len(lines) else "")
+    warnings.warn(ReadWarning(f"{os.fspath(path)}: {rows} {noun} wider than the header {done} "
+                              f"({where} {shown})"), stacklevel=3)
+
+
+def _choice(name: str, value: Any, choices: tuple[str, ...]) -> str:
+    if value not in choices:
+        shown = ", ".join(f'"{choice}"' for choice in choices)
+        raise ValueError(f"{name} must be one of {shown}, not {value!r}")
+    return str(value)
 
 
 class Schema(dict[str, str]):
@@ -66,7 +107,8 @@ def reading_setup(config: _pelto_cpp.CsvConfig | None = None, *,
                   usecols: list[str] | None = None, nrows: int | None = None,
                   null_values: str | Iterable[str] | None = None, encoding: str | None = None,
                   comment: str | None = None, skip_rows: int = 0,
-                  header_names: str = "strict") -> tuple[_pelto_cpp.CsvConfig, _native.ReadOptions]:
+                  header_names: str = "strict", quotes: str = "field-start",
+                  ragged_rows: str = "error") -> tuple[_pelto_cpp.CsvConfig, _native.ReadOptions]:
     """A new config with the keywords over the given one's fields, and the checked options.
     Raises TypeError and ValueError for bad options, before any file is opened."""
     settled = _pelto_cpp.CsvConfig()
@@ -89,7 +131,9 @@ def reading_setup(config: _pelto_cpp.CsvConfig | None = None, *,
         null_values=_null_values(null_values),
         encoding=settled.encoding if encoding is None else _text_or_none("encoding", encoding),
         comment=_text_or_none("comment", comment), skip_rows=skip_rows,
-        header_names=header_names, auto_delimiter=auto)
+        header_names=header_names, auto_delimiter=auto,
+        quotes=_choice("quotes", quotes, ("field-start", "anywhere")),
+        ragged_rows=_choice("ragged_rows", ragged_rows, ("error", "truncate", "skip")))
     return settled, options
 
 
@@ -98,7 +142,8 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
              has_header: bool | None = None, usecols: list[str] | None = None,
              nrows: int | None = None, null_values: str | Iterable[str] | None = None,
              encoding: str | None = None, comment: str | None = None, skip_rows: int = 0,
-             header_names: str = "strict") -> Table:
+             header_names: str = "strict", quotes: str = "field-start",
+             ragged_rows: str = "error") -> Table:
     """The CSV file at `path` as a Table, read on up to `threads` threads (default: the cores
     this process may run on).
 
@@ -113,15 +158,22 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
     - `header_names`: "strict" (empty and repeated names are errors) or "repair" (an empty name
       becomes column_<position>, a repeated one <name>_<k>).
     - `delimiter`: one character, or "auto" to choose among , ; tab | from the first records.
+    - `quotes`: "field-start" (a double quote opens a quoted field only as the field's first
+      character; elsewhere it is text, as in ``5" screen``) or "anywhere" (a quote opens a quoted
+      section anywhere in a field, ``CsvReader``'s rule).
+    - `ragged_rows`: what a row with more fields than the header does: "error" (a CsvError
+      naming the line), "truncate" (the fields beyond the header are dropped) or "skip" (the row
+      is left out); both of the latter issue one ReadWarning with the count and first lines.
+      Shorter rows get nulls in the columns they lack.
 
-    Without them the frame and errors are exactly ``CsvReader(config).read(path)``'s. A file
-    under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one thread.
-    The work runs without the interpreter lock.
+    LF, CR LF and a lone CR each end a record. Faults of the input raise CsvError (a ValueError)
+    naming the file and the line. A file under 2 x MIN_PART_BYTES, a pipe, and a read of the
+    first `nrows` records take one thread. The work runs without the interpreter lock.
     """
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
         null_values=null_values, encoding=encoding, comment=comment, skip_rows=skip_rows,
-        header_names=header_names)
+        header_names=header_names, quotes=quotes, ragged_rows=ragged_rows)
     threads = _usable_cores() if threads is None else int(threads)
     if threads < 1:
         raise ValueError("threads must be at least 1")
@@ -133,19 +185,25 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
     # Two parts per thread: a thread done with its part takes another, so one slow part
     # (denser rows, a busy core) holds the others up less.
     parts = min(threads * PARTS_PER_THREAD, size // MIN_PART_BYTES) if threads > 1 else 1
-    return Table(_native.read_csv(path, settled, options, parts, threads))
+    frame, ragged, lines = located(path, _native.read_csv, path, settled, options, parts, threads)
+    warn_ragged(path, ragged, lines, ragged_rows)
+    return Table(frame)
 
 
 def scan_schema(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None = None, *,
                 delimiter: str | None = None, has_header: bool | None = None,
                 null_values: str | Iterable[str] | None = None, encoding: str | None = None,
                 comment: str | None = None, skip_rows: int = 0,
-                header_names: str = "strict") -> Schema:
+                header_names: str = "strict", quotes: str = "field-start",
+                ragged_rows: str = "error") -> Schema:
     """The names and types a read with the same keywords gives, from the header and at most
     100 records, as ``CsvReader.scan_schema`` finds them; ``.delimiter`` is the one used.
+    `ragged_rows` is checked and taken for the read's sake: a scan looks at no row's width.
     Without a header (`has_header=False`) the names are col_0, col_1... as a read gives them."""
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, null_values=null_values,
-        encoding=encoding, comment=comment, skip_rows=skip_rows, header_names=header_names)
-    columns, used = _native.scan_schema(os.fspath(path), settled, options)
+        encoding=encoding, comment=comment, skip_rows=skip_rows, header_names=header_names,
+        quotes=quotes, ragged_rows=ragged_rows)
+    path = os.fspath(path)
+    columns, used = located(path, _native.scan_schema, path, settled, options)
     return Schema(columns, used)

@@ -2,6 +2,11 @@
 // failures (cannot open or read it, it changed meanwhile) are io's (io/io_errors.h).
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
 #include "io/io_errors.h"
 
 namespace pelto {
@@ -9,5 +14,36 @@ namespace pelto {
 inline constexpr const char* kUnterminatedQuote = "Unterminated quoted CSV record";
 inline constexpr const char* kEmptyColumnName = "CSV header contains an empty column name";
 inline constexpr const char* kDuplicateColumnName = "Duplicate column name: ";
+
+// A fault of the input at a place in it: a std::runtime_error with the reader's message, so
+// callers that only know the message see what they always saw, and the byte offset (into the
+// input the reader was given) where the fault is, for callers that name the line. Where the
+// offset is not known yet, a caller that knows more fills it in.
+class CsvInputError : public std::runtime_error {
+ public:
+  CsvInputError(const std::string& what, std::optional<std::uint64_t> offset)
+      : std::runtime_error(what), offset_(offset) {}
+  const std::optional<std::uint64_t>& offset() const { return offset_; }
+
+ private:
+  std::optional<std::uint64_t> offset_;
+};
+
+// A fault of the input named for users: the 1-based physical line of the file as they have it
+// (LF, CR LF and a lone CR each end a line), where one line is at fault.
+class CsvLineError : public std::runtime_error {
+ public:
+  CsvLineError(const std::string& what, std::optional<std::uint64_t> line)
+      : std::runtime_error(what), line_(line) {}
+  const std::optional<std::uint64_t>& line() const { return line_; }
+
+ private:
+  std::optional<std::uint64_t> line_;
+};
+
+inline std::string skipped_every_line(std::uint64_t skip_rows, std::uint64_t lines) {
+  return "skip_rows=" + std::to_string(skip_rows) + " leaves nothing to read: the file has " +
+         std::to_string(lines) + (lines == 1 ? " line" : " lines");
+}
 
 }  // namespace pelto

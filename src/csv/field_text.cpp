@@ -36,6 +36,37 @@ void decode(std::string_view raw, std::string& field, IsDelimiter is_delimiter,
 
 }  // namespace
 
+namespace {
+
+// Appends the text of the quoted section at raw[i] (just past its opening quote) to `out`;
+// returns where the text after its closing quote starts (raw.size() when it never closes).
+std::size_t append_section(std::string_view raw, std::size_t i, std::string& out) {
+  const std::size_t size = raw.size();
+  for (;;) {
+    const std::size_t quote = raw.find('"', i);
+    if (quote == std::string_view::npos) {
+      out.append(raw.substr(i));
+      return size;
+    }
+    out.append(raw.substr(i, quote - i));
+    i = quote + 1;
+    if (i < size && raw[i] == '"') {
+      out.push_back('"');  // a doubled quote stands for one
+      ++i;
+      continue;
+    }
+    return i;  // the section closes
+  }
+}
+
+}  // namespace
+
+void unescape_leading_section(std::string_view raw, std::string& out) {
+  out.clear();
+  const std::size_t after = append_section(raw, 1, out);
+  out.append(raw.substr(after));
+}
+
 // decode() without delimiters, taking the text inside quotes in runs up to the next quote.
 void unescape_field(std::string_view raw, std::string& out) {
   out.clear();
@@ -48,21 +79,7 @@ void unescape_field(std::string_view raw, std::string& out) {
       out.push_back(c);
       continue;
     }
-    for (;;) {  // inside a quoted section
-      const std::size_t quote = raw.find('"', i);
-      if (quote == std::string_view::npos) {
-        out.append(raw.substr(i));
-        return;
-      }
-      out.append(raw.substr(i, quote - i));
-      i = quote + 1;
-      if (i < size && raw[i] == '"') {
-        out.push_back('"');  // a doubled quote stands for one
-        ++i;
-        continue;
-      }
-      break;  // the section closes
-    }
+    i = append_section(raw, i, out);
   }
 }
 
@@ -76,6 +93,23 @@ std::vector<std::string> split_record(std::string_view record, char delimiter) {
         field.clear();
       });
   fields.push_back(std::move(field));
+  return fields;
+}
+
+}  // namespace pelto
+
+namespace pelto {
+
+std::vector<std::string> split_record(std::string_view record, const SpecialBytes& special) {
+  if (special.dialect() == Dialect::MODULE) return split_record(record, special.delimiter());
+  std::vector<std::string> fields;
+  std::string scratch;
+  if (!record.empty()) {
+    walk_record(record, 0, special, [&](std::size_t, const RawField& field) {
+      fields.emplace_back(field_text(field, scratch));
+    });
+  }
+  if (fields.empty()) fields.emplace_back();
   return fields;
 }
 

@@ -36,9 +36,9 @@ void validate_header(const std::vector<std::string>& names) {
   }
 }
 
-std::vector<std::string> header_names(std::string_view record, char delimiter, bool trim,
-                                      HeaderNaming naming) {
-  auto names = split_record(record, delimiter);
+std::vector<std::string> header_names(std::string_view record, const SpecialBytes& special,
+                                      bool trim, HeaderNaming naming) {
+  auto names = split_record(record, special);
   if (trim) {
     for (auto& name : names) trim_whitespace(name);
   }
@@ -47,12 +47,16 @@ std::vector<std::string> header_names(std::string_view record, char delimiter, b
   return names;
 }
 
-std::vector<std::string> read_header(RecordCursor& cursor, const FileBuffer& buffer, char delimiter,
-                                     bool trim, HeaderNaming naming) {
+std::vector<std::string> read_header(RecordCursor& cursor, const FileBuffer& buffer,
+                                     const SpecialBytes& special, bool trim, HeaderNaming naming) {
   const auto record = cursor.next();
   if (!record) return {};
-  return header_names(buffer.bytes().substr(record->begin, record->end - record->begin), delimiter,
-                      trim, naming);
+  try {
+    return header_names(buffer.bytes().substr(record->begin, record->end - record->begin), special,
+                        trim, naming);
+  } catch (const std::runtime_error& error) {
+    throw CsvInputError(error.what(), record->begin);
+  }
 }
 
 }  // namespace pelto

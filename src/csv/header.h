@@ -19,13 +19,20 @@ void trim_whitespace(std::string& text);
 // and the name). Names compare as exact bytes.
 void validate_header(const std::vector<std::string>& names);
 
-// The names of a header record, validated (after repair, with HeaderNaming::REPAIR). A
-// byte-order mark at the start of the file is dropped before the record gets here.
-std::vector<std::string> header_names(std::string_view record, char delimiter, bool trim,
-                                      HeaderNaming naming = HeaderNaming::STRICT);
+// The names of a header record, split by `special`'s delimiter and dialect, validated (after
+// repair, with HeaderNaming::REPAIR). A byte-order mark at the start of the file is dropped
+// before the record gets here.
+std::vector<std::string> header_names(std::string_view record, const SpecialBytes& special,
+                                      bool trim, HeaderNaming naming = HeaderNaming::STRICT);
+inline std::vector<std::string> header_names(std::string_view record, char delimiter, bool trim,
+                                             HeaderNaming naming = HeaderNaming::STRICT) {
+  return header_names(record, SpecialBytes(delimiter), trim, naming);
+}
 
-// The names from the cursor's next record; none when the input has no record.
-std::vector<std::string> read_header(RecordCursor& cursor, const FileBuffer& buffer, char delimiter,
-                                     bool trim, HeaderNaming naming = HeaderNaming::STRICT);
+// The names from the cursor's next record; none when the input has no record. A name that
+// fails validation throws CsvInputError with the record's offset.
+std::vector<std::string> read_header(RecordCursor& cursor, const FileBuffer& buffer,
+                                     const SpecialBytes& special, bool trim,
+                                     HeaderNaming naming = HeaderNaming::STRICT);
 
 }  // namespace pelto

@@ -14,6 +14,22 @@ HeaderNaming header_naming_named(std::string_view name) {
                               std::string(name) + "\"");
 }
 
+// The package's reader ends records at a lone carriage return too, whichever quote rule.
+Dialect dialect_named(std::string_view name) {
+  if (name == "field-start") return Dialect::FIELD_START;
+  if (name == "anywhere") return Dialect::QUOTES_ANYWHERE;
+  throw std::invalid_argument("quotes must be \"field-start\" or \"anywhere\", not \"" +
+                              std::string(name) + "\"");
+}
+
+RaggedRows ragged_rows_named(std::string_view name) {
+  if (name == "error") return RaggedRows::ERROR;
+  if (name == "truncate") return RaggedRows::TRUNCATE;
+  if (name == "skip") return RaggedRows::SKIP;
+  throw std::invalid_argument("ragged_rows must be \"error\", \"truncate\" or \"skip\", not \"" +
+                              std::string(name) + "\"");
+}
+
 std::string shown(char c) {
   return c == '\t' ? "\\t" : std::string(1, c);
 }
@@ -23,7 +39,8 @@ std::string shown(char c) {
 ReadOptions make_read_options(std::vector<std::string> null_values,
                               std::optional<std::string_view> encoding,
                               std::optional<std::string_view> comment, std::int64_t skip_rows,
-                              std::string_view header_names, bool auto_delimiter) {
+                              std::string_view header_names, bool auto_delimiter,
+                              std::string_view quotes, std::string_view ragged_rows) {
   ReadOptions options;
   options.null_values = std::move(null_values);
   if (encoding) options.encoding = encoding_named(*encoding);
@@ -38,6 +55,8 @@ ReadOptions make_read_options(std::vector<std::string> null_values,
   options.skip_rows = static_cast<std::uint64_t>(skip_rows);
   options.header_names = header_naming_named(header_names);
   options.auto_delimiter = auto_delimiter;
+  options.dialect = dialect_named(quotes);
+  options.ragged_rows = ragged_rows_named(ragged_rows);
   return options;
 }
 

@@ -9,11 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/record_walker.h"
 #include "io/text_decoding.h"
 
 namespace pelto {
 
 enum class HeaderNaming { STRICT, REPAIR };
+
+// What a read does with a record of more fields than the header: fail, drop the fields beyond
+// it (the module's rule), or leave the record out.
+enum class RaggedRows { ERROR, TRUNCATE, SKIP };
 
 struct ReadOptions {
   std::vector<std::string> null_values;  // field texts (after quote removal) read as nulls
@@ -22,18 +27,23 @@ struct ReadOptions {
   std::uint64_t skip_rows = 0;  // lines cut before anything else
   HeaderNaming header_names = HeaderNaming::STRICT;
   bool auto_delimiter = false;  // the delimiter is sniffed from the first records
+  Dialect dialect = Dialect::MODULE;
+  RaggedRows ragged_rows = RaggedRows::TRUNCATE;
 
   // Whether the bytes the reader splits differ from the file's.
   bool rewrites_input() const { return needs_decoding(encoding) || comment || skip_rows > 0; }
 };
 
 // The options from the forms users give them. Throws std::invalid_argument, before any file is
-// opened, for an unknown encoding or header naming, a comment that is not one ASCII character
-// and a negative skip_rows.
+// opened, for an unknown encoding, header naming, quote rule ("field-start" or "anywhere") or
+// ragged_rows ("error", "truncate" or "skip"), a comment that is not one ASCII character and a
+// negative skip_rows.
 ReadOptions make_read_options(std::vector<std::string> null_values,
                               std::optional<std::string_view> encoding,
                               std::optional<std::string_view> comment, std::int64_t skip_rows,
-                              std::string_view header_names, bool auto_delimiter);
+                              std::string_view header_names, bool auto_delimiter,
+                              std::string_view quotes = "anywhere",
+                              std::string_view ragged_rows = "truncate");
 
 // Throws std::invalid_argument when the comment character or a null marker is the delimiter,
 // which would make every field boundary ambiguous.

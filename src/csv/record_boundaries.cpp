@@ -32,18 +32,20 @@ void check_blocksize(std::uint64_t blocksize) {
 }  // namespace
 
 std::vector<std::uint64_t> record_starts_near(const std::string& path, std::uint64_t start,
-                                              std::uint64_t blocksize) {
+                                              std::uint64_t blocksize,
+                                              const SpecialBytes& records) {
   check_blocksize(blocksize);
   const FileBuffer file(path);  // opens, or throws the reader's own message
-  return record_starts_near(file, start, blocksize);
+  return record_starts_near(file, start, blocksize, records);
 }
 
 std::vector<std::uint64_t> record_starts_near(const FileBuffer& file, std::uint64_t start,
-                                              std::uint64_t blocksize) {
+                                              std::uint64_t blocksize,
+                                              const SpecialBytes& records) {
   check_blocksize(blocksize);
   const auto size = regular_size(file.path());
   if (!size) return {};  // not a regular file: nothing to cut
-  RecordCounter counter;
+  RecordCounter counter(records);
   counter.find_cuts(blocksize);
   std::vector<char> block(kReadBlock);
   for (std::uint64_t pos = start; pos < *size && start + counter.next_target() < *size;) {
@@ -58,8 +60,25 @@ std::vector<std::uint64_t> record_starts_near(const FileBuffer& file, std::uint6
   return cuts;
 }
 
+namespace {
+
+// The first line end in [p, end) and the start of the line after it, or nothing. A carriage
+// return in the block's last byte may be the first half of CR LF: nothing is decided then.
+std::optional<std::size_t> next_line_start(const char* p, std::size_t size, Dialect dialect) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (p[i] == '\n') return i + 1;
+    if (p[i] == '\r' && lone_cr_ends_record(dialect)) {
+      if (i + 1 == size) return std::nullopt;
+      return p[i + 1] == '\n' ? i + 2 : i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<std::uint64_t> line_starts_near(const FileBuffer& file, std::uint64_t start,
-                                            std::uint64_t blocksize) {
+                                            std::uint64_t blocksize, Dialect dialect) {
   check_blocksize(blocksize);
   const auto size = regular_size(file.path());
   if (!size) return {};
@@ -70,12 +89,13 @@ std::vector<std::uint64_t> line_starts_near(const FileBuffer& file, std::uint64_
     for (;;) {
       const std::size_t got = file.read_at(from, block.data(), block.size());
       if (got == 0) return cuts;
-      const auto* const line_end = static_cast<const char*>(std::memchr(block.data(), '\n', got));
-      if (line_end == nullptr) {
-        from += got;
+      const auto line_start = next_line_start(block.data(), got, dialect);
+      if (!line_start) {
+        // Past a carriage return in the last byte its line end is looked at again.
+        from += got > 1 && block[got - 1] == '\r' ? got - 1 : got;
         continue;
       }
-      const std::uint64_t cut = from + static_cast<std::uint64_t>(line_end - block.data()) + 1;
+      const std::uint64_t cut = from + *line_start;
       if (cut < *size && (cuts.empty() || cut > cuts.back())) cuts.push_back(cut);
       break;
     }

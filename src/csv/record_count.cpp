@@ -21,12 +21,13 @@ namespace {
 // seen to halve the speed of this walk on the benchmark machine.
 constexpr std::size_t kPrefetchDistance = 2048;
 
-RecordCounter::ByteMasks masks_of(const char* block) {
-  RecordCounter::ByteMasks masks{0, 0, 0};
+RecordCounter::ByteMasks masks_of(const char* block, bool delimiters, char delimiter) {
+  RecordCounter::ByteMasks masks{0, 0, 0, 0};
 #ifdef __SSE2__
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i line_feed = _mm_set1_epi8('\n');
   const __m128i carriage_return = _mm_set1_epi8('\r');
+  const __m128i delimiter_bytes = _mm_set1_epi8(delimiter);
   for (int lane = 0; lane < 4; ++lane) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * lane));
     const auto bits = [&](__m128i wanted) {
@@ -37,6 +38,7 @@ RecordCounter::ByteMasks masks_of(const char* block) {
     masks.quotes |= bits(quote);
     masks.line_feeds |= bits(line_feed);
     masks.carriage_returns |= bits(carriage_return);
+    if (delimiters) masks.delimiters |= bits(delimiter_bytes);
   }
 #else
   for (std::size_t i = 0; i < RecordCounter::kBlock; ++i) {
@@ -44,6 +46,7 @@ RecordCounter::ByteMasks masks_of(const char* block) {
     if (block[i] == '"') masks.quotes |= bit;
     if (block[i] == '\n') masks.line_feeds |= bit;
     if (block[i] == '\r') masks.carriage_returns |= bit;
+    if (delimiters && block[i] == delimiter) masks.delimiters |= bit;
   }
 #endif
   return masks;
@@ -73,26 +76,87 @@ std::uint64_t highest_bit_and_below(std::uint64_t bits) {
 // `valid` marks the bytes of the block that belong to the region.
 template <bool kCuts>
 void RecordCounter::add_block(const char* block, std::uint64_t valid) {
-  const ByteMasks masks = masks_of(block);
-  const std::uint64_t inside =
-      prefix_parity(masks.quotes & valid) ^ (in_quotes_ ? ~std::uint64_t{0} : 0);
-  records_ += static_cast<std::uint64_t>(bit_count(settle_block<kCuts>(masks, inside, valid)));
+  const ByteMasks masks = masks_of(block, dialect_ == Dialect::FIELD_START, delimiter_);
+  const std::uint64_t parity = prefix_parity(masks.quotes & valid);
+  records_ +=
+      static_cast<std::uint64_t>(bit_count(settle_block<kCuts>(block, masks, parity, valid)));
 }
 
-// The block's record ends, with `inside` marking its bytes inside quotes. Returns the ends
+// Parity is exact where every quote that opens a section stands at a field start, as in most
+// files; a block with a quote elsewhere outside quotes (text under FIELD_START) is walked byte
+// by byte.
+std::uint64_t RecordCounter::inside_of(const char* block, const ByteMasks& masks,
+                                       std::uint64_t parity, std::uint64_t valid) {
+  const std::uint64_t inside = parity ^ (in_quotes_ ? ~std::uint64_t{0} : 0);
+  if (dialect_ != Dialect::FIELD_START) return inside;
+  const std::uint64_t boundaries =
+      masks.delimiters | masks.line_feeds | masks.carriage_returns | masks.quotes;
+  const std::uint64_t may_open = (boundaries << 1) | (can_open_ ? 1 : 0);
+  if ((masks.quotes & valid & inside & ~may_open) == 0) {
+    can_open_ = (boundaries >> 63) != 0;
+    return inside;
+  }
+  return walked_inside(block, valid);
+}
+
+std::uint64_t RecordCounter::walked_inside(const char* block, std::uint64_t valid) {
+  bool quoted = in_quotes_;
+  bool can_open = can_open_;
+  std::uint64_t inside = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    if (((valid >> i) & 1) != 0) {
+      const char c = block[i];
+      if (quoted) {
+        if (c == '"') {
+          quoted = false;
+          can_open = true;  // a quote right after the closing one is a doubled quote
+        }
+      } else if (c == '"') {
+        quoted = can_open;  // anywhere else a quote is text
+      } else {
+        can_open = c == delimiter_ || c == '\n' || c == '\r';
+      }
+    }
+    if (quoted) inside |= std::uint64_t{1} << i;
+  }
+  can_open_ = can_open;
+  return inside;
+}
+
+// The block's record ends, with `parity` the prefix parity of its quotes. Returns the ends
 // that close a non-blank record in the plain way, for the caller to count; counts the others.
 template <bool kCuts>
-std::uint64_t RecordCounter::settle_block(const ByteMasks& masks, std::uint64_t inside,
-                                          std::uint64_t valid) {
+std::uint64_t RecordCounter::settle_block(const char* block, const ByteMasks& masks,
+                                          std::uint64_t parity, std::uint64_t valid) {
+  const std::uint64_t inside = inside_of(block, masks, parity, valid);
+  const std::uint64_t quotes = masks.quotes & valid;
+  if (const std::uint64_t openers = quotes & inside; openers != 0) {
+    // A quote right after a closing one continues the section it closed.
+    const std::uint64_t fresh = openers & ~((quotes << 1) | (last_was_quote_ ? 1 : 0));
+    if (fresh != 0) section_start_ = fed_ + static_cast<std::uint64_t>(63 - __builtin_clzll(fresh));
+  }
+  last_was_quote_ = (quotes >> 63) != 0;
   in_quotes_ = (inside >> 63) != 0;
   const std::uint64_t carriage_returns = masks.carriage_returns & valid;
-  const std::uint64_t ends = masks.line_feeds & valid & ~inside;
+  const std::uint64_t line_feeds = masks.line_feeds & valid;
+  std::uint64_t ends = 0;
+  std::uint64_t content = 0;
+  if (dialect_ == Dialect::MODULE) {
+    ends = line_feeds & ~inside;
+    content = valid & ~carriage_returns & ~ends;
+  } else {
+    // A carriage return before a line feed is part of that line end. One in the last byte is
+    // taken as an end of its own: a line feed after it is then a blank record, not counted.
+    const std::uint64_t lone = carriage_returns & ~(line_feeds >> 1);
+    ends = (line_feeds | lone) & ~inside;
+    content = valid & ~((line_feeds | carriage_returns) & ~inside);
+  }
   // Anything but a carriage return or a record end makes its record non-blank.
-  const std::uint64_t content = valid & ~carriage_returns & ~ends;
-  // An end right after content, or after one carriage return after content, closes a
-  // non-blank record. The few others (blank lines, runs of carriage returns, ends in the
-  // first two bytes of the block) are looked at one by one.
-  const std::uint64_t plain = ends & ((content << 1) | ((carriage_returns << 1) & (content << 2)));
+  // An end right after content, or after one carriage return (that ends nothing) after
+  // content, closes a non-blank record. The few others (blank lines, runs of carriage returns,
+  // ends in the first two bytes of the block) are looked at one by one.
+  const std::uint64_t plain =
+      ends & ((content << 1) | (((carriage_returns & ~ends) << 1) & (content << 2)));
   for (std::uint64_t others = ends & ~plain; others != 0; others &= others - 1) {
     const std::uint64_t before = (others & (~others + 1)) - 1;
     const std::uint64_t earlier_ends = ends & before;
@@ -151,20 +215,21 @@ __attribute__((target("avx2,pclmul,popcnt"))) const char* RecordCounter::add_wid
   const __m256i quote = _mm256_set1_epi8('"');
   const __m256i line_feed = _mm256_set1_epi8('\n');
   const __m256i carriage_return = _mm256_set1_epi8('\r');
+  const __m256i delimiter = _mm256_set1_epi8(delimiter_);
   const __m128i all_ones = _mm_set1_epi8(static_cast<char>(0xFF));
   for (; end - p >= static_cast<std::ptrdiff_t>(kBlock); p += kBlock) {
     __builtin_prefetch(p + kPrefetchDistance);
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     const ByteMasks masks{wide_bits(low, high, quote), wide_bits(low, high, line_feed),
-                          wide_bits(low, high, carriage_return)};
+                          wide_bits(low, high, carriage_return),
+                          dialect_ == Dialect::FIELD_START ? wide_bits(low, high, delimiter) : 0};
     // Multiplying by all ones without carries gives each bit the parity of the bits below
     // and at it.
     const auto parity = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_clmulepi64_si128(
         _mm_set_epi64x(0, static_cast<long long>(masks.quotes)), all_ones, 0)));
-    const std::uint64_t inside = parity ^ (in_quotes_ ? ~std::uint64_t{0} : 0);
     records_ += static_cast<std::uint64_t>(
-        __builtin_popcountll(settle_block<kCuts>(masks, inside, ~std::uint64_t{0})));
+        __builtin_popcountll(settle_block<kCuts>(p, masks, parity, ~std::uint64_t{0})));
   }
   return p;
 }
@@ -209,14 +274,22 @@ void RecordCounter::add_blocks(const char* bytes, std::size_t size) {
 }
 
 std::uint64_t RecordCounter::finish() const {
-  if (in_quotes_) throw std::runtime_error(kUnterminatedQuote);
+  if (in_quotes_) throw CsvInputError(kUnterminatedQuote, section_start_);
   return records_ + (pending_content_ ? 1 : 0);
 }
 
 std::uint64_t count_records(std::string_view data, std::size_t start) {
-  RecordCounter counter;
+  return count_records(data, start, SpecialBytes('"'));
+}
+
+std::uint64_t count_records(std::string_view data, std::size_t start, const SpecialBytes& special) {
+  RecordCounter counter(special);
   if (start < data.size()) counter.add(data.data() + start, data.size() - start);
-  return counter.finish();
+  try {
+    return counter.finish();
+  } catch (const CsvInputError& error) {
+    throw CsvInputError(error.what(), start + *error.offset());
+  }
 }
 
 }  // namespace pelto

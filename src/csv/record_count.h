@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/record_walker.h"
+
 namespace pelto {
 
 // Counts records over bytes fed in order, and remembers where the last record end seen so far
@@ -26,19 +28,25 @@ class RecordCounter {
   // Which walk to use: the fastest the processor runs, or the one that runs everywhere (for
   // tests that compare the two).
   enum class Walk { FASTEST, PORTABLE };
+  // Records by the module's rule, which does not depend on the delimiter.
   explicit RecordCounter(Walk walk = Walk::FASTEST) : walk_(walk) {}
+  // Records by the walker's rules for `special`'s dialect (FIELD_START needs its delimiter too).
+  explicit RecordCounter(const SpecialBytes& special, Walk walk = Walk::FASTEST)
+      : walk_(walk), dialect_(special.dialect()), delimiter_(special.delimiter()) {}
 
-  // Bit i of each mask stands for byte i of a 64-byte block.
+  // Bit i of each mask stands for byte i of a 64-byte block (delimiters: with FIELD_START only).
   struct ByteMasks {
     std::uint64_t quotes;
     std::uint64_t line_feeds;
     std::uint64_t carriage_returns;
+    std::uint64_t delimiters;
   };
 
   // The next bytes of the region; every call but the last gives a multiple of kBlock bytes.
   void add(const char* bytes, std::size_t size);
-  // The number of non-blank records in all bytes fed. Throws std::runtime_error "Unterminated
-  // quoted CSV record" when they end inside a quoted section.
+  // The number of non-blank records in all bytes fed. Throws CsvInputError "Unterminated
+  // quoted CSV record" when they end inside a quoted section, with the offset (into the bytes
+  // fed) of the quote that opened it.
   std::uint64_t finish() const;
   // How many of the bytes fed so far come before the first byte after the last record end.
   std::uint64_t whole_records_size() const { return whole_records_size_; }
@@ -63,7 +71,12 @@ class RecordCounter {
   template <bool kCuts>
   void add_block(const char* block, std::uint64_t valid);
   template <bool kCuts>
-  std::uint64_t settle_block(const ByteMasks& masks, std::uint64_t inside, std::uint64_t valid);
+  std::uint64_t settle_block(const char* block, const ByteMasks& masks, std::uint64_t parity,
+                             std::uint64_t valid);
+  // Bit i set when byte i of the block lies inside a quoted section (a closing quote does not).
+  std::uint64_t inside_of(const char* block, const ByteMasks& masks, std::uint64_t parity,
+                          std::uint64_t valid);
+  std::uint64_t walked_inside(const char* block, std::uint64_t valid);
   void note_cuts(std::uint64_t ends);
 #ifdef PELTO_WIDE_RECORD_COUNT
   // Walks whole blocks from `p`; returns where the rest (under a block) starts.
@@ -72,11 +85,18 @@ class RecordCounter {
 #endif
 
   Walk walk_;
+  Dialect dialect_ = Dialect::MODULE;
+  char delimiter_ = ',';
   std::uint64_t records_ = 0;
   std::uint64_t fed_ = 0;
   std::uint64_t whole_records_size_ = 0;
   bool in_quotes_ = false;
   bool pending_content_ = false;
+  // With FIELD_START, whether a quote at the next byte opens a section: the byte before it was
+  // a delimiter, a line end or a closing quote (or there is none).
+  bool can_open_ = true;
+  bool last_was_quote_ = false;
+  std::uint64_t section_start_ = 0;  // the quote that opened the last section
   std::uint64_t cut_step_ = 0;
   // Whether a record starts at a target depends on the byte before it, so the search for
   // each cut starts one byte early. No cuts are looked for while this is at its maximum.
@@ -84,11 +104,13 @@ class RecordCounter {
   std::vector<std::uint64_t> cuts_;
 };
 
-// The number of non-blank records in data[start, end). A record ends at a line feed outside
-// quotes, whatever the delimiter; it is blank when it holds nothing but carriage returns.
-// Quote state is the parity of the double quotes seen, which is how the field walk reads
-// them (a doubled quote inside a section closes and reopens it). Throws std::runtime_error
-// "Unterminated quoted CSV record" when the region ends inside a quoted section.
+// The number of non-blank records in data[start, end). By the module's rule a record ends at a
+// line feed outside quotes, whatever the delimiter; it is blank when it holds nothing but
+// carriage returns. Quote state is the parity of the double quotes seen, which is how the
+// field walk reads them (a doubled quote inside a section closes and reopens it). Throws
+// CsvInputError "Unterminated quoted CSV record" when the region ends inside a quoted section.
 std::uint64_t count_records(std::string_view data, std::size_t start);
+// The same by the walker's rules for `special` (see walk_field).
+std::uint64_t count_records(std::string_view data, std::size_t start, const SpecialBytes& special);
 
 }  // namespace pelto

@@ -16,11 +16,14 @@
 
 #include "clean/row_keys.h"
 #include "core/dtype.h"
+#include "csv/csv_errors.h"
 #include "csv/parallel/byte_range_read.h"
 #include "csv/parallel/threaded_read.h"
 #include "csv/read/csv_reader.h"
+#include "csv/read/input_lines.h"
 #include "csv/read/options_read.h"
 #include "csv/record_boundaries.h"
+#include "io/file_buffer.h"
 #include "pelto_native/reading_options.h"
 #include "pelto_native/registration.h"
 
@@ -190,7 +193,29 @@ auto with_options(const std::string& path, const CsvConfig& config,
                   const std::optional<OptionValues>& options, Call&& call) {
   if (!options) return call(path, config, ReadRules{});
   const OptionsRead read(path, config, options->options);
-  return call(read.path(), read.config(), read.rules());
+  try {
+    return call(read.path(), read.config(), read.rules());
+  } catch (const CsvInputError& error) {
+    throw read.located(error);
+  }
+}
+
+// A partition read that treats rows wider than the header as the whole-file read does, but
+// for the warning, which a partition cannot give once for the file.
+Frame ragged_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
+                       const std::vector<std::string>& names,
+                       const std::vector<std::size_t>& positions, const std::vector<DType>& types,
+                       const ReadRules& rules, std::optional<std::size_t> header_width) {
+  const FileBuffer file(path);
+  const SpecialBytes special = rules.special(config.delimiter);
+  WideRecords wide;
+  const RaggedCheck check = header_width ? RaggedCheck{&wide, *header_width} : RaggedCheck{};
+  Frame frame = read_partition(count_range(file, range, special), config, names, positions, types,
+                               {}, rules, check);
+  if (wide.empty() || rules.ragged_rows == RaggedRows::TRUNCATE) return frame;
+  if (rules.ragged_rows == RaggedRows::SKIP) return without_rows(frame, wide);
+  throw CsvInputError(too_wide(wide.front(), config.has_header),
+                      record_offset(path, special, range.begin, wide.front().row));
 }
 
 }  // namespace
@@ -212,11 +237,18 @@ void register_partitions(py::module_& module) {
       "(of the bytes the options read).");
   module.def(
       "record_starts_near",
-      static_cast<std::vector<std::uint64_t> (*)(const std::string&, std::uint64_t, std::uint64_t)>(
-          &record_starts_near),
-      py::arg("path"), py::arg("start"), py::arg("blocksize"),
-      py::call_guard<py::gil_scoped_release>(),
-      "Record starts at or after each multiple of blocksize past start.");
+      [](const std::string& path, std::uint64_t start, std::uint64_t blocksize,
+         const std::optional<CsvConfig>& config, const std::optional<OptionValues>& options) {
+        if (!config) return record_starts_near(path, start, blocksize);
+        return with_options(
+            path, *config, options, [&](const auto& file, const auto& settled, const auto& rules) {
+              return record_starts_near(file, start, blocksize, rules.special(settled.delimiter));
+            });
+      },
+      py::arg("path"), py::arg("start"), py::arg("blocksize"), py::arg("config") = py::none(),
+      py::arg("options") = py::none(), py::call_guard<py::gil_scoped_release>(),
+      "Record starts at or after each multiple of blocksize past start (of the bytes the "
+      "options read, records split by their rules).");
   module.def(
       "partition_types",
       [](const std::string& path, const CsvConfig& config, std::uint64_t begin, std::uint64_t end,
@@ -242,18 +274,22 @@ void register_partitions(py::module_& module) {
       "read_partition",
       [](const std::string& path, const CsvConfig& config, std::uint64_t begin, std::uint64_t end,
          const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
-         const std::vector<int>& types, const std::optional<OptionValues>& options) {
+         const std::vector<int>& types, const std::optional<OptionValues>& options,
+         std::optional<std::size_t> header_width) {
         const auto column_types = types_from_values(types);
         const py::gil_scoped_release unlocked;
         return with_options(path, config, options,
                             [&](const auto& file, const auto& settled, const auto& rules) {
-                              return read_partition(file, settled, {begin, end}, names, positions,
-                                                    column_types, rules);
+                              return ragged_partition(file, settled, {begin, end}, names, positions,
+                                                      column_types, rules, header_width);
                             });
       },
       py::arg("path"), py::arg("config"), py::arg("begin"), py::arg("end"), py::arg("names"),
       py::arg("positions"), py::arg("types"), py::arg("options") = py::none(),
-      "The records of bytes [begin, end) as a frame with the given names, positions and types.");
+      py::arg("header_width") = py::none(),
+      "The records of bytes [begin, end) as a frame with the given names, positions and types; "
+      "with header_width, rows wider than it as the options' ragged_rows says (an error, "
+      "left out, or truncated).");
   module.def(
       "read_in_parts",
       [](const std::string& path, const CsvConfig& config, std::size_t parts, std::size_t threads) {

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "csv/csv_errors.h"
 #include "csv/read/options_read.h"
 #include "csv/read_options.h"
 #include "pelto_native/reading_options.h"
@@ -23,24 +24,28 @@ namespace pelto::native {
 OptionValues::OptionValues(std::vector<std::string> null_values_,
                            std::optional<std::string> encoding_,
                            std::optional<std::string> comment_, std::int64_t skip_rows_,
-                           std::string header_names_, bool auto_delimiter_)
+                           std::string header_names_, bool auto_delimiter_, std::string quotes_,
+                           std::string ragged_rows_)
     : null_values(std::move(null_values_)),
       encoding(std::move(encoding_)),
       comment(std::move(comment_)),
       skip_rows(skip_rows_),
       header_names(std::move(header_names_)),
       auto_delimiter(auto_delimiter_),
+      quotes(std::move(quotes_)),
+      ragged_rows(std::move(ragged_rows_)),
       options(make_read_options(null_values, encoding, comment, skip_rows, header_names,
-                                auto_delimiter)) {}
+                                auto_delimiter, quotes, ragged_rows)) {}
 
 namespace {
 
-using OptionState = std::tuple<std::vector<std::string>, std::optional<std::string>,
-                               std::optional<std::string>, std::int64_t, std::string, bool>;
+using OptionState =
+    std::tuple<std::vector<std::string>, std::optional<std::string>, std::optional<std::string>,
+               std::int64_t, std::string, bool, std::string, std::string>;
 
 OptionState state_of(const OptionValues& values) {
-  return {values.null_values, values.encoding,     values.comment,
-          values.skip_rows,   values.header_names, values.auto_delimiter};
+  return {values.null_values,  values.encoding,       values.comment, values.skip_rows,
+          values.header_names, values.auto_delimiter, values.quotes,  values.ragged_rows};
 }
 
 OptionValues from_state(const OptionState& state) {
@@ -48,6 +53,27 @@ OptionValues from_state(const OptionState& state) {
 }
 
 using Schema = py::typing::Dict<py::str, py::str>;
+
+// A fault of the input, for pelto.reading to raise as CsvError with the path the user gave:
+// InputError(what, line), line None where no one line is at fault. The message may hold bytes
+// of the file (a header name), which are not UTF-8 in every file.
+void register_input_error(py::module_& module) {
+  static const py::handle error_type =
+      py::exception<CsvLineError>(module, "InputError", PyExc_ValueError).release();
+  py::register_local_exception_translator([](std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const CsvLineError& e) {
+      const std::string what = e.what();
+      PyObject* const text =
+          PyUnicode_DecodeUTF8(what.data(), static_cast<Py_ssize_t>(what.size()), "replace");
+      if (text == nullptr) return;  // the decoding error stays set
+      const py::object line = e.line() ? py::object(py::int_(*e.line())) : py::object(py::none());
+      PyErr_SetObject(error_type.ptr(),
+                      py::make_tuple(py::reinterpret_steal<py::str>(text), line).ptr());
+    }
+  });
+}
 
 Schema schema_to_python(const std::vector<std::pair<std::string, std::string>>& columns) {
   Schema result;
@@ -58,12 +84,15 @@ Schema schema_to_python(const std::vector<std::pair<std::string, std::string>>& 
 }  // namespace
 
 void register_reading(py::module_& module) {
+  register_input_error(module);
   py::class_<OptionValues>(module, "ReadOptions",
                            "Checked reading options for messy files (see pelto.read_csv).")
-      .def(py::init<std::vector<std::string>, std::optional<std::string>,
-                    std::optional<std::string>, std::int64_t, std::string, bool>(),
-           py::arg("null_values"), py::arg("encoding"), py::arg("comment"), py::arg("skip_rows"),
-           py::arg("header_names"), py::arg("auto_delimiter"))
+      .def(
+          py::init<std::vector<std::string>, std::optional<std::string>, std::optional<std::string>,
+                   std::int64_t, std::string, bool, std::string, std::string>(),
+          py::arg("null_values"), py::arg("encoding"), py::arg("comment"), py::arg("skip_rows"),
+          py::arg("header_names"), py::arg("auto_delimiter"), py::arg("quotes") = "field-start",
+          py::arg("ragged_rows") = "error")
       .def(
           "rewrites_input",
           [](const OptionValues& values) { return values.options.rewrites_input(); },
@@ -74,12 +103,18 @@ void register_reading(py::module_& module) {
       "read_csv",
       [](const std::string& path, const CsvConfig& config, const OptionValues& options,
          std::size_t parts, std::size_t threads) {
-        return read_with_options(path, config, options.options, parts, threads);
+        OptionsFrame read;
+        {
+          const py::gil_scoped_release unlocked;
+          read = read_with_options(path, config, options.options, parts, threads);
+        }
+        return py::typing::Tuple<Frame, int, py::typing::List<int>>(
+            py::make_tuple(std::move(read.frame), read.ragged.rows, read.ragged.first_lines));
       },
       py::arg("path"), py::arg("config"), py::arg("options"), py::arg("parts"), py::arg("threads"),
-      py::call_guard<py::gil_scoped_release>(),
       "The frame of the file read with the options, in about `parts` byte ranges on up to "
-      "`threads` threads.");
+      "`threads` threads; the number of rows wider than the header it kept going past, and the "
+      "lines of the first few.");
   module.def(
       "scan_schema",
       [](const std::string& path, const CsvConfig& config, const OptionValues& options) {

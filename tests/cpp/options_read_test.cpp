@@ -31,7 +31,7 @@ TEST_F(OptionsReadTest, MarkersAreNullsInEveryColumnType) {
   // whose type changes late is parsed again, where the markers hold as well.
   const std::string path =
       write("i,f,b,late,s\n1,-999,true,1,x\n-999,2.5,\"NA\",NA,NA\nNA,-1,false,y,\"NA\"\n");
-  const Frame frame = read_with_options(path, CsvConfig{}, markers({"NA", "-999"}), 1, 1);
+  const Frame frame = read_with_options(path, CsvConfig{}, markers({"NA", "-999"}), 1, 1).frame;
   EXPECT_EQ(frame.column("i").dtype(), DType::INT64);
   EXPECT_EQ(frame.column("i").null_mask(), (NullMask{false, true, true}));
   EXPECT_EQ(frame.column("f").dtype(), DType::FLOAT64);
@@ -43,7 +43,7 @@ TEST_F(OptionsReadTest, MarkersAreNullsInEveryColumnType) {
   EXPECT_EQ(frame.column("late").null_mask(), (NullMask{false, true, false}));
   EXPECT_EQ(frame.column("s").null_mask(), (NullMask{false, true, true}));
   // Without markers the read is the module's, NA and all.
-  EXPECT_TRUE(frames_equal(read_with_options(path, CsvConfig{}, ReadOptions{}, 1, 1),
+  EXPECT_TRUE(frames_equal(read_with_options(path, CsvConfig{}, ReadOptions{}, 1, 1).frame,
                            CsvReader(CsvConfig{}).read(path)));
 }
 
@@ -74,7 +74,7 @@ TEST_F(OptionsReadTest, RepairedNamesAndTheChosenDelimiter) {
   EXPECT_EQ(schema.delimiter, ';');
   EXPECT_EQ(schema.columns, (std::vector<std::pair<std::string, std::string>>{
                                 {"column_1", "int64"}, {"x", "int64"}, {"x_2", "int64"}}));
-  EXPECT_EQ(read_with_options(path, CsvConfig{}, options, 1, 1).column_names(),
+  EXPECT_EQ(read_with_options(path, CsvConfig{}, options, 1, 1).frame.column_names(),
             (std::vector<std::string>{"column_1", "x", "x_2"}));
   // A comment character that turns out to be the chosen delimiter is refused.
   options.comment = ';';

@@ -48,7 +48,6 @@ TEST_F(PreparedInputTest, EmptyInputDecodesToAnEmptyFile) {
   ReadOptions options;
   options.encoding = TextEncoding::CP1252;
   options.comment = '#';
-  options.skip_rows = 1;
   const PreparedInput input(write(""), options);
   EXPECT_EQ(contents(input.path()), "");
 }

@@ -2,6 +2,8 @@
 import struct
 
 import _pelto_cpp as pelto
+from pelto.errors import CsvError as PackageCsvError
+from pelto.reading import REPAIR_HINT
 
 import csv_reference as ref
 
@@ -67,11 +69,15 @@ def reference_contents(names, types, columns):
 
 
 def engine_outcome(call):
-    """('ok', result) or ('error', exception type name, message) of an engine call."""
+    """('ok', result) or ('error', exception type name, message) of an engine call. The
+    package's CsvError counts as the module's RuntimeError with the same message (its file,
+    line and repair hint aside)."""
     try:
         return ("ok", call())
     except RuntimeError as error:
         return ("error", "RuntimeError", str(error))
+    except PackageCsvError as error:
+        return ("error", "RuntimeError", error.what.removesuffix(" " + REPAIR_HINT))
     except UnicodeDecodeError:
         return ("error", "UnicodeDecodeError", None)
 

@@ -306,7 +306,13 @@ def drop_lines(data, skip_rows=0, comment=None):
     if skip_rows:
         if data.startswith(BOM):
             data = data[len(BOM):]
-        data = b"\n".join(data.split(b"\n")[skip_rows:])
+        lines = data.split(b"\n")
+        rest = b"\n".join(lines[skip_rows:])
+        if not rest:  # pelto.read_csv names a preamble that takes in the whole file
+            count = len(lines) - (1 if data.endswith(b"\n") or not data else 0)
+            raise CsvError(f"skip_rows={skip_rows} leaves nothing to read: the file has "
+                           f"{count} line{'' if count == 1 else 's'}".encode())
+        data = rest
     if comment is None:
         return data
     mark = BOM if data.startswith(BOM) else b""

@@ -216,7 +216,8 @@ def test_several_files_into_a_directory_with_failures(tmp_path, messy):
     assert result.returncode == 1
     errors = result.stderr.decode()
     assert f"pelto: error: {tmp_path / 'missing.csv'}: Cannot open file: " in errors
-    assert f"pelto: error: {tmp_path / 'broken.csv'}: Unterminated quoted CSV record" in errors
+    assert f"pelto: error: {tmp_path / 'broken.csv'}, line 2: Unterminated quoted CSV record" \
+        in errors
     assert sorted(p.name for p in out.iterdir()) == ["messy.csv", "other.csv"]
     assert (out / "other.csv").read_bytes() == through_api(OTHER, lambda t: t.strip(), tmp_path)
 

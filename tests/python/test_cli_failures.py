@@ -66,7 +66,7 @@ FAILURES = [
     ({"out/s.csv": GOOD}, ["clean", "{tmp}/out/s.csv", "-o", "{tmp}/out/"],
      "{tmp}/out/s.csv: the output {tmp}/out/s.csv is the input file; write to another path"),
     ({"s.csv": b"a,b\n1,\"2\n"}, ["head", "{tmp}/s.csv"],
-     "{tmp}/s.csv: Unterminated quoted CSV record"),
+     "{tmp}/s.csv, line 2: Unterminated quoted CSV record"),
     ({"s.parquet": b"PAR1 not really"}, ["clean", "{tmp}/s.parquet", "-o", "{tmp}/out/x.csv"],
      None),  # pyarrow's own words
 ]

@@ -139,19 +139,21 @@ def test_result_writes_to_parquet(cluster_client, files, tmp_path):
                                   check_dtype=False)
 
 
-@pytest.mark.parametrize("body, message", [
-    ("1,\"open\n", "Unterminated quoted CSV record"),
-    (None, "Cannot open file: "),
+@pytest.mark.parametrize("body, message, error", [
+    ("1,\"open\n", "Unterminated quoted CSV record", pelto.CsvError),
+    (None, "Cannot open file: ", RuntimeError),
 ])
-def test_file_errors_name_the_file_and_the_readers_message(cluster_client, files, body, message):
+def test_file_errors_name_the_file_and_the_readers_message(cluster_client, files, body, message,
+                                                          error):
     paths, _ = files
     bad = os.path.join(os.path.dirname(paths[0]), "bad.csv")
     if body is not None:
         with open(bad, "w", encoding="utf-8") as out:
             out.write(HEADER + body)
-    with pytest.raises(RuntimeError) as raised:
+        message = "line 2: " + message  # a fault of the input names its line
+    with pytest.raises(error) as raised:
         pdask.read_csv([*paths, bad], blocksize=16)
-    assert str(raised.value).startswith(f"{bad}: {message}")
+    assert str(raised.value).startswith(f"{bad}{', ' if body else ': '}{message}")
 
 
 # ---------------------------------------------------------------------------------------------

@@ -69,8 +69,9 @@ def test_errors_are_the_plain_reads(tmp_path, small_parts, body, config):
     path.write_text(body)
     with pytest.raises(RuntimeError) as plain_error:
         plain(path, config)
-    with pytest.raises(RuntimeError) as parted_error:
+    with pytest.raises((RuntimeError, pelto.CsvError)) as parted_error:
         pelto.read_csv(path, config, threads=2)
-    assert str(parted_error.value) == str(plain_error.value)
+    # The package names the line of a fault of the input; the fault is the module's.
+    assert getattr(parted_error.value, "what", str(parted_error.value)) == str(plain_error.value)
     with pytest.raises(RuntimeError, match="Cannot open file"):
         pelto.read_csv(tmp_path / "missing.csv", threads=2)

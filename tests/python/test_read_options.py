@@ -4,6 +4,7 @@ plain reference reading, on one thread and on several."""
 import os
 import subprocess
 import tempfile
+import warnings
 
 import pytest
 from hypothesis import HealthCheck, given, settings
@@ -25,8 +26,13 @@ ENCODINGS = {"utf-8": "\u00e9\u20ac\U0001F600", "latin-1": "\u00e9", "cp1252": "
 
 
 def read_frame(*args, **kwargs):
-    """The frame beneath the Table that pelto.read_csv gives."""
-    return pelto.read_csv(*args, **kwargs).frame
+    """The frame beneath the Table that pelto.read_csv gives, by the module's rules for quotes
+    and wide rows, which the plain reference reading follows (the package's own are
+    test_read_dialect.py's)."""
+    kwargs = {"quotes": "anywhere", "ragged_rows": "truncate", **kwargs}
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", pelto.ReadWarning)
+        return pelto.read_csv(*args, **kwargs).frame
 
 
 @st.composite

@@ -25,11 +25,11 @@ namespace {
 // The range's records in runs, read in place through a mapping where the file can be mapped:
 // the partition is never held in memory at once. Throws kFileChanged when the file no longer
 // reaches the range's end.
-FileChunks range_chunks(const FileBuffer& file, PartitionRange range) {
+FileChunks range_chunks(const FileBuffer& file, PartitionRange range, const SpecialBytes& special) {
   if (range.end < range.begin) throw std::invalid_argument("partition range ends before it begins");
   // An empty range needs no bytes (an empty file is not rereadable: it has no size to go by).
   if (range.end > range.begin && !file.rereadable()) throw std::runtime_error(kFileChanged);
-  return FileChunks(file, range.begin, range.end);
+  return FileChunks(file, range.begin, range.end, special);
 }
 
 // The outputs in layers of distinct positions: the first use of each position, then the
@@ -51,10 +51,13 @@ std::vector<std::vector<std::size_t>> outputs_in_layers(const std::vector<std::s
 void read_layer(const RegionWalk& walk, std::uint64_t rows, const std::vector<std::size_t>& layer,
                 const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
                 const std::vector<DType>* types, const std::vector<SharedStorage>& shared,
-                const NullMarkers& markers, std::vector<std::optional<Column>>& columns) {
+                const NullMarkers& markers, WideRecords* wide, std::size_t max_fields,
+                std::vector<std::optional<Column>>& columns) {
   std::vector<std::size_t> selection;
   ColumnReadOptions options;
   options.null_markers = &markers;
+  options.wide = wide;
+  options.max_fields = max_fields;
   std::vector<std::string> name_of_position;
   for (const std::size_t output : layer) {
     const std::size_t position = positions[output];
@@ -79,11 +82,11 @@ FileHead read_file_head(const std::string& path, const CsvConfig& config, const 
 
 FileHead read_file_head(FileBuffer& buffer, const CsvConfig& config, const ReadRules& rules) {
   const std::string& path = buffer.path();
-  RecordCursor cursor(buffer);
+  const SpecialBytes special = rules.special(config.delimiter);
+  RecordCursor cursor(buffer, special);
   FileHead head{{}, false, 0, 0};
   if (config.has_header) {
-    head.names =
-        read_header(cursor, buffer, config.delimiter, config.trim_headers, rules.header_names);
+    head.names = read_header(cursor, buffer, special, config.trim_headers, rules.header_names);
     // A header record of no names cannot pass validation, so names mean a record was there.
     head.has_header_record = !head.names.empty();
   }
@@ -105,8 +108,8 @@ PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& c
 PartitionTypes infer_partition_types(const FileBuffer& file, const CsvConfig& config,
                                      PartitionRange range, const ReadRules& rules) {
   PartitionTypes result;
-  const SpecialBytes special(config.delimiter);
-  FileChunks chunks = range_chunks(file, range);
+  const SpecialBytes special = rules.special(config.delimiter);
+  FileChunks chunks = range_chunks(file, range, special);
   chunks.count_records();
   chunks.walk(special, [&](const DataRegion& region) {
     fold_field_types(region, result, &rules.null_markers);
@@ -121,16 +124,20 @@ Frame read_partition_columns(const CountedRange& range, const CsvConfig& config,
                              const std::vector<std::string>& names,
                              const std::vector<std::size_t>& positions,
                              const std::vector<DType>* types,
-                             const std::vector<SharedStorage>& shared, const ReadRules& rules) {
+                             const std::vector<SharedStorage>& shared, const ReadRules& rules,
+                             const RaggedCheck& ragged) {
   if (names.size() != positions.size() || (types != nullptr && names.size() != types->size()) ||
       (!shared.empty() && names.size() != shared.size()))
     throw std::invalid_argument("names, positions and types differ in length");
   std::vector<std::optional<Column>> columns(names.size());
-  const SpecialBytes special(config.delimiter);
+  const SpecialBytes special = rules.special(config.delimiter);
   const RegionWalk walk = [&](const auto& on_region) { range.chunks.walk(special, on_region); };
-  for (const auto& layer : outputs_in_layers(positions))
-    read_layer(walk, range.rows, layer, names, positions, types, shared, rules.null_markers,
-               columns);
+  WideRecords* wide = ragged.wide;  // every layer walks the same records: the first notes them
+  for (const auto& layer : outputs_in_layers(positions)) {
+    read_layer(walk, range.rows, layer, names, positions, types, shared, rules.null_markers, wide,
+               ragged.max_fields, columns);
+    wide = nullptr;
+  }
   std::vector<Column> frame_columns;
   frame_columns.reserve(columns.size());
   for (auto& column : columns) frame_columns.push_back(std::move(*column));
@@ -139,8 +146,9 @@ Frame read_partition_columns(const CountedRange& range, const CsvConfig& config,
 
 }  // namespace
 
-CountedRange count_range(const FileBuffer& file, PartitionRange range) {
-  FileChunks chunks = range_chunks(file, range);
+CountedRange count_range(const FileBuffer& file, PartitionRange range,
+                         const SpecialBytes& special) {
+  FileChunks chunks = range_chunks(file, range, special);
   const std::uint64_t rows = chunks.count_records();
   return {std::move(chunks), rows};
 }
@@ -148,8 +156,9 @@ CountedRange count_range(const FileBuffer& file, PartitionRange range) {
 Frame read_partition(const CountedRange& range, const CsvConfig& config,
                      const std::vector<std::string>& names,
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
-                     const std::vector<SharedStorage>& shared, const ReadRules& rules) {
-  return read_partition_columns(range, config, names, positions, &types, shared, rules);
+                     const std::vector<SharedStorage>& shared, const ReadRules& rules,
+                     const RaggedCheck& ragged) {
+  return read_partition_columns(range, config, names, positions, &types, shared, rules, ragged);
 }
 
 Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
@@ -157,14 +166,16 @@ Frame read_partition(const std::string& path, const CsvConfig& config, Partition
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
                      const ReadRules& rules) {
   const FileBuffer file(path);
-  return read_partition(count_range(file, range), config, names, positions, types, {}, rules);
+  return read_partition(count_range(file, range, rules.special(config.delimiter)), config, names,
+                        positions, types, {}, rules);
 }
 
 Frame read_partition_own_types(const CountedRange& range, const CsvConfig& config,
                                const std::vector<std::string>& names,
                                const std::vector<std::size_t>& positions,
-                               const std::vector<SharedStorage>& shared, const ReadRules& rules) {
-  return read_partition_columns(range, config, names, positions, nullptr, shared, rules);
+                               const std::vector<SharedStorage>& shared, const ReadRules& rules,
+                               const RaggedCheck& ragged) {
+  return read_partition_columns(range, config, names, positions, nullptr, shared, rules, ragged);
 }
 
 RangeColumns columns_of_ranges(const std::vector<std::string>& header_names,

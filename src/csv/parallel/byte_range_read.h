@@ -58,7 +58,16 @@ struct CountedRange {
   FileChunks chunks;
   std::uint64_t rows;
 };
-CountedRange count_range(const FileBuffer& file, PartitionRange range);
+// Records end by the module's rule, or by the walker's rules for `records`' dialect.
+CountedRange count_range(const FileBuffer& file, PartitionRange range,
+                         const SpecialBytes& records = SpecialBytes('"'));
+
+// Where given, the records of more than `max_fields` fields are noted in `wide` (rows counted
+// from the range's first).
+struct RaggedCheck {
+  WideRecords* wide = nullptr;
+  std::size_t max_fields = 0;
+};
 
 // One column per output: named `names[i]`, holding field `positions[i]` of each record parsed
 // as `types[i]` (NULL_TYPE is read as STRING). Records short of a position give nulls.
@@ -67,7 +76,8 @@ CountedRange count_range(const FileBuffer& file, PartitionRange range);
 Frame read_partition(const CountedRange& range, const CsvConfig& config,
                      const std::vector<std::string>& names,
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
-                     const std::vector<SharedStorage>& shared = {}, const ReadRules& rules = {});
+                     const std::vector<SharedStorage>& shared = {}, const ReadRules& rules = {},
+                     const RaggedCheck& ragged = {});
 Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
                      const std::vector<std::string>& names,
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
@@ -79,7 +89,7 @@ Frame read_partition_own_types(const CountedRange& range, const CsvConfig& confi
                                const std::vector<std::string>& names,
                                const std::vector<std::size_t>& positions,
                                const std::vector<SharedStorage>& shared = {},
-                               const ReadRules& rules = {});
+                               const ReadRules& rules = {}, const RaggedCheck& ragged = {});
 
 // The columns of a read made of byte ranges each typed alone (infer_partition_types), in
 // file order: the plain read's names (the header's, or col_N from the first range with

@@ -77,13 +77,13 @@ std::optional<FileStamp> regular_file_stamp(const std::string& path) {
 enum class Cuts { GUESSED, EXACT };
 
 std::vector<PartitionRange> data_ranges(const FileBuffer& file, const FileHead& head,
-                                        std::size_t parts, Cuts how) {
+                                        std::size_t parts, Cuts how, const SpecialBytes& special) {
   const std::uint64_t data_bytes = head.size - head.data_start;
   const std::uint64_t blocksize = std::max<std::uint64_t>(1, (data_bytes + parts - 1) / parts);
   std::vector<std::uint64_t> bounds{head.data_start};
-  for (const std::uint64_t cut : how == Cuts::EXACT
-                                     ? record_starts_near(file, head.data_start, blocksize)
-                                     : line_starts_near(file, head.data_start, blocksize))
+  for (const std::uint64_t cut :
+       how == Cuts::EXACT ? record_starts_near(file, head.data_start, blocksize, special)
+                          : line_starts_near(file, head.data_start, blocksize, special.dialect()))
     bounds.push_back(cut);
   bounds.push_back(head.size);
   std::vector<PartitionRange> ranges;
@@ -260,21 +260,27 @@ DType own_type(const Column& column, DType first_type) {
 std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& config,
                                     const FirstRecords& first,
                                     const std::vector<PartitionRange>& ranges, std::size_t threads,
-                                    const ReadRules& rules) {
+                                    const ReadRules& rules, WideRecords* wide) {
   const ColumnSelection selection = select_columns(first.names, config.usecols);
   if (selection.missing || selection.names.empty()) return std::nullopt;
   const std::size_t width = selection.names.size();
   std::vector<DType> first_types(width);
   for (std::size_t c = 0; c < width; ++c) first_types[c] = first.types[selection.positions[c]];
+  const SpecialBytes special = rules.special(config.delimiter);
   std::vector<std::optional<CountedRange>> counted(ranges.size());
   run_jobs(ranges.size(), threads,
-           [&](std::size_t i) { counted[i].emplace(count_range(file, ranges[i])); });
+           [&](std::size_t i) { counted[i].emplace(count_range(file, ranges[i], special)); });
   SharedColumns shared(counted, first_types, threads);
 
+  // Each range notes its own wide records; a range read again notes them again.
+  std::vector<WideRecords> wide_of_range(ranges.size());
+  const auto ragged = [&](std::size_t i) {
+    return wide == nullptr ? RaggedCheck{} : RaggedCheck{&wide_of_range[i], first.names.size()};
+  };
   std::vector<Frame> pieces(ranges.size());
   run_jobs(ranges.size(), threads, [&](std::size_t i) {
     pieces[i] = read_partition_own_types(*counted[i], config, selection.names, selection.positions,
-                                         shared.of_range(i), rules);
+                                         shared.of_range(i), rules, ragged(i));
   });
 
   // Each piece's own types, each null mask scanned once.
@@ -309,9 +315,19 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
     }
   }
   run_jobs(again.size(), threads, [&](std::size_t k) {
-    pieces[again[k]] = read_partition(*counted[again[k]], config, selection.names,
-                                      selection.positions, types, shared.of_range(again[k]), rules);
+    const std::size_t i = again[k];
+    wide_of_range[i].clear();
+    pieces[i] = read_partition(*counted[i], config, selection.names, selection.positions, types,
+                               shared.of_range(i), rules, ragged(i));
   });
+  if (wide != nullptr) {
+    std::uint64_t first_row = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      for (const WideRecord& record : wide_of_range[i])
+        wide->push_back({first_row + record.row, record.fields, record.columns});
+      first_row += counted[i]->rows;
+    }
+  }
   return joined(pieces, selection, types, shared, threads);
 }
 
@@ -319,16 +335,18 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
 
 std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig& config,
                                        std::size_t parts, std::size_t threads,
-                                       const ReadRules& rules) {
+                                       const ReadRules& rules, WideRecords* wide) {
   // One open file serves every range: its reads are positioned, so the threads share it.
   FileBuffer file(path);
   const FileHead head = read_file_head(file, config, rules);
   if (config.has_header && !head.has_header_record) return std::nullopt;
   const FirstRecords first = first_records(path, config, rules);
   const auto read = [&](Cuts how) -> std::optional<Frame> {
-    const std::vector<PartitionRange> ranges = data_ranges(file, head, parts, how);
+    const std::vector<PartitionRange> ranges =
+        data_ranges(file, head, parts, how, rules.special(config.delimiter));
     if (ranges.size() < 2) return std::nullopt;
-    return read_then_fold(file, config, first, ranges, threads, rules);
+    if (wide != nullptr) wide->clear();
+    return read_then_fold(file, config, first, ranges, threads, rules, wide);
   };
   // Guessed cuts spare a pass over the file; a quoted line end at a cut (or any other fault)
   // sends the read to exact cuts.
@@ -340,16 +358,18 @@ std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig&
 }
 
 Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
-                    std::size_t threads, const ReadRules& rules) {
+                    std::size_t threads, const ReadRules& rules, WideRecords* wide) {
   const auto before = regular_file_stamp(path);
-  if (parts < 2 || threads == 0 || config.nrows || !before) return read_frame(path, config, rules);
+  if (parts < 2 || threads == 0 || config.nrows || !before)
+    return read_frame(path, config, rules, wide);
   try {
-    std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads, rules);
+    std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads, rules, wide);
     if (frame && regular_file_stamp(path) == before) return std::move(*frame);
   } catch (const std::exception&) {
     // The plain read below meets the same fault and reports it as the reader does.
   }
-  return read_frame(path, config, rules);
+  if (wide != nullptr) wide->clear();
+  return read_frame(path, config, rules, wide);
 }
 
 }  // namespace pelto

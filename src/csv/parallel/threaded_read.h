@@ -11,6 +11,7 @@
 #include "core/frame.h"
 #include "csv/csv_config.h"
 #include "csv/read/read_rules.h"
+#include "csv/read/table_passes.h"
 
 namespace pelto {
 
@@ -19,15 +20,16 @@ namespace pelto {
 // among them). Where that cannot give the same frame (fewer than two parts, nrows, a file that
 // is not a regular file or that changed meanwhile) and whenever a part fails, the file is read
 // once more the plain way, so results and errors are exactly the reader's.
-// With `rules`, the frame read_frame(path, config, rules) gives.
+// With `rules`, the frame read_frame(path, config, rules) gives; with `wide`, the records of
+// more fields than columns, as read_frame notes them.
 Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
-                    std::size_t threads, const ReadRules& rules = {});
+                    std::size_t threads, const ReadRules& rules = {}, WideRecords* wide = nullptr);
 
 // The parted read alone, without the plain read to fall back on: nothing where only a plain
 // read gives the reader's frame (fewer than two ranges, no header record, a usecols name
 // without a column, no columns); a part that fails throws its own error.
 std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig& config,
                                        std::size_t parts, std::size_t threads,
-                                       const ReadRules& rules = {});
+                                       const ReadRules& rules = {}, WideRecords* wide = nullptr);
 
 }  // namespace pelto

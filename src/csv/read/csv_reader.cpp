@@ -72,14 +72,15 @@ Frame CsvReader::read(const std::string& path) const {
   return read_frame(path, config_, ReadRules{});
 }
 
-Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRules& rules) {
+Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRules& rules,
+                 WideRecords* wide) {
   FileBuffer buffer(path);
-  const SpecialBytes special(config.delimiter);
-  RecordCursor cursor(buffer);
+  const SpecialBytes special = rules.special(config.delimiter);
+  RecordCursor cursor(buffer, special);
 
   std::vector<std::string> names;
   if (config.has_header) {
-    names = read_header(cursor, buffer, config.delimiter, config.trim_headers, rules.header_names);
+    names = read_header(cursor, buffer, special, config.trim_headers, rules.header_names);
   }
   const std::size_t start = cursor.position();
   // A regular file is read in runs of records (in place through a mapping, or through a small
@@ -111,14 +112,18 @@ Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRul
     ColumnReadOptions options;
     options.buffer = &buffer;
     options.null_markers = &rules.null_markers;
+    options.wide = wide;
+    options.max_fields = names.size();
     slot_columns = read_columns([&region](const auto& on_region) { on_region(region); }, slots,
                                 rows, names, options);
   } else {
-    FileChunks chunks(buffer, start);
+    FileChunks chunks(buffer, start, FileChunks::kFileEnd, special);
     const std::uint64_t rows = chunks.count_records();
     selection.throw_if_missing();
     ColumnReadOptions options;
     options.null_markers = &rules.null_markers;
+    options.wide = wide;
+    options.max_fields = names.size();
     slot_columns = read_columns([&](const auto& on_region) { chunks.walk(special, on_region); },
                                 slots, rows, names, options);
   }

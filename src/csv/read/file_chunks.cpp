@@ -26,7 +26,12 @@ void FileChunks::note_cut(const RecordCounter& counter) {
 std::uint64_t FileChunks::count_records() {
   cuts_.clear();
   mapping_ = file_.map();
-  const std::uint64_t records = mapping_ ? count_mapped_records() : count_read_records();
+  std::uint64_t records = 0;
+  try {
+    records = mapping_ ? count_mapped_records() : count_read_records();
+  } catch (const CsvInputError& error) {
+    throw CsvInputError(error.what(), start_ + error.offset().value_or(0));
+  }
   // A part whose end the file no longer reaches was cut from another version of the file.
   if (end_ != kFileEnd && (cuts_.empty() ? start_ : cuts_.back()) < end_)
     throw std::runtime_error(kFileChanged);
@@ -34,7 +39,7 @@ std::uint64_t FileChunks::count_records() {
 }
 
 std::uint64_t FileChunks::count_read_records() {
-  RecordCounter counter;
+  RecordCounter counter(records_);
   std::string block(kReadSize, '\0');
   std::uint64_t offset = start_;
   while (offset < end_) {
@@ -53,7 +58,7 @@ std::uint64_t FileChunks::count_read_records() {
 std::uint64_t FileChunks::count_mapped_records() {
   const MappedFile& mapping = *mapping_;
   const std::string_view bytes = mapping.bytes();
-  RecordCounter counter;
+  RecordCounter counter(records_);
   const std::uint64_t end =
       std::max<std::uint64_t>(start_, std::min<std::uint64_t>(end_, bytes.size()));
   for (std::uint64_t offset = start_; offset < end; offset += kReadSize) {

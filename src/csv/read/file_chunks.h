@@ -23,12 +23,14 @@ class FileChunks {
   // The data from byte `start` of `file` (which must be rereadable) to its end, or to byte
   // `end` (a record start) for one part of a file.
   static constexpr std::uint64_t kFileEnd = std::numeric_limits<std::uint64_t>::max();
-  FileChunks(const FileBuffer& file, std::uint64_t start, std::uint64_t end = kFileEnd)
-      : file_(file), start_(start), end_(end) {}
+  // Records end by the module's rule, or by the walker's rules for `records`' dialect.
+  FileChunks(const FileBuffer& file, std::uint64_t start, std::uint64_t end = kFileEnd,
+             const SpecialBytes& records = SpecialBytes('"'))
+      : file_(file), start_(start), end_(end), records_(records) {}
 
-  // The number of non-blank records; notes the cuts. Throws "Unterminated quoted CSV record"
-  // when the file ends inside a quoted section, and kFileChanged when the mapped file was cut
-  // short while it was counted.
+  // The number of non-blank records; notes the cuts. Throws CsvInputError "Unterminated quoted
+  // CSV record" (with the file offset of the open section) when the file ends inside one, and
+  // kFileChanged when the mapped file was cut short while it was counted.
   std::uint64_t count_records();
 
   // Calls on_region for each run, in order. Throws std::runtime_error kFileChanged when a run
@@ -49,6 +51,7 @@ class FileChunks {
   const FileBuffer& file_;
   std::uint64_t start_;
   std::uint64_t end_;
+  SpecialBytes records_;
   std::unique_ptr<MappedFile> mapping_;  // null: runs are read through a buffer
   std::vector<std::uint64_t> cuts_;      // file offsets where runs end, the last at the file end
 };

@@ -9,11 +9,14 @@
 #include "core/frame.h"
 #include "csv/csv_config.h"
 #include "csv/read/read_rules.h"
+#include "csv/read/table_passes.h"
 
 namespace pelto {
 
-// CsvReader(config).read(path), with null markers and header naming from `rules`.
-Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRules& rules);
+// CsvReader(config).read(path), with null markers, header naming and dialect from `rules`.
+// With `wide`, the records of more fields than the read has columns are noted in it.
+Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRules& rules,
+                 WideRecords* wide = nullptr);
 
 // CsvReader(config).scan_schema(path), with `rules`. With `honour_has_header` and has_header
 // not set, the first record is data and the names are col_0, col_1... as a read gives them.

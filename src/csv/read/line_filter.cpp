@@ -18,10 +18,22 @@ const char* find(const char* p, const char* end, char c) {
   return hit == nullptr ? end : static_cast<const char*>(hit);
 }
 
-// After the line that holds `p`: past its line feed, or the end.
+// After the line that holds `p`: past its line end (LF, CR LF or a lone CR), or the end.
 const char* after_line(const char* p, const char* end) {
-  const char* const line_feed = find(p, end, '\n');
-  return line_feed == end ? end : line_feed + 1;
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  if (p == end) return end;
+  if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
+  return p + 1;
+}
+
+// Past the first `lines` lines after the byte-order mark, if any; `skipped` counts them.
+const char* after_lines(const char* base, const char* end, std::uint64_t lines,
+                        std::uint64_t& skipped) {
+  const bool marked =
+      std::string_view(base, static_cast<std::size_t>(end - base)).starts_with(kByteOrderMark);
+  const char* p = marked ? base + kByteOrderMark.size() : base;
+  for (skipped = 0; skipped < lines && p < end; ++skipped) p = after_line(p, end);
+  return p;
 }
 
 // Walks records, remembering the next double quote so that text without quotes costs one
@@ -53,14 +65,20 @@ class RecordEnds {
 
 }  // namespace
 
+std::optional<std::uint64_t> lines_when_all_skipped(std::string_view text,
+                                                    std::uint64_t skip_rows) {
+  const char* const end = text.data() + text.size();
+  std::uint64_t skipped = 0;
+  if (skip_rows == 0 || after_lines(text.data(), end, skip_rows, skipped) != end) return {};
+  return skipped;
+}
+
 std::vector<ByteRange> kept_ranges(std::string_view text, std::uint64_t skip_rows,
                                    std::optional<char> comment) {
   const char* const base = text.data();
   const char* const end = base + text.size();
-  const bool marked = text.starts_with(kByteOrderMark);
-  const char* record = marked ? base + kByteOrderMark.size() : base;
-  for (std::uint64_t line = 0; line < skip_rows && record < end; ++line)
-    record = after_line(record, end);
+  std::uint64_t skipped = 0;
+  const char* record = after_lines(base, end, skip_rows, skipped);
   const char* kept_from = skip_rows > 0 ? record : base;
 
   std::vector<ByteRange> ranges;

@@ -1,9 +1,15 @@
 // Reads with options.
 #include "csv/read/options_read.h"
 
+#include <algorithm>
+#include <memory>
+#include <span>
+
+#include "clean/filter_rows.h"
 #include "csv/delimiter_sniffing.h"
 #include "csv/parallel/threaded_read.h"
 #include "csv/read/frame_read.h"
+#include "csv/read/input_lines.h"
 #include "io/file_buffer.h"
 
 namespace pelto {
@@ -30,23 +36,78 @@ CsvConfig OptionsRead::checked(CsvConfig config, const ReadOptions& options) {
 OptionsRead::OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options)
     : config_(checked(std::move(config), options)),
       input_(path, options),
-      rules_(ReadRules::of(options)) {
+      rules_(ReadRules::of(options)),
+      skipped_lines_(input_.rewritten() ? options.skip_rows : 0) {
   if (options.auto_delimiter) {
     config_.delimiter = sniffed_delimiter(input_.path());
     check_against_delimiter(options, config_.delimiter);
   }
 }
 
-Frame read_with_options(const std::string& path, const CsvConfig& config,
-                        const ReadOptions& options, std::size_t parts, std::size_t threads) {
+std::uint64_t OptionsRead::line_at(std::uint64_t offset) const {
+  return skipped_lines_ + pelto::line_at(path(), offset);
+}
+
+CsvLineError OptionsRead::located(const CsvInputError& error) const {
+  std::optional<std::uint64_t> line;
+  if (error.offset()) line = line_at(*error.offset());
+  return CsvLineError(error.what(), line);
+}
+
+std::vector<std::uint64_t> OptionsRead::lines_of_rows(
+    const std::vector<std::uint64_t>& rows) const {
+  std::vector<std::uint64_t> lines =
+      pelto::lines_of_rows(path(), rules_.special(config_.delimiter), config_.has_header, rows);
+  for (std::uint64_t& line : lines) line += skipped_lines_;
+  return lines;
+}
+
+std::string too_wide(const WideRecord& record, bool has_header) {
+  return std::to_string(record.fields) + " fields, " +
+         (has_header ? "the header has " : "the first record has ") +
+         std::to_string(record.columns);
+}
+
+Frame without_rows(const Frame& frame, const WideRecords& wide) {
+  const std::size_t rows = frame.num_rows();
+  const auto keep = std::make_unique<bool[]>(rows);
+  std::fill_n(keep.get(), rows, true);
+  for (const WideRecord& record : wide) keep[record.row] = false;
+  return filter_rows(frame, std::span<const bool>(keep.get(), rows));
+}
+
+OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
+                               const ReadOptions& options, std::size_t parts, std::size_t threads) {
   const OptionsRead read(path, config, options);
-  return read_in_parts(read.path(), read.config(), parts, threads, read.rules());
+  WideRecords wide;
+  OptionsFrame result;
+  try {
+    result.frame = read_in_parts(read.path(), read.config(), parts, threads, read.rules(), &wide);
+  } catch (const CsvInputError& error) {
+    throw read.located(error);
+  }
+  if (wide.empty()) return result;
+  std::vector<std::uint64_t> rows;
+  for (std::size_t i = 0; i < wide.size() && i < kReportedLines; ++i) rows.push_back(wide[i].row);
+  if (read.rules().ragged_rows == RaggedRows::ERROR) {
+    const auto lines = read.lines_of_rows({rows.front()});
+    throw CsvLineError(too_wide(wide.front(), read.config().has_header),
+                       lines.empty() ? std::nullopt : std::optional(lines.front()));
+  }
+  result.ragged.rows = wide.size();
+  result.ragged.first_lines = read.lines_of_rows(rows);
+  if (read.rules().ragged_rows == RaggedRows::SKIP) result.frame = without_rows(result.frame, wide);
+  return result;
 }
 
 OptionsSchema scan_with_options(const std::string& path, const CsvConfig& config,
                                 const ReadOptions& options) {
   const OptionsRead read(path, config, options);
-  return {scan_columns(read.path(), read.config(), read.rules(), true), read.config().delimiter};
+  try {
+    return {scan_columns(read.path(), read.config(), read.rules(), true), read.config().delimiter};
+  } catch (const CsvInputError& error) {
+    throw read.located(error);
+  }
 }
 
 }  // namespace pelto

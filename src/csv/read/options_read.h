@@ -11,8 +11,10 @@
 
 #include "core/frame.h"
 #include "csv/csv_config.h"
+#include "csv/csv_errors.h"
 #include "csv/read/prepared_input.h"
 #include "csv/read/read_rules.h"
+#include "csv/read/table_passes.h"
 #include "csv/read_options.h"
 
 namespace pelto {
@@ -28,18 +30,46 @@ class OptionsRead {
   const CsvConfig& config() const { return config_; }
   const ReadRules& rules() const { return rules_; }
 
+  // The line of the file as the user has it where the prepared input's byte `offset` is.
+  std::uint64_t line_at(std::uint64_t offset) const;
+  // `error` with the line of its offset, where it has one.
+  CsvLineError located(const CsvInputError& error) const;
+  // The lines where the data records at `rows` (ascending) start.
+  std::vector<std::uint64_t> lines_of_rows(const std::vector<std::uint64_t>& rows) const;
+
  private:
   static CsvConfig checked(CsvConfig config, const ReadOptions& options);
 
   CsvConfig config_;
   PreparedInput input_;
   ReadRules rules_;
+  std::uint64_t skipped_lines_;  // cut before the prepared input starts
 };
 
+// Rows wider than the header that a read kept going past: how many, and the lines of the first
+// few.
+struct RaggedReport {
+  std::uint64_t rows = 0;
+  std::vector<std::uint64_t> first_lines;
+};
+inline constexpr std::size_t kReportedLines = 5;
+
+struct OptionsFrame {
+  Frame frame;
+  RaggedReport ragged;
+};
+
+// "4 fields, the header has 3" (or "the first record has 3", without a header).
+std::string too_wide(const WideRecord& record, bool has_header);
+// The frame without the rows of `wide`.
+Frame without_rows(const Frame& frame, const WideRecords& wide);
+
 // The frame of the file read with the options, on up to `threads` threads in about `parts`
-// byte ranges (one plain read when parts is below 2).
-Frame read_with_options(const std::string& path, const CsvConfig& config,
-                        const ReadOptions& options, std::size_t parts, std::size_t threads);
+// byte ranges (one plain read when parts is below 2). Faults of the input throw CsvLineError
+// with their line: a record wider than the header with RaggedRows::ERROR ("4 fields, the
+// header has 3"), an open quote at the end (the line where its field starts), a bad header.
+OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
+                               const ReadOptions& options, std::size_t parts, std::size_t threads);
 
 // Names and type names as a read with the options would give them on the first records, and the
 // delimiter used.

@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
+#include "csv/csv_errors.h"
 #include "csv/read/line_filter.h"
 #include "io/file_buffer.h"
 #include "io/text_decoding.h"
@@ -53,6 +55,11 @@ void decode_into(FileBuffer& source, TextEncoding encoding, MemoryFile& file) {
   sink.finish();
 }
 
+// A preamble as long as the file leaves no header and no data: a table of nothing would hide it.
+void throw_if_all_skipped(std::optional<std::uint64_t> lines, std::uint64_t skip_rows) {
+  if (lines) throw CsvLineError(skipped_every_line(skip_rows, *lines), std::nullopt);
+}
+
 bool is_regular(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
@@ -84,8 +91,12 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
     // leave out is read as it is, with no copy.
     if (const auto mapped = source.map()) {
       std::vector<ByteRange> ranges;
-      mapped->read_checked(
-          [&] { ranges = kept_ranges(mapped->bytes(), options.skip_rows, options.comment); });
+      std::optional<std::uint64_t> all_skipped;
+      mapped->read_checked([&] {
+        all_skipped = lines_when_all_skipped(mapped->bytes(), options.skip_rows);
+        ranges = kept_ranges(mapped->bytes(), options.skip_rows, options.comment);
+      });
+      throw_if_all_skipped(all_skipped, options.skip_rows);
       if (whole(ranges, mapped->bytes().size())) return;
       file_ = std::make_unique<MemoryFile>();
       mapped->read_checked([&] {
@@ -99,9 +110,12 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
   file_ = std::make_unique<MemoryFile>();
   decode_into(source, options.encoding, *file_);
   if (options.skip_rows > 0 || options.comment) {
+    std::optional<std::uint64_t> all_skipped;
     file_->rewrite([&](char* data, std::size_t size) {
+      all_skipped = lines_when_all_skipped({data, size}, options.skip_rows);
       return compact(data, kept_ranges({data, size}, options.skip_rows, options.comment));
     });
+    throw_if_all_skipped(all_skipped, options.skip_rows);
   }
   path_ = file_->path();
 }

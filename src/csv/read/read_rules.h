@@ -11,10 +11,15 @@ namespace pelto {
 struct ReadRules {
   NullMarkers null_markers{{}};
   HeaderNaming header_names = HeaderNaming::STRICT;
+  Dialect dialect = Dialect::MODULE;
+  RaggedRows ragged_rows = RaggedRows::TRUNCATE;
 
   static ReadRules of(const ReadOptions& options) {
-    return {NullMarkers(options.null_values), options.header_names};
+    return {NullMarkers(options.null_values), options.header_names, options.dialect,
+            options.ragged_rows};
   }
+  // The bytes the walker stops at, with the read's delimiter.
+  SpecialBytes special(char delimiter) const { return SpecialBytes(delimiter, dialect); }
 };
 
 }  // namespace pelto

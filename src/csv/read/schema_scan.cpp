@@ -26,13 +26,12 @@ std::vector<std::pair<std::string, std::string>> scan_columns(const std::string&
                                                               const ReadRules& rules,
                                                               bool honour_has_header) {
   FileBuffer buffer(path);
-  const SpecialBytes special(config.delimiter);
-  RecordCursor cursor(buffer);
+  const SpecialBytes special = rules.special(config.delimiter);
+  RecordCursor cursor(buffer, special);
 
   const bool header = config.has_header || !honour_has_header;
   std::vector<std::string> names;
-  if (header)
-    names = read_header(cursor, buffer, config.delimiter, config.trim_headers, rules.header_names);
+  if (header) names = read_header(cursor, buffer, special, config.trim_headers, rules.header_names);
 
   std::vector<DType> types(names.size(), DType::NULL_TYPE);
   std::string scratch;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -41,7 +42,7 @@ void walk_data_records(const DataRegion& region, const SpecialBytes& special, On
   std::size_t pos = region.start;
   while (pos < region.data.size()) {
     const RecordEnd end = walk_record(region.data, pos, special, on_field);
-    if (end.open_quote) throw std::runtime_error(kUnterminatedQuote);
+    if (end.open_quote) throw CsvInputError(kUnterminatedQuote, std::nullopt);
     if (!end.blank && !on_record(end)) return;
     pos = end.next;
   }
@@ -63,14 +64,14 @@ bool numbers_fuse_with(char delimiter) {
   if (const int run = scan_short_integer(p, end, scan)) {
     const char c = p[run];
     if (c == delimiter || c == '\n') {
-      step.field = RawField{{p, static_cast<std::size_t>(run)}, false};
+      step.field = RawField{{p, static_cast<std::size_t>(run)}, Escape::NONE};
       step.next = p + run + 1;
       step.end = c == delimiter ? FieldEnd::DELIMITER : FieldEnd::LINE_END;
       return true;
     }
   }
   const char* const stop = scan_decimal_prefix(p, end, scan);
-  step.field = RawField{{p, static_cast<std::size_t>(stop - p)}, false};
+  step.field = RawField{{p, static_cast<std::size_t>(stop - p)}, Escape::NONE};
   if (stop == end) {
     step.next = end;
     step.end = FieldEnd::INPUT_END;
@@ -106,7 +107,7 @@ template <class Sink>
   DecimalScan scan;  // filled afresh by each number_field
   FieldStep step;
   while (p < end) {
-    if (const char* const blank_end = blank_record_end(p, end)) {
+    if (const char* const blank_end = blank_record_end(p, end, region.special.dialect())) {
       p = blank_end;
       continue;
     }
@@ -118,7 +119,7 @@ template <class Sink>
         sink.add_number(target, step.field.bytes, scan);
       } else {
         step = walk_field(p, end, region.special);
-        if (step.end == FieldEnd::OPEN_QUOTE) throw std::runtime_error(kUnterminatedQuote);
+        if (step.end == FieldEnd::OPEN_QUOTE) throw CsvInputError(kUnterminatedQuote, std::nullopt);
         sink.add_field(target, step.field);
       }
       p = step.next;
@@ -170,14 +171,17 @@ template <class Staging, class Markers>
 class BuilderSink {
  public:
   BuilderSink(const FieldSlots& slots, std::vector<ColumnBuilder>& builders, std::uint64_t row,
-              std::uint64_t rows, Staging& staging, std::string& scratch, const Markers& markers)
+              std::uint64_t rows, Staging& staging, std::string& scratch, const Markers& markers,
+              WideRecords* wide, std::size_t max_fields)
       : slots_(slots),
         builders_(builders),
         row_(row),
         rows_(rows),
         staging_(staging),
         scratch_(scratch),
-        markers_(markers) {}
+        markers_(markers),
+        wide_(wide),
+        max_fields_(wide == nullptr ? SIZE_MAX : max_fields) {}
 
   void start_record() {
     if (row_ == rows_) throw std::runtime_error(kFileChanged);
@@ -198,7 +202,11 @@ class BuilderSink {
     const std::string_view text = field_text(field, scratch_);
     if (!markers_.matches(text)) builder->add(row_, text);
   }
-  void end_record(std::size_t /*width*/) { ++row_; }
+  void end_record(std::size_t width) {
+    if (width > max_fields_) [[unlikely]]
+      wide_->push_back({row_, width, max_fields_});
+    ++row_;
+  }
 
   std::uint64_t row() const { return row_; }
 
@@ -211,15 +219,19 @@ class BuilderSink {
   // Outside the sink, so that handing it to field_text lets the sink's row stay in a register.
   std::string& scratch_;
   const Markers& markers_;
+  WideRecords* wide_;
+  const std::size_t max_fields_;
 };
 
 // Adds the region's fields to the builders; returns the row after the last one.
 template <class Staging, class Markers>
 std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
                              std::vector<ColumnBuilder>& builders, std::uint64_t row,
-                             std::uint64_t rows, Staging& staging, const Markers& markers) {
+                             std::uint64_t rows, Staging& staging, const Markers& markers,
+                             const ColumnReadOptions& options) {
   std::string scratch;
-  BuilderSink<Staging, Markers> sink(slots, builders, row, rows, staging, scratch, markers);
+  BuilderSink<Staging, Markers> sink(slots, builders, row, rows, staging, scratch, markers,
+                                     options.wide, options.max_fields);
   staging.start(builders, row);
   walk_data_fields(region, sink);
   staging.finish(builders, sink.row());
@@ -231,7 +243,7 @@ constexpr std::size_t kReleaseStep = std::size_t{64} << 20;
 }  // namespace
 
 std::uint64_t count_rows(const DataRegion& region) {
-  return count_records(region.data, region.start);
+  return count_records(region.data, region.start, region.special);
 }
 
 std::optional<std::size_t> first_record_width(const DataRegion& region) {
@@ -279,7 +291,7 @@ std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots
   std::uint64_t row = 0;
   const auto main_walk = [&](auto& staging, const auto& field_markers) {
     walk([&](const DataRegion& region) {
-      row = add_all_fields(region, slots, builders, row, rows, staging, field_markers);
+      row = add_all_fields(region, slots, builders, row, rows, staging, field_markers, options);
     });
   };
   const auto with_markers = [&](auto& staging) {

@@ -60,6 +60,16 @@ struct SharedStorage {
   std::uint64_t rows = 0;  // the read's rows, counted beforehand: any other count is a change
 };
 
+// A record of more fields than the read has columns: its row (non-blank records from the
+// read's first, counted from 0) and its field count.
+struct WideRecord {
+  std::uint64_t row;
+  std::size_t fields;
+  std::size_t columns;
+  bool operator==(const WideRecord&) const = default;
+};
+using WideRecords = std::vector<WideRecord>;
+
 // What a read of columns may be given beyond its records.
 struct ColumnReadOptions {
   // When given, pages of it that no walk needs any more are handed back to the system (the
@@ -74,6 +84,9 @@ struct ColumnReadOptions {
   std::vector<SharedStorage> shared;
   // When given, a field equal to one of its markers is a null and takes no part in typing.
   const NullMarkers* null_markers = nullptr;
+  // When given, the records of more than `max_fields` fields are noted in it, in row order.
+  WideRecords* wide = nullptr;
+  std::size_t max_fields = 0;
 };
 
 // One column per slot, named by `names`, over `rows` records; columns empty in every row are
