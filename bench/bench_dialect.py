@@ -23,7 +23,7 @@ KINDS = ("numeric", "mixed", "strings")
 ENGINES = {
     "module rule, 1 thread": "_pelto_cpp.CsvReader(_pelto_cpp.CsvConfig()).read(path)",
     "dialect, 1 thread": "pelto.read_csv(path, threads=1)",
-    "module rule, threads": "_native.read_in_parts(path, _pelto_cpp.CsvConfig(), 4, 2)",
+    "module rule, threads": "_native.read_in_parts(path, _pelto_cpp.CsvConfig(), 2, 2)",
     "dialect, threads": "pelto.read_csv(path, threads=2)",
 }
 
@@ -49,13 +49,14 @@ def generate(kind, megabytes):
 
 
 def worker(engine, path, repeat):
-    import _pelto_cpp  # noqa: F401  (the engines' expressions name them)
-    import pelto  # noqa: F401
-    from pelto import _native  # noqa: F401
+    import _pelto_cpp
+    import pelto
+    from pelto import _native
 
     if "1 thread" in engine:
         os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
-    seconds, peak, rows = best_time_and_peak(lambda: eval(ENGINES[engine]), repeat,
+    names = {"_pelto_cpp": _pelto_cpp, "pelto": pelto, "_native": _native, "path": path}
+    seconds, peak, rows = best_time_and_peak(lambda: eval(ENGINES[engine], names), repeat,
                                              lambda read: read.shape[0] if isinstance(
                                                  read.shape, tuple) else read.shape()[0])
     print(json.dumps({"seconds": seconds, "peak_mib": peak, "rows": rows}))
