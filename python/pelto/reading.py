@@ -9,12 +9,14 @@ rows, the ranges that typed a column otherwise are read again, and the pieces ar
 """
 from __future__ import annotations
 
+import errno
 import os
-from collections.abc import Iterable
-from typing import Any
+import stat
+from collections.abc import Callable, Iterable
+from typing import Any, TypeVar
 
 import _pelto_cpp
-from pelto import _native
+from pelto import _arguments, _native
 from pelto.table import Table
 
 __all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema"]
@@ -24,6 +26,7 @@ __all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema
 MIN_PART_BYTES = 8 * 2**20
 PARTS_PER_THREAD = 2
 
+_Result = TypeVar("_Result")
 _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
 
 
@@ -55,10 +58,55 @@ def _null_values(null_values: str | Iterable[str] | None) -> list[str]:
     return markers
 
 
+def _usecols(usecols: Any) -> list[str]:
+    """One column name or a list of them, each named once."""
+    names = _arguments.column_names("usecols", usecols)
+    if len(set(names)) < len(names):
+        repeated = next(name for name in names if names.count(name) > 1)
+        raise ValueError(f"usecols names column {repeated!r} twice")
+    return names
+
+
 def _text_or_none(name: str, value: Any) -> str | None:
     if value is not None and not isinstance(value, str):
         raise TypeError(f"{name} must be a text or None, not {type(value).__name__}")
     return value
+
+
+def _path_text(path: Any) -> str:
+    if not isinstance(path, (str, bytes, os.PathLike)):
+        raise TypeError(f"path takes a file path (str or os.PathLike), not {type(path).__name__}")
+    return os.fsdecode(path)
+
+
+_CANNOT_OPEN = "Cannot open file: "
+_UNKNOWN_COLUMN = "Column not found: "
+
+
+def _raise_open_error(path: str) -> None:
+    """The OSError of the kind that kept the file from opening (FileNotFoundError,
+    IsADirectoryError, PermissionError), with the path; nothing for any other cause."""
+    if stat.S_ISDIR(os.stat(path).st_mode):
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), path)
+    if not os.access(path, os.R_OK):
+        raise PermissionError(errno.EACCES, os.strerror(errno.EACCES), path)
+
+
+def _reading(path: str, read: Callable[[], _Result]) -> _Result:
+    """The read's result; a file that does not open is the OSError of its cause, and an
+    unknown usecols name the KeyError every Table method raises for one."""
+    try:
+        return read()
+    except RuntimeError as error:
+        message = str(error)
+        if message.startswith(_UNKNOWN_COLUMN):
+            raise KeyError(message[len(_UNKNOWN_COLUMN):]) from None
+        if message.startswith(_CANNOT_OPEN):
+            try:
+                _raise_open_error(path)
+            except OSError as cause:
+                raise cause from None
+        raise
 
 
 def reading_setup(config: _pelto_cpp.CsvConfig | None = None, *,
@@ -75,13 +123,13 @@ def reading_setup(config: _pelto_cpp.CsvConfig | None = None, *,
             setattr(settled, name, getattr(config, name))
     auto = delimiter == "auto"
     if delimiter is not None and not auto:
-        settled.delimiter = delimiter
+        settled.delimiter = _arguments.text("delimiter", delimiter)
     if has_header is not None:
-        settled.has_header = has_header
+        settled.has_header = _arguments.flag("has_header", has_header)
     if usecols is not None:
-        settled.usecols = usecols
+        settled.usecols = _usecols(usecols)
     if nrows is not None:
-        settled.nrows = nrows
+        settled.nrows = _arguments.integer("nrows", nrows, minimum=0)
     if isinstance(skip_rows, bool) or not isinstance(skip_rows, int):
         raise TypeError(f"skip_rows must be an integer, not {type(skip_rows).__name__}")
     header_names = _text_or_none("header_names", header_names) or ""
@@ -114,7 +162,10 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
       becomes column_<position>, a repeated one <name>_<k>).
     - `delimiter`: one character, or "auto" to choose among , ; tab | from the first records.
 
-    Without them the frame and errors are exactly ``CsvReader(config).read(path)``'s. A file
+    Without them the frame and errors are exactly ``CsvReader(config).read(path)``'s, but for
+    a file that does not open, which is the OSError of its cause (FileNotFoundError,
+    IsADirectoryError, PermissionError) with the path, and a `usecols` name the file lacks,
+    which is a KeyError. `usecols` takes one name or a list of names, each once. A file
     under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one thread.
     The work runs without the interpreter lock.
     """
@@ -122,18 +173,16 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
         config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
         null_values=null_values, encoding=encoding, comment=comment, skip_rows=skip_rows,
         header_names=header_names)
-    threads = _usable_cores() if threads is None else int(threads)
-    if threads < 1:
-        raise ValueError("threads must be at least 1")
-    path = os.fspath(path)
+    threads = _usable_cores() if threads is None else _arguments.integer("threads", threads, 1)
+    path = _path_text(path)
     try:
         size = os.stat(path).st_size
     except OSError:
-        size = 0  # the reader reports the path
+        size = 0  # the read tells why
     # Two parts per thread: a thread done with its part takes another, so one slow part
     # (denser rows, a busy core) holds the others up less.
     parts = min(threads * PARTS_PER_THREAD, size // MIN_PART_BYTES) if threads > 1 else 1
-    return Table(_native.read_csv(path, settled, options, parts, threads))
+    return Table(_reading(path, lambda: _native.read_csv(path, settled, options, parts, threads)))
 
 
 def scan_schema(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None = None, *,
@@ -147,5 +196,6 @@ def scan_schema(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | Non
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, null_values=null_values,
         encoding=encoding, comment=comment, skip_rows=skip_rows, header_names=header_names)
-    columns, used = _native.scan_schema(os.fspath(path), settled, options)
+    path = _path_text(path)
+    columns, used = _reading(path, lambda: _native.scan_schema(path, settled, options))
     return Schema(columns, used)
