@@ -12,6 +12,14 @@ def _type_name(value: Any) -> str:
     return type(value).__name__
 
 
+def shown(value: Any) -> str:
+    """A value as an error shows it: plain values as written, others by their type alone (a
+    default repr holds an object address)."""
+    if value is None or isinstance(value, (str, int, float, bytes)):
+        return repr(value)
+    return f"a {_type_name(value)}"
+
+
 def column_names(argument: str, value: Any) -> list[str]:
     """A column name or a sequence of names, as a list."""
     if isinstance(value, str):
@@ -20,8 +28,7 @@ def column_names(argument: str, value: Any) -> list[str]:
         names = list(value)
         for name in names:
             if not isinstance(name, str):
-                raise TypeError(f"{argument} takes column names (str), not {_type_name(name)} "
-                                f"{name!r}")
+                raise TypeError(f"{argument} takes column names (str), not {shown(name)}")
         return names
     raise TypeError(f"{argument} takes a column name or a list of column names, not "
                     f"{_type_name(value)}")
@@ -41,7 +48,7 @@ def column_name(argument: str, value: Any) -> str:
 def integer(argument: str, value: Any, minimum: int | None = None) -> int:
     """An int (a bool is no count), at least `minimum` when given."""
     if isinstance(value, bool) or not hasattr(value, "__index__"):
-        raise TypeError(f"{argument} takes an integer, not {_type_name(value)} {value!r}")
+        raise TypeError(f"{argument} takes an integer, not {shown(value)}")
     number = operator.index(value)
     if minimum is not None and number < minimum:
         raise ValueError(f"{argument} must be at least {minimum}, not {number}")
@@ -56,7 +63,7 @@ def text(argument: str, value: Any) -> str:
 
 def flag(argument: str, value: Any) -> bool:
     if not isinstance(value, bool):
-        raise TypeError(f"{argument} takes True or False, not {_type_name(value)} {value!r}")
+        raise TypeError(f"{argument} takes True or False, not {shown(value)}")
     return value
 
 
@@ -72,8 +79,8 @@ def name_mapping(argument: str, value: Any, what: str) -> dict[str, str]:
     checked = mapping(argument, value, what)
     for key, item in checked.items():
         if not isinstance(key, str) or not isinstance(item, str):
-            raise TypeError(f"{argument} takes a mapping of {what}, not {_type_name(key)} "
-                            f"{key!r} to {_type_name(item)} {item!r}")
+            raise TypeError(f"{argument} takes a mapping of {what}, not {shown(key)} to "
+                            f"{shown(item)}")
     return checked if isinstance(checked, dict) else dict(checked)
 
 

@@ -51,7 +51,7 @@ def _null_values(null_values: str | Iterable[str] | None) -> list[str]:
         return []
     if isinstance(null_values, str):
         return [null_values]  # one marker, as pandas and polars take it
-    markers = list(null_values)
+    markers = list(_arguments.iterable("null_values", null_values, "a text or a list of texts"))
     for marker in markers:
         if not isinstance(marker, str):
             raise TypeError(f"null_values must be texts, not {type(marker).__name__}")

@@ -55,7 +55,7 @@ def _column_list(columns: Columns, argument: str = "columns") -> list[str] | Non
 
 def _errors_null(errors: str) -> bool:
     if not isinstance(errors, str) or errors not in _ERRORS:
-        raise ValueError(f"errors must be 'raise' or 'null', not {errors!r}")
+        raise ValueError(f"errors must be 'raise' or 'null', not {_arguments.shown(errors)}")
     return errors == "null"
 
 
@@ -111,6 +111,10 @@ class Table:
         _arguments.mapping("data", data, "column name to a list of values")
         if dtype_hints is not None:
             _arguments.mapping("dtype_hints", dtype_hints, "column name to a DType")
+            for hint in dtype_hints.values():
+                if not isinstance(hint, core.DType):
+                    raise TypeError("dtype_hints takes a mapping of column name to a DType "
+                                    f"such as _pelto_cpp.INT64, not {_arguments.shown(hint)}")
         columns: dict[str, Any] = {}
         kinds: dict[str, str] = {}
         for name, values in data.items():
@@ -248,7 +252,8 @@ class Table:
         if not isinstance(keep, str) or keep not in _KEEP:
             pandas_none = isinstance(keep, bool) and not keep
             hint = " (pandas' keep=False is keep='none' here)" if pandas_none else ""
-            raise ValueError(f"keep must be 'first', 'last', or 'none', not {keep!r}{hint}")
+            raise ValueError(f"keep must be 'first', 'last', or 'none', not "
+                             f"{_arguments.shown(keep)}{hint}")
         return self._with(_core(_native.drop_duplicates, self._frame, names, keep))
 
     def filter(self, mask: str | Sequence[bool] | np.ndarray) -> Table:
