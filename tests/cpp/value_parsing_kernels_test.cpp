@@ -133,13 +133,15 @@ TEST(ParseDatesTest, KindsFromTheCells) {
       {make_column("d", DType::STRING, {text("2023-01-15"), NoValue{}, text("")}),
        make_column("t", DType::STRING, {text("2023-01-15"), text("2023-01-15 05:00")}),
        make_column("u", DType::STRING, {text("2023-01-15T05:00Z"), text("2023-01-15T05:00")})});
-  const auto result = parse_dates(frame, {"d", "t", "u"}, std::nullopt, false, 0);
+  const auto result = parse_dates(frame, {"d", "t"}, std::nullopt, false);
   EXPECT_TRUE(cells_are(result.converted.frame.column(0), {int64(19372), NoValue{}, NoValue{}}));
   EXPECT_EQ(result.kinds[0].second, TemporalKind::DATE);
   EXPECT_EQ(result.kinds[1].second, TemporalKind::TIMESTAMP);
-  EXPECT_EQ(result.kinds[2].second, TemporalKind::TIMESTAMP_UTC);
-  EXPECT_EQ(std::get<std::int64_t>(result.converted.frame.column(2).at(0)),
-            std::get<std::int64_t>(result.converted.frame.column(2).at(1)));
+  // A cell without an offset beside one with it: read at the assumed offset, here UTC.
+  const auto utc = parse_dates(frame, {"u"}, std::nullopt, false, 0);
+  EXPECT_EQ(utc.kinds[0].second, TemporalKind::TIMESTAMP_UTC);
+  EXPECT_EQ(std::get<std::int64_t>(utc.converted.frame.column(2).at(0)),
+            std::get<std::int64_t>(utc.converted.frame.column(2).at(1)));
   const Frame bad({make_column("when", DType::STRING,
                                {text("2023-01-01"), text("1/2/2023"), text("2023-02-30")})});
   EXPECT_EQ(
