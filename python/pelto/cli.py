@@ -271,9 +271,9 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
 def output_delimiter(text: str) -> str:
     if text in ("\\t", "tab"):
         return "\t"
-    if len(text) != 1 or not text.isascii() or text in "\"\r\n":
-        raise argparse.ArgumentTypeError("the output delimiter must be one ASCII character "
-                                         "other than a double quote, CR or LF (or tab)")
+    if len(text) != 1 or ord(text) > 0xFF or text in "\"\r\n":
+        raise argparse.ArgumentTypeError("the output delimiter must be one character other "
+                                         "than a double quote, CR or LF (or tab)")
     return text
 
 

@@ -15,8 +15,7 @@ def write_csv(data: TableLike, path: str | os.PathLike[str], delimiter: str = ",
     timestamps as ISO 8601 text."""
     if not isinstance(path, (str, bytes, os.PathLike)):
         raise TypeError(f"path takes a file path (str or os.PathLike), not {type(path).__name__}")
-    if len(_arguments.text("delimiter", delimiter)) != 1 or not delimiter.isascii():
-        raise ValueError(f"delimiter must be one ASCII character, not {delimiter!r}")
+    _arguments.text("delimiter", delimiter)  # its length the writer checks
     _arguments.flag("header", header)
     _native._write_csv_path(csv_frame(data), os.fsencode(path), delimiter, header)
 

@@ -57,7 +57,7 @@ TABLE_CASES = [
     (lambda t: t.to_list(0), TypeError, "column"),
     (lambda t: t.to_numpy(None), TypeError, "column"),
     (lambda t: t.write_csv(5), TypeError, "path"),
-    (lambda t: t.write_csv("x.csv", delimiter=";;"), ValueError, "delimiter"),
+    (lambda t: t.write_csv("x.csv", delimiter=5), TypeError, "delimiter"),
     (lambda t: t.write_csv("x.csv", header="yes"), TypeError, "header"),
 ]
 
