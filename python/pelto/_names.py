@@ -17,17 +17,9 @@ def snake_case(name: str) -> str:
 
 
 def clean_names(names: list[str]) -> list[str]:
-    """Every name in snake case; an empty result becomes column_<position> (1-based, as the
-    reader's header repair names an empty header), and a repeat gets _2, _3, ... in column
-    order."""
-    taken: set[str] = set()
-    cleaned = []
-    for position, name in enumerate(names, start=1):
-        base = snake_case(name) or f"column_{position}"
-        candidate, number = base, 1
-        while candidate in taken:
-            number += 1
-            candidate = f"{base}_{number}"
-        taken.add(candidate)
-        cleaned.append(candidate)
-    return cleaned
+    """Every name in snake case, then made unique by the reader's header repair: an empty
+    result becomes column_<position> (from 1), and a repeat <name>_<k> with the smallest
+    k >= 2 that names no other column."""
+    from pelto import _native
+
+    return _native.repaired_names([snake_case(name) for name in names])

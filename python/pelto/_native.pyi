@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'drop_duplicates', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each of its date and timestamp columns.
@@ -229,6 +229,10 @@ def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str]
     """
     Per group of equal rows: its first (or last) row, its size, key offsets, key bytes and key hashes.
     """
+def drop_duplicates(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep: str) -> _pelto_cpp.Frame:
+    """
+    Without repeated rows over the subset (None: every column), keeping 'first', 'last' or 'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN.
+    """
 def export_array(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
     """
     A pair of 'arrow_schema' and 'arrow_array' capsules: the frame as a struct array.
@@ -277,9 +281,9 @@ def import_stream_typed(stream: typing_extensions.CapsuleType, as_text: bool = F
     """
     import_stream, with date32, date64 and timestamps of any unit read as int64 days or microseconds; logical gives their kinds (a zoned timestamp is 'timestamp[UTC]').
     """
-def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool) -> DatesResult:
+def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool, assume_offset_minutes: typing.SupportsInt | typing.SupportsIndex | None = None) -> DatesResult:
     """
-    Text columns of dates and times as int64 days ('date') or microseconds ('timestamp', 'timestamp[UTC]' where offsets were given), read with the strftime formats tried in order, or as ISO 8601 when formats is None. A cell that does not read raises ValueError, or with errors_null becomes a null, counted in failures. Blank text becomes a null.
+    Text columns of dates and times as int64 days ('date') or microseconds ('timestamp', 'timestamp[UTC]' where offsets were given), read with the strftime formats tried in order, or as ISO 8601 when formats is None. A cell that does not read raises ValueError, or with errors_null becomes a null, counted in failures. Blank text becomes a null. A column mixing cells with and without a UTC offset raises ValueError unless assume_offset_minutes gives the offset of those without one.
     """
 def parse_numbers(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], thousands: str, decimal: str, errors_null: bool) -> ParseResult:
     """
@@ -312,6 +316,10 @@ def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.Suppor
 def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsIndex, blocksize: typing.SupportsInt | typing.SupportsIndex, config: _pelto_cpp.CsvConfig | None = None, options: ReadOptions | None = None) -> list[int]:
     """
     Record starts at or after each multiple of blocksize past start (of the bytes the options read, records split by their rules).
+    """
+def repaired_names(names: collections.abc.Sequence[str]) -> list[str]:
+    """
+    The names as the reader repairs a header: an empty one becomes column_<position> (from 1), a repeat <name>_<k> with the smallest k >= 2 that names no other column.
     """
 def replace_values(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], mapping: dict[typing.Any, typing.Any]) -> _pelto_cpp.Frame:
     """

@@ -67,19 +67,28 @@ def require_pyarrow() -> None:
         raise OutputError(MISSING_PYARROW) from None
 
 
-def write_table(table: Table, target: str) -> None:
-    """OutputError names `target`, never a temporary file."""
+def output_delimiter(target: str, chosen: str | None) -> str:
+    """The chosen delimiter, or a tab for a .tsv file, or a comma."""
+    if chosen is not None:
+        return chosen
+    return "\t" if target.lower().endswith(".tsv") else ","
+
+
+def write_table(table: Table, target: str, delimiter: str | None = None) -> None:
+    """OutputError names `target`, never a temporary file. `delimiter` of CSV output: see
+    output_delimiter."""
+    delimiter = output_delimiter(target, delimiter)
     try:
         if target == STDIO:
             from pelto._native import _write_csv_fd
             from pelto.csv_output import csv_frame
 
             sys.stdout.flush()
-            _write_csv_fd(csv_frame(table), sys.stdout.fileno())
+            _write_csv_fd(csv_frame(table), sys.stdout.fileno(), delimiter)
         elif is_parquet(target):
             _write_parquet_file(table, target)
         else:
-            table.write_csv(target)
+            table.write_csv(target, delimiter)
     except BrokenPipeError:
         raise
     except OSError as error:

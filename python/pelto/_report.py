@@ -21,16 +21,6 @@ def column_names(frame: core.Frame) -> list[str]:
     return [name_text(frame.column_by_index(i)) for i in range(frame.num_cols())]
 
 
-def blank_cells(frame: core.Frame, columns: list[str]) -> int:
-    """Cells of these columns that hold text of white space only (or none)."""
-    names = column_names(frame)
-    positions = [names.index(name) for name in columns if name in names]
-    stripped = core.strip_whitespace(frame, subset=[names[i] for i in positions])
-    blank = _native.written_null_counts(stripped, True)
-    nulls = _native.written_null_counts(frame, False)
-    return sum(blank[i] - nulls[i] for i in positions)
-
-
 @dataclass
 class StepCounts:
     label: str
@@ -38,9 +28,13 @@ class StepCounts:
     names_changed: int = 0
     cells_changed: int = 0
     failed: int = 0  # cells a converting step could not read, made null
+    columns_removed: list[str] = field(default_factory=list)
 
     def render(self) -> str:
-        parts = [counted(self.rows_removed, "row") + " removed" if self.rows_removed else "",
+        removed = ", ".join(_visible(name) for name in self.columns_removed)
+        parts = [counted(len(self.columns_removed), "column") + f" removed ({removed})"
+                 if self.columns_removed else "",
+                 counted(self.rows_removed, "row") + " removed" if self.rows_removed else "",
                  counted(self.names_changed, "name") + " changed" if self.names_changed else "",
                  counted(self.cells_changed, "cell") + " changed" if self.cells_changed else "",
                  counted(self.failed, "cell") + " failed to parse (now null)"
@@ -74,19 +68,19 @@ class FileReport:
         self.nulls_before = _native.written_null_counts(frame, False)
         self.origins = list(range(frame.num_cols()))
 
-    def step(self, step: Step, before: core.Frame, after: core.Frame) -> None:
+    def step(self, step: Step, before: core.Frame, after: core.Frame, failed: int) -> None:
+        """`failed`: the cells the step's conversion counted as not read, made null."""
         counts = StepCounts(step.label, rows_removed=before.num_rows() - after.num_rows())
         if step.op in COLUMN_CHOOSING_OPS:
             names = column_names(before)
-            self.origins = [self.origins[names.index(name)] for name in column_names(after)]
+            kept = column_names(after)
+            self.origins = [self.origins[names.index(name)] for name in kept]
+            kept_names = set(kept)
+            counts.columns_removed = [name for name in names if name not in kept_names]
         elif before.shape() == after.shape():
             counts.names_changed = sum(old != new for old, new in
                                        zip(column_names(before), column_names(after)))
             changed, nulled = _native.cell_changes(before, after)
-            # A blank text becomes a null in every conversion: a change, not a failure.
-            failed = 0
-            if step.converts and step.options.get("errors") == "null":
-                failed = nulled - blank_cells(before, step.converted_columns())
             counts.cells_changed, counts.failed = changed + nulled - failed, failed
         self.steps.append(counts)
 

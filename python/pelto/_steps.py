@@ -31,21 +31,26 @@ class Step:
     options: dict[str, Any] = field(default_factory=dict)
     # Makes the keywords from the table at hand, where they depend on its column types.
     prepare: Callable[[Any, dict[str, Any]], dict[str, Any]] | None = None
+    # Runs the step in place of the table method, where it takes more than one call.
+    run_with: Callable[[Any, dict[str, Any]], Any] | None = None
 
     @property
     def converts(self) -> bool:
         return self.op in CONVERTING_OPS
 
-    def converted_columns(self) -> list[str]:
-        """The columns a converting step reads."""
-        if self.op == "cast":
-            return list(self.options.get("mapping", {}))
-        columns = self.options.get("columns") or []
-        return [columns] if isinstance(columns, str) else list(columns)
-
     def apply(self, table: Any) -> Any:
+        return self.run(table)[0]
+
+    def run(self, table: Any) -> tuple[Any, int]:
+        """The step applied, and how many cells a converting step made nulls because they did
+        not read, as the conversion itself counted them."""
         options = self.prepare(table, self.options) if self.prepare else self.options
-        return getattr(table, self.op)(**options)
+        if self.run_with:
+            return self.run_with(table, options), 0
+        if self.converts:
+            counted: tuple[Any, int] = getattr(table, f"_{self.op}_counted")(**options)
+            return counted
+        return getattr(table, self.op)(**options), 0
 
     def with_defaults(self, **defaults: Any) -> Step:
         """The step with keywords it does not set itself."""
@@ -91,7 +96,17 @@ def _replace(text: str) -> Step:
     if not colon or not columns or not equals:
         raise ValueError(f"expected COLS:OLD=NEW, got {text!r}")
     return Step(f"--replace {text}", "replace",
-                {"columns": column_list(columns), "mapping": {old: new or None}})
+                {"columns": column_list(columns), "mapping": {old: new}}, run_with=_typed_replace)
+
+
+def _typed_replace(table: Any, options: dict[str, Any]) -> Any:
+    """OLD and NEW read as values of each column's type, as --fill reads its value; an empty
+    NEW makes a null, and an empty OLD in a column that is not text stands for its nulls."""
+    [(old, new)] = options["mapping"].items()
+    for name in options["columns"]:
+        replacement = None if new == "" else typed_value(table, name, new)
+        table = table.replace(name, {typed_value(table, name, old, blank=None): replacement})
+    return table
 
 
 def _parse_dates(text: str) -> Step:
@@ -108,26 +123,35 @@ def _fill(text: str) -> Step:
 
 def _typed_fill(table: Any, options: dict[str, Any]) -> dict[str, Any]:
     """--fill's texts as values of their columns' types (an int64 column takes "0")."""
+    return {"value_or_mapping": {name: typed_value(table, name, text)
+                                 for name, text in options["value_or_mapping"].items()}}
+
+
+def typed_value(table: Any, name: str, text: str, blank: Any = ...) -> Any:
+    """The text as a value of the column's type, read as a cast (or, for dates and timestamps,
+    parse_dates) of that type reads a cell: "1_000" or "١٢" is no int64. A blank text in a
+    column that is not text is `blank` where given, otherwise a ValueError."""
     types = table.dtypes
-    typed = {}
-    for name, text in options["value_or_mapping"].items():
-        if name not in types:
-            raise KeyError(name)
-        try:
-            typed[name] = FILL_PARSERS[types[name]](text)
-        except (KeyError, ValueError):
-            raise ValueError(f"{text!r} is not a value of column {name!r} of type "
-                             f"{types[name]}") from None
-    return {"value_or_mapping": typed}
-
-
-def _bool(text: str) -> bool:
-    return {"true": True, "false": False}[text.strip().lower()]
-
-
-FILL_PARSERS: dict[str, Callable[[str], Any]] = {
-    "string": str, "int64": int, "float64": float, "bool": _bool,
-    "date": dt.date.fromisoformat, "timestamp": dt.datetime.fromisoformat}
+    if name not in types:
+        raise KeyError(name)
+    type_name = types[name]
+    if type_name == "string":
+        return text
+    if not text.strip() and blank is not ...:
+        return blank
+    cell = type(table).from_dict({name: [text]})
+    try:
+        if type_name in ("date", "timestamp"):
+            value = cell.parse_dates(name).to_list(name)[0]
+            if type_name == "timestamp" and type(value) is dt.date:
+                value = dt.datetime.combine(value, dt.time())
+        else:
+            value = cell.cast({name: type_name}).to_list(name)[0]
+    except ValueError:
+        value = None
+    if value is None:
+        raise ValueError(f"{text!r} is not a value of column {name!r} of type {type_name}")
+    return value
 
 
 def _cast(text: str) -> Step:
@@ -237,12 +261,27 @@ def add_step_flags(parser: argparse.ArgumentParser, table_type: type,
                          help="a text that --cast, --parse-numbers or --parse-dates cannot read "
                          "fails the file (raise, the default) or becomes a null, counted in "
                          "the report (null)")
+    if hasattr(table_type, "parse_dates"):
+        options.add_argument("--assume-timezone", type=time_zone, metavar="ZONE",
+                             help="where the times of --parse-dates without an offset are, "
+                             "when others in their column have one: UTC or an offset such as "
+                             "+02:00 (without it such a column fails the file)")
     if hasattr(table_type, "parse_numbers"):
         options.add_argument("--thousands", default=",", type=one_character, metavar="C",
                              help="thousands separator of --parse-numbers (default ',')")
         options.add_argument("--decimal", default=".", type=one_character, metavar="C",
                              help="decimal mark of --parse-numbers (default '.')")
     parser.set_defaults(steps=[], recipe_read={})
+
+
+def time_zone(text: str) -> str:
+    from pelto._temporal import offset_minutes
+
+    try:
+        offset_minutes(text)
+    except ValueError as error:
+        raise argparse.ArgumentTypeError(str(error).replace("assume_timezone", "ZONE")) from None
+    return text
 
 
 def one_character(text: str) -> str:
@@ -259,6 +298,8 @@ def finish_steps(args: argparse.Namespace) -> list[Step]:
             step = step.with_defaults(keep=args.keep)
         elif step.op == "parse_numbers":
             step = step.with_defaults(thousands=args.thousands, decimal=args.decimal)
+        elif step.op == "parse_dates" and args.assume_timezone is not None:
+            step = step.with_defaults(assume_timezone=args.assume_timezone)
         if step.converts:
             step = step.with_defaults(errors=args.cast_errors)
         steps.append(step)

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import datetime as dt
+import re
 from typing import TYPE_CHECKING, Any
 
 if TYPE_CHECKING:
@@ -20,6 +21,24 @@ _MICROSECOND = dt.timedelta(microseconds=1)
 
 #: The NumPy unit of each kind's storage, for zero-copy views.
 NUMPY_UNITS = {DATE: "datetime64[D]", TIMESTAMP: "datetime64[us]", TIMESTAMP_UTC: "datetime64[us]"}
+
+
+_OFFSET = re.compile(r"([+-])(\d\d):?(\d\d)?")
+
+
+def offset_minutes(zone: object) -> int:
+    """"UTC" (or "Z") as 0, an offset "+02:00", "-0530" or "+02" as its minutes east of UTC."""
+    if not isinstance(zone, str):
+        raise TypeError(f"assume_timezone takes 'UTC' or an offset such as '+02:00', not "
+                        f"{type(zone).__name__}")
+    if zone.upper() in ("UTC", "Z"):
+        return 0
+    match = _OFFSET.fullmatch(zone)
+    if match is None or int(match[2]) > 23 or int(match[3] or 0) > 59:
+        raise ValueError(f"assume_timezone must be 'UTC' or an offset such as '+02:00', not "
+                         f"{zone!r}")
+    total = int(match[2]) * 60 + int(match[3] or 0)
+    return -total if match[1] == "-" else total
 
 
 def type_name(kind: str) -> str:

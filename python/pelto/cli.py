@@ -18,13 +18,15 @@ from typing import TYPE_CHECKING, Any
 from pelto._inputs import (READ_KEYWORDS, STDIO, FileFailed, add_reader_flags, count,
                            display_name, failure, failure_text, is_parquet, read_options,
                            read_table)
-from pelto._steps import Step, StepHelpFormatter, add_step_flags, finish_steps, mark_bare_flags
+from pelto._steps import (OPTIONAL_COLUMNS_FLAGS, Step, StepHelpFormatter, add_step_flags,
+                          finish_steps, mark_bare_flags)
 from pelto.table import Table
 
 if TYPE_CHECKING:
     from pelto._report import FileReport
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
+SCHEMA_RECORDS = 100  # the records a schema scan types its columns from
 EXIT_INTERRUPTED = 128 + 2  # SIGINT
 EXIT_BROKEN_PIPE = 128 + 13  # SIGPIPE
 # Exceptions a table operation or the reader raises for bad data or arguments.
@@ -103,7 +105,9 @@ def run_head(args: argparse.Namespace) -> int:
     from pelto import preview
 
     def show(name: str) -> None:
-        print(repr(preview(read_table(name, read_options(args, nrows=args.n)), rows=args.n)))
+        # Typed from as many records as `schema` scans, so both name the same types.
+        table = read_table(name, read_options(args, nrows=max(args.n, SCHEMA_RECORDS)))
+        print(repr(preview(table.head(args.n), rows=args.n)))
 
     return each_file([args.file], True, show)
 
@@ -127,16 +131,16 @@ def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport | 
             report.delimiter = getattr(scan_schema(name, args), "delimiter", None)
     for step in args.steps:
         try:
-            result = step.apply(table)
+            result, failed = step.run(table)
         except DATA_ERRORS as error:
             raise failure(name, f"{step.label}: {failure_text(error)}") from None
         if report:
-            report.step(step, table.frame, result.frame)
+            report.step(step, table.frame, result.frame, failed)
         table = result
     if report:
         report.written(table.frame, empty_text_is_null=not is_parquet(target))
     try:
-        write_table(table, target)
+        write_table(table, target, args.output_delimiter)
     except OutputError as error:
         raise failure(name, error) from None
     except ValueError as error:  # text that is not UTF-8, in Parquet
@@ -146,10 +150,28 @@ def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport | 
     return report
 
 
-def run_clean(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
+def check_inputs_exist(parser: argparse.ArgumentParser, files: list[str],
+                       argv: list[str]) -> None:
+    """An input that does not exist right after a flag whose columns follow only with '='
+    (`--lower name`) was meant as its columns: say so, before anything is read."""
+    for position, argument in enumerate(argv[1:], start=1):
+        flag = argv[position - 1]
+        if (flag in OPTIONAL_COLUMNS_FLAGS and argument in files and argument != STDIO
+                and not os.path.lexists(argument)):
+            parser.error(f"{argument}: no such file (for columns, write {flag}={argument})")
+
+
+def run_clean(parser: argparse.ArgumentParser, args: argparse.Namespace,
+              argv: list[str]) -> int:
     from pelto._outputs import OutputError, make_directory, require_pyarrow, targets_for
     from pelto._report import Progress
 
+    check_inputs_exist(parser, args.files, argv)
+    if args.output is None:
+        if len(args.files) > 1:
+            parser.error("several input files need -o DIR/ (one input alone is written to "
+                         "standard output)")
+        args.output = STDIO
     try:
         targets = targets_for(args.files, args.output)
     except ValueError as error:
@@ -228,18 +250,31 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
 
     clean = command(
         "clean", "apply cleaning steps and write CSV (or Parquet when OUT ends in .parquet)",
-        usage="%(prog)s FILE... -o OUT [reading flags] [steps]",
+        usage="%(prog)s FILE... [-o OUT] [reading flags] [steps]",
         description="Reads each FILE (CSV, or Parquet when it ends in .parquet), applies the\n"
-        "steps in the order given and writes the result. A file that fails leaves no output.")
+        "steps in the order given and writes the result: to standard output without -o (one\n"
+        "FILE only). A file that fails leaves no output.")
     clean.add_argument("files", nargs="+", metavar="FILE", help="CSV or Parquet files, - for stdin")
-    clean.add_argument("-o", "--output", required=True, metavar="OUT",
-                       help="output file, - for stdout, or a directory (one output per input; "
-                       "a name ending in / is created)")
+    clean.add_argument("-o", "--output", metavar="OUT",
+                       help="output file, - for stdout (the default, for one input), or a "
+                       "directory (one output per input; a name ending in / is created); a "
+                       "file ending in .tsv is written with tabs")
+    clean.add_argument("--output-delimiter", type=output_delimiter, metavar="C",
+                       help="the delimiter of CSV output (default ',', or tab for .tsv)")
     clean.add_argument("--fail-fast", action="store_true", help="stop at the first failed file")
     clean.add_argument("-q", "--quiet", action="store_true", help="no per-file report")
     add_reader_flags(clean)
     add_step_flags(clean, Table, load_recipe)
     return parser, {"schema": schema, "head": head, "profile": profile, "clean": clean}
+
+
+def output_delimiter(text: str) -> str:
+    if text in ("\\t", "tab"):
+        return "\t"
+    if len(text) != 1 or ord(text) > 0xFF or text in "\"\r\n":
+        raise argparse.ArgumentTypeError("the output delimiter must be one character other "
+                                         "than a double quote, CR or LF (or tab)")
+    return text
 
 
 def load_recipe(path: str) -> tuple[dict[str, Any], list[Step]]:
@@ -277,7 +312,7 @@ def run(argv: list[str]) -> int:
         return run_head(args)
     if argv[0] == "profile":
         return run_profile(args)
-    return run_clean(command, args)
+    return run_clean(command, args, argv[1:])
 
 
 def main(argv: list[str] | None = None) -> int:

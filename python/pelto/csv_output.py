@@ -5,7 +5,7 @@ import os
 
 from _pelto_cpp import Frame
 
-from pelto import _native
+from pelto import _arguments, _native
 from pelto._frames import TableLike, frame_and_kinds
 
 
@@ -13,6 +13,10 @@ def write_csv(data: TableLike, path: str | os.PathLike[str], delimiter: str = ",
               header: bool = True) -> None:
     """Write a Table or Frame as CSV that the reader reads back to the same values; dates and
     timestamps as ISO 8601 text."""
+    if not isinstance(path, (str, bytes, os.PathLike)):
+        raise TypeError(f"path takes a file path (str or os.PathLike), not {type(path).__name__}")
+    _arguments.text("delimiter", delimiter)  # its length the writer checks
+    _arguments.flag("header", header)
     _native._write_csv_path(csv_frame(data), os.fsencode(path), delimiter, header)
 
 

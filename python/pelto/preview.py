@@ -35,6 +35,9 @@ class Preview:
     shape: tuple[int, int]
     hidden: int = 0
     hidden_at: int = 0
+    # For HTML: the whole names, and the cells as their text is (no quotes, no escapes).
+    full_names: tuple[str, ...] = ()
+    plain_rows: tuple[tuple[str | None, ...], ...] = ()
 
     def _grid(self) -> list[list[str]]:
         """Names, types and rows as text, with the hidden columns' ellipsis in place."""
@@ -63,13 +66,18 @@ class Preview:
 
     def _repr_html_(self) -> str:
         def cell(text: str | None) -> str:
-            return f"<td><em>{NULL_MARK}</em></td>" if text is None else f"<td>{html.escape(text)}</td>"
+            return (f"<td><em>{NULL_MARK}</em></td>" if text is None
+                    else f"<td{_title(text)}>{html.escape(_cut(text))}</td>")
 
         grid = self._grid()
-        head = "".join(f"<th>{html.escape(name)}<br><small>{html.escape(type_name)}</small></th>"
-                       for name, type_name in zip(grid[0], grid[1]))
+        names = list(self.full_names or self.names)
+        if self.hidden:
+            names.insert(self.hidden_at, HIDDEN_MARK)
+        head = "".join(f"<th{_title(name)}>{html.escape(_cut(name))}<br>"
+                       f"<small>{html.escape(type_name)}</small></th>"
+                       for name, type_name in zip(names, grid[1]))
         body = "".join("<tr>" + "".join(cell(text) for text in self._with_hidden(row)) + "</tr>"
-                       for row in self.rows)
+                       for row in self.plain_rows or self.rows)
         more = self.shape[0] - len(self.rows)
         footer = f"<p>{more} more rows</p>" if more > 0 else ""
         return (f"<div><p>shape: ({self.shape[0]}, {self.shape[1]})</p><table>"
@@ -84,7 +92,9 @@ class Preview:
 
 def preview(data: TableLike, rows: int = 10) -> Preview:
     """The first `rows` rows of a Table or Frame: names, types, nulls and shape; text cut."""
-    if rows < 0:
+    from pelto._arguments import integer
+
+    if integer("rows", rows) < 0:
         raise ValueError(f"rows must be 0 or more, not {rows}")
     frame, kinds = frame_and_kinds(data, "preview")
     shown = min(rows, frame.num_rows())
@@ -105,6 +115,7 @@ def preview(data: TableLike, rows: int = 10) -> Preview:
     quoted = [name not in kinds for name in names]
     cells = [[_cell_text(column, i, quote) for column, quote in zip(columns, quoted)]
              for i in range(shown)]
+    plain = [[_plain_text(column, i) for column in columns] for i in range(shown)]
     hidden = frame.num_cols() - len(positions)
     return Preview(
         names=tuple(_cut(_visible(name)) for name in names),
@@ -113,6 +124,8 @@ def preview(data: TableLike, rows: int = 10) -> Preview:
         shape=frame.shape(),
         hidden=hidden,
         hidden_at=MAX_COLUMNS // 2 if hidden else 0,
+        full_names=tuple(names),
+        plain_rows=tuple(tuple(row) for row in plain),
     )
 
 
@@ -140,6 +153,29 @@ def _cell_text(column: _pelto_cpp.Column, row: int, quote: bool) -> str | None:
     if isinstance(value, str):
         return _cut(repr(value)) if quote else value  # ISO dates are never cut
     return repr(value)
+
+
+def _plain_text(column: _pelto_cpp.Column, row: int) -> str | None:
+    """A cell's text as it is, for HTML, which shows any character (bytes that are not UTF-8
+    as escapes)."""
+    if row >= column.size():
+        return ""
+    try:
+        value = column.at(row)
+    except UnicodeDecodeError as error:
+        return bytes(error.object).decode("utf-8", "backslashreplace")
+    if value is None or isinstance(value, str):
+        return value
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    return repr(value)
+
+
+def _title(text: str) -> str:
+    """The whole text as a title attribute where the shown text is cut."""
+    if display_width(text) <= MAX_CELL_WIDTH:
+        return ""
+    return f' title="{html.escape(text)}"'
 
 
 def _visible(text: str) -> str:

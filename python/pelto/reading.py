@@ -10,13 +10,15 @@ rows, the ranges that typed a column otherwise are read again, and the pieces ar
 """
 from __future__ import annotations
 
+import errno
 import os
+import stat
 import warnings
 from collections.abc import Callable, Iterable
 from typing import Any, TypeVar
 
 import _pelto_cpp
-from pelto import _native
+from pelto import _arguments, _native
 from pelto.errors import CsvError, ReadWarning
 from pelto.table import Table
 
@@ -27,13 +29,12 @@ __all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema
 MIN_PART_BYTES = 8 * 2**20
 PARTS_PER_THREAD = 2
 
+_Result = TypeVar("_Result")
 _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
 
 # The header faults that header_names="repair" mends; the command names its own flag instead.
 _REPAIRED_FAULTS = ("CSV header contains an empty column name", "Duplicate column name")
 REPAIR_HINT = '(header_names="repair" renames them)'
-
-_Result = TypeVar("_Result")
 
 
 def located(path: str | os.PathLike[str], call: Callable[..., _Result], *args: Any) -> _Result:
@@ -89,17 +90,62 @@ def _null_values(null_values: str | Iterable[str] | None) -> list[str]:
         return []
     if isinstance(null_values, str):
         return [null_values]  # one marker, as pandas and polars take it
-    markers = list(null_values)
+    markers = list(_arguments.iterable("null_values", null_values, "a text or a list of texts"))
     for marker in markers:
         if not isinstance(marker, str):
             raise TypeError(f"null_values must be texts, not {type(marker).__name__}")
     return markers
 
 
+def _usecols(usecols: Any) -> list[str]:
+    """One column name or a list of them, each named once."""
+    names = _arguments.column_names("usecols", usecols)
+    if len(set(names)) < len(names):
+        repeated = next(name for name in names if names.count(name) > 1)
+        raise ValueError(f"usecols names column {repeated!r} twice")
+    return names
+
+
 def _text_or_none(name: str, value: Any) -> str | None:
     if value is not None and not isinstance(value, str):
         raise TypeError(f"{name} must be a text or None, not {type(value).__name__}")
     return value
+
+
+def _path_text(path: Any) -> str:
+    if not isinstance(path, (str, bytes, os.PathLike)):
+        raise TypeError(f"path takes a file path (str or os.PathLike), not {type(path).__name__}")
+    return os.fsdecode(path)
+
+
+_CANNOT_OPEN = "Cannot open file: "
+_UNKNOWN_COLUMN = "Column not found: "
+
+
+def _raise_open_error(path: str) -> None:
+    """The OSError of the kind that kept the file from opening (FileNotFoundError,
+    IsADirectoryError, PermissionError), with the path; nothing for any other cause."""
+    if stat.S_ISDIR(os.stat(path).st_mode):
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), path)
+    if not os.access(path, os.R_OK):
+        raise PermissionError(errno.EACCES, os.strerror(errno.EACCES), path)
+
+
+def _reading(path: str, read: Callable[[], _Result]) -> _Result:
+    """The read's result; a file that does not open is the OSError of its cause, and an
+    unknown usecols name the KeyError every Table method raises for one."""
+    try:
+        return read()
+    except RuntimeError as error:
+        message = str(error)
+        if message.startswith(_UNKNOWN_COLUMN):
+            raise KeyError(message[len(_UNKNOWN_COLUMN):]) from None
+        if message.startswith(_CANNOT_OPEN):
+            try:
+                _raise_open_error(path)
+            except OSError as cause:
+                raise cause from None
+        raise
 
 
 def reading_setup(config: _pelto_cpp.CsvConfig | None = None, *,
@@ -117,13 +163,13 @@ def reading_setup(config: _pelto_cpp.CsvConfig | None = None, *,
             setattr(settled, name, getattr(config, name))
     auto = delimiter == "auto"
     if delimiter is not None and not auto:
-        settled.delimiter = delimiter
+        settled.delimiter = _arguments.text("delimiter", delimiter)
     if has_header is not None:
-        settled.has_header = has_header
+        settled.has_header = _arguments.flag("has_header", has_header)
     if usecols is not None:
-        settled.usecols = usecols
+        settled.usecols = _usecols(usecols)
     if nrows is not None:
-        settled.nrows = nrows
+        settled.nrows = _arguments.integer("nrows", nrows, minimum=0)
     if isinstance(skip_rows, bool) or not isinstance(skip_rows, int):
         raise TypeError(f"skip_rows must be an integer, not {type(skip_rows).__name__}")
     header_names = _text_or_none("header_names", header_names) or ""
@@ -167,25 +213,27 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
       Shorter rows get nulls in the columns they lack.
 
     LF, CR LF and a lone CR each end a record. Faults of the input raise CsvError (a ValueError)
-    naming the file and the line. A file under 2 x MIN_PART_BYTES, a pipe, and a read of the
-    first `nrows` records take one thread. The work runs without the interpreter lock.
+    naming the file and the line; a file that does not open is the OSError of its cause
+    (FileNotFoundError, IsADirectoryError, PermissionError) with the path, and a `usecols` name
+    the file lacks is a KeyError. `usecols` takes one name or a list of names, each once. A file
+    under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one thread.
+    The work runs without the interpreter lock.
     """
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
         null_values=null_values, encoding=encoding, comment=comment, skip_rows=skip_rows,
         header_names=header_names, quotes=quotes, ragged_rows=ragged_rows)
-    threads = _usable_cores() if threads is None else int(threads)
-    if threads < 1:
-        raise ValueError("threads must be at least 1")
-    path = os.fspath(path)
+    threads = _usable_cores() if threads is None else _arguments.integer("threads", threads, 1)
+    path = _path_text(path)
     try:
         size = os.stat(path).st_size
     except OSError:
-        size = 0  # the reader reports the path
+        size = 0  # the read tells why
     # Two parts per thread: a thread done with its part takes another, so one slow part
     # (denser rows, a busy core) holds the others up less.
     parts = min(threads * PARTS_PER_THREAD, size // MIN_PART_BYTES) if threads > 1 else 1
-    frame, ragged, lines = located(path, _native.read_csv, path, settled, options, parts, threads)
+    frame, ragged, lines = _reading(
+        path, lambda: located(path, _native.read_csv, path, settled, options, parts, threads))
     warn_ragged(path, ragged, lines, ragged_rows)
     return Table(frame)
 
@@ -204,6 +252,7 @@ def scan_schema(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | Non
         config, delimiter=delimiter, has_header=has_header, null_values=null_values,
         encoding=encoding, comment=comment, skip_rows=skip_rows, header_names=header_names,
         quotes=quotes, ragged_rows=ragged_rows)
-    path = os.fspath(path)
-    columns, used = located(path, _native.scan_schema, path, settled, options)
+    path = _path_text(path)
+    columns, used = _reading(
+        path, lambda: located(path, _native.scan_schema, path, settled, options))
     return Schema(columns, used)

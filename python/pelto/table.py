@@ -13,7 +13,7 @@ from collections.abc import Callable, Iterable, Mapping, Sequence
 from typing import TYPE_CHECKING, Any, TypeVar
 
 import _pelto_cpp as core
-from pelto import _native, _profile, _temporal
+from pelto import _arguments, _native, _profile, _temporal
 from pelto._frames import name_text
 from pelto._names import clean_names
 from pelto.arrow import ArrowFrame, import_typed
@@ -30,6 +30,7 @@ Columns = str | Sequence[str] | None
 _NOT_FOUND = "Column not found: "
 _CAST_TARGETS = ("string", "int64", "float64", "bool")
 _ERRORS = ("raise", "null")
+_KEEP = ("first", "last", "none")
 _TYPE_NAMES = {core.STRING: "string", core.INT64: "int64", core.FLOAT64: "float64",
                core.BOOL: "bool", core.NULL_TYPE: "null"}
 _Result = TypeVar("_Result")
@@ -47,16 +48,14 @@ def _core(transform: Callable[..., _Result], *args: Any, **kwargs: Any) -> _Resu
         raise
 
 
-def _column_list(columns: Columns) -> list[str] | None:
+def _column_list(columns: Columns, argument: str = "columns") -> list[str] | None:
     """None (every column), one name, or a sequence of names, as a list of names."""
-    if columns is None:
-        return None
-    return [columns] if isinstance(columns, str) else list(columns)
+    return _arguments.optional_column_names(argument, columns)
 
 
 def _errors_null(errors: str) -> bool:
-    if errors not in _ERRORS:
-        raise ValueError(f"errors must be 'raise' or 'null', not {errors!r}")
+    if not isinstance(errors, str) or errors not in _ERRORS:
+        raise ValueError(f"errors must be 'raise' or 'null', not {_arguments.shown(errors)}")
     return errors == "null"
 
 
@@ -109,14 +108,24 @@ class Table:
         """A table of Python lists (None is a null). A column's type comes from its hint or its
         first value that is not None; a column of `datetime.date` values is a date column, one
         of `datetime.datetime` values a timestamp (UTC when its values carry a time zone)."""
+        _arguments.mapping("data", data, "column name to a list of values")
+        if dtype_hints is not None:
+            _arguments.mapping("dtype_hints", dtype_hints, "column name to a DType")
+            for hint in dtype_hints.values():
+                if not isinstance(hint, core.DType):
+                    raise TypeError("dtype_hints takes a mapping of column name to a DType "
+                                    f"such as _pelto_cpp.INT64, not {_arguments.shown(hint)}")
         columns: dict[str, Any] = {}
         kinds: dict[str, str] = {}
         for name, values in data.items():
-            values = list(values)
+            _arguments.column_name("data", name)
+            values = list(_arguments.iterable(f"column {name!r}", values, "a list of values"))
             kind = _temporal_kind(values)
             if kind is not None:
                 values = _temporal_storage(name, kind, values)
                 kinds[name] = kind
+            elif not dtype_hints or name not in dtype_hints:
+                values = _one_type(name, values)
             columns[name] = values
         hints = dict(dtype_hints or {})
         hints.update({name: core.INT64 for name in kinds})
@@ -174,18 +183,20 @@ class Table:
 
     def head(self, n: int = 5) -> Table:
         """The first n rows; a negative n leaves out the last -n rows."""
+        n = _arguments.integer("n", n)
         rows = self._frame.num_rows()
         stop = min(n, rows) if n >= 0 else max(rows + n, 0)
         return self._with(_native.take_range(self._frame, 0, stop))
 
     def tail(self, n: int = 5) -> Table:
         """The last n rows; a negative n leaves out the first -n rows."""
+        n = _arguments.integer("n", n)
         rows = self._frame.num_rows()
         start = max(rows - n, 0) if n >= 0 else min(-n, rows)
         return self._with(_native.take_range(self._frame, start, rows))
 
     def _column(self, name: str) -> core.Column:
-        return _core(self._frame.column_by_name, name)
+        return _core(self._frame.column_by_name, _arguments.column_name("column", name))
 
     def to_list(self, column: str) -> list[Any]:
         """The column's values as Python values, None for nulls (dates as `datetime.date`,
@@ -232,12 +243,18 @@ class Table:
 
     def drop_nulls(self, subset: Columns = None) -> Table:
         """Without the rows that have a null in any of `subset` (default: every column)."""
-        return self._with(_core(core.drop_nulls, self._frame, _column_list(subset)))
+        return self._with(_core(core.drop_nulls, self._frame, _column_list(subset, "subset")))
 
     def drop_duplicates(self, subset: Columns = None, keep: str = "first") -> Table:
         """Without repeated rows over `subset`: "first", "last" or "none" of each group stays,
-        in row order."""
-        return self._with(_core(core.drop_duplicates, self._frame, _column_list(subset), keep))
+        in row order. Numbers compare by value: 0.0 equals -0.0, and NaN equals NaN."""
+        names = _column_list(subset, "subset")
+        if not isinstance(keep, str) or keep not in _KEEP:
+            pandas_none = isinstance(keep, bool) and not keep
+            hint = " (pandas' keep=False is keep='none' here)" if pandas_none else ""
+            raise ValueError(f"keep must be 'first', 'last', or 'none', not "
+                             f"{_arguments.shown(keep)}{hint}")
+        return self._with(_core(_native.drop_duplicates, self._frame, names, keep))
 
     def filter(self, mask: str | Sequence[bool] | np.ndarray) -> Table:
         """The rows where `mask` is true: a sequence or NumPy array of bools, one per row, or
@@ -256,7 +273,7 @@ class Table:
 
     def select(self, columns: str | Sequence[str]) -> Table:
         """These columns, in this order."""
-        names = _column_list(columns) or []
+        names = _arguments.column_names("columns", columns)
         if len(set(names)) < len(names):
             repeated = next(name for name in names if names.count(name) > 1)
             raise ValueError(f"column {repeated!r} is selected twice")
@@ -267,9 +284,10 @@ class Table:
 
     def drop(self, columns: str | Sequence[str]) -> Table:
         """Every column but these."""
-        dropped = set(_column_list(columns) or [])
+        asked = _arguments.column_names("columns", columns)
+        dropped = set(asked)
         names = self.columns
-        _check_known(dropped, names, _column_list(columns) or [])
+        _check_known(dropped, names, asked)
         frame = core.Frame()
         kept = []
         for i, name in enumerate(names):
@@ -281,8 +299,10 @@ class Table:
     def rename(self, mapping: Mapping[str, str]) -> Table:
         """Columns renamed all at once (a swap is fine). An unknown name is a KeyError; a
         result holding two columns of one name, or an empty name, is a ValueError."""
+        _arguments.mapping("mapping", mapping, "old column name to new name")
         frame = self._frame
         for old, new in mapping.items():
+            _arguments.column_name("mapping", old)
             if not frame.has_column(old):
                 raise KeyError(old)
             if not isinstance(new, str):
@@ -303,7 +323,9 @@ class Table:
 
     def clean_names(self) -> Table:
         """Names in lower snake case ("Postal Code" -> postal_code, "Sub-Category" ->
-        sub_category); an empty name becomes column_<position> (from 1), repeats get _2, _3, ..."""
+        sub_category), made unique as the reader's header_names="repair" does: an empty name
+        becomes column_<position> (from 1), a repeat <name>_<k> with the smallest k >= 2 that
+        names no other column (a, a, a_2 -> a, a_3, a_2)."""
         frame = self._frame
         columns = [frame.column_by_index(i) for i in range(frame.num_cols())]
         old = [name_text(column) for column in columns]
@@ -369,7 +391,8 @@ class Table:
         """Exact values replaced in these columns: keys and values are values of the column's
         type (a `datetime.date` in a date column); a value of None makes a null, a key of None
         replaces nulls."""
-        names = _column_list(columns) or []
+        names = _arguments.column_names("columns", columns)
+        _arguments.mapping("mapping", mapping, "old value to new value")
         plain = [name for name in names if name not in self._kinds]
         frame = self._frame
         if plain:
@@ -388,6 +411,12 @@ class Table:
         for bool; otherwise a ValueError naming column, row and text, or with errors="null" a
         null. Floats become the shortest text that reads back the same. A date or timestamp
         cast to string is ISO 8601 text; to a number, its stored days or microseconds."""
+        return self._cast_counted(mapping, errors)[0]
+
+    def _cast_counted(self, mapping: Mapping[str, str], errors: str = "raise"
+                      ) -> tuple[Table, int]:
+        """The cast, and how many cells became nulls because they did not convert."""
+        mapping = _arguments.name_mapping("mapping", mapping, "column name to type name")
         errors_null = _errors_null(errors)
         for name, target in mapping.items():
             if target not in _CAST_TARGETS:
@@ -395,39 +424,74 @@ class Table:
                                  f"{', '.join(_CAST_TARGETS)}, not {target!r}")
         kinds = self._kinds
         if not kinds or kinds.keys().isdisjoint(mapping):
-            cast = _native.cast_strict(self._frame, _as_dict(mapping), errors_null)
-            return self._with(cast.frame)
+            cast = _native.cast_strict(self._frame, mapping, errors_null)
+            return self._with(cast.frame), sum(cast.failures.values())
+        for name, target in mapping.items():
+            if target == "bool" and name in kinds:
+                raise ValueError(f"cannot cast {_temporal.type_name(kinds[name])} to bool "
+                                 f"(column {name!r})")
         frame = self._frame
         dated = {name: kinds[name] for name, target in mapping.items()
                  if target == "string" and name in kinds}
         if dated:
             frame = _native.format_temporal(frame, dated)
         rest = {name: target for name, target in mapping.items() if name not in dated}
+        failed = 0
         if rest:
-            frame = _native.cast_strict(frame, rest, errors_null).frame
-        return Table._of(frame, _without(kinds, mapping))
+            cast = _native.cast_strict(frame, rest, errors_null)
+            frame, failed = cast.frame, sum(cast.failures.values())
+        return Table._of(frame, _without(kinds, mapping)), failed
 
     def parse_numbers(self, columns: str | Sequence[str], thousands: str = ",",
                       decimal: str = ".", errors: str = "raise") -> Table:
-        """Text such as 1,234.50, $1,234.50, -€3, (12.00), 12% or 1e5 as numbers: int64 when
-        every cell is a whole number written without decimals, exponent or percent, otherwise
-        float64. Thousands separators stand only between groups of three digits."""
-        names = _column_list(columns) or []
-        result = _native.parse_numbers(self._frame, names, thousands, decimal,
-                                       _errors_null(errors))
-        return Table._of(result.frame, _without(self._kinds, names))
+        """Text such as 1,234.50, $1,234.50, $(5.00), -€3, (12.00), 12% or 1e5 as numbers:
+        int64 when every cell is a whole number written without decimals, exponent or percent,
+        otherwise float64. Thousands separators stand only between groups of three digits. A
+        number beyond the float64 range (1e400) does not parse, as in the reader."""
+        return self._parse_numbers_counted(columns, thousands, decimal, errors)[0]
+
+    def _parse_numbers_counted(self, columns: str | Sequence[str], thousands: str = ",",
+                               decimal: str = ".", errors: str = "raise") -> tuple[Table, int]:
+        names = _arguments.column_names("columns", columns)
+        self._check_text(names)
+        result = _native.parse_numbers(self._frame, names, _arguments.text("thousands", thousands),
+                                       _arguments.text("decimal", decimal), _errors_null(errors))
+        return Table._of(result.frame, _without(self._kinds, names)), sum(result.failures.values())
 
     def parse_dates(self, columns: str | Sequence[str],
                     format: str | Sequence[str] | None = None,  # noqa: A002 - the users' word
-                    errors: str = "raise") -> Table:
+                    errors: str = "raise", assume_timezone: str | None = None) -> Table:
         """Text as dates or timestamps: ISO 8601 by default, or strftime formats (one, or a
         list tried in order). A column without times is a date column; otherwise a timestamp
-        in microseconds, in UTC when any cell had an offset."""
-        names = _column_list(columns) or []
-        formats = [format] if isinstance(format, str) else (
-            None if format is None else list(format))
-        result = _native.parse_dates(self._frame, names, formats, _errors_null(errors))
-        return Table._of(result.frame, {**_without(self._kinds, names), **result.kinds})
+        in microseconds, in UTC when any cell had an offset. A column mixing cells with and
+        without an offset is a ValueError unless `assume_timezone` ("UTC", or an offset such
+        as "+02:00") says where those without one are; they are then read there, as UTC."""
+        return self._parse_dates_counted(columns, format, errors, assume_timezone)[0]
+
+    def _parse_dates_counted(self, columns: str | Sequence[str],
+                             format: str | Sequence[str] | None = None,  # noqa: A002
+                             errors: str = "raise", assume_timezone: str | None = None
+                             ) -> tuple[Table, int]:
+        names = _arguments.column_names("columns", columns)
+        self._check_text(names)
+        if format is None or isinstance(format, str):
+            formats = None if format is None else [format]
+        elif isinstance(format, (list, tuple)) and all(isinstance(f, str) for f in format):
+            formats = list(format)
+        else:
+            raise TypeError("format takes a strftime format (str), a list of them or None, "
+                            f"not {type(format).__name__}")
+        offset = None if assume_timezone is None else _temporal.offset_minutes(assume_timezone)
+        result = _native.parse_dates(self._frame, names, formats, _errors_null(errors), offset)
+        table = Table._of(result.frame, {**_without(self._kinds, names), **result.kinds})
+        return table, sum(result.failures.values())
+
+    def _check_text(self, names: list[str]) -> None:
+        """A date or timestamp column holds no text to parse: say which it is."""
+        for name in names:
+            kind = self._kinds.get(name)
+            if kind:
+                raise ValueError(f"column {name!r} is {_temporal.type_name(kind)}, not text")
 
     def profile(self) -> Table:
         """A row per column: column, type, nulls, distinct, min, max, top (the most frequent
@@ -521,6 +585,32 @@ def _raw_name(column: core.Column) -> Any:
         return column.name()
     except UnicodeDecodeError as error:
         return bytes(error.object)  # the module takes names as bytes too
+
+
+_INT64_RANGE = range(-(2**63), 2**63)
+
+
+def _one_type(name: str, values: list[Any]) -> list[Any]:
+    """The values of one column as one type: ints among floats become floats (as pandas and
+    polars make them); bools mixed with anything else, or text with numbers, are a TypeError
+    naming the first value of another type, and an int beyond int64 an OverflowError."""
+    types = set(map(type, values))
+    types.discard(type(None))
+    if int in types:
+        for row, value in enumerate(values):
+            if type(value) is int and value not in _INT64_RANGE:
+                raise OverflowError(f"column {name!r}, row {row}: {value} is beyond int64")
+    if len(types) <= 1:
+        return values
+    if types == {int, float}:
+        return [float(value) if type(value) is int else value for value in values]
+    first = next(value for value in values if value is not None)
+    for row, value in enumerate(values):
+        if value is not None and type(value) is not type(first) and not (
+                {type(value), type(first)} == {int, float}):
+            raise TypeError(f"column {name!r} mixes {type(first).__name__} values with "
+                            f"{type(value).__name__}: row {row} holds {value!r}")
+    return values
 
 
 def _temporal_kind(values: list[Any]) -> str | None:

@@ -34,6 +34,7 @@ class CellFailures {
   // Counts the failure under the null policy; throws std::invalid_argument otherwise.
   void record(std::uint64_t row, std::string_view text);
   std::uint64_t count() const { return count_; }
+  const std::string& column() const { return column_; }
 
  private:
   std::string column_;

@@ -13,6 +13,8 @@ namespace pelto {
 
 namespace {
 
+constexpr std::int64_t kMicrosPerMinute = 60 * kMicrosPerSecond;
+
 class MomentReader {
  public:
   explicit MomentReader(const std::optional<std::vector<std::string>>& formats) {
@@ -83,8 +85,47 @@ class RecentMoments {
   bool off_ = false;
 };
 
+// The cells of a column with and without an offset: a column holding both is read one way
+// only when the caller says where the cells without one are.
+class OffsetMix {
+ public:
+  void add(std::uint64_t row, std::string_view text, bool has_offset) {
+    Side& side = has_offset ? with_ : without_;
+    if (side.count++ == 0) {
+      side.first_row = row;
+      side.first_text = text;
+    }
+  }
+
+  // Throws for a column holding both kinds, naming the first cell of the fewer.
+  void check(const std::string& column) const {
+    if (with_.count == 0 || without_.count == 0) return;
+    const bool few_with = with_.count < without_.count;
+    const Side& fewer = few_with ? with_ : without_;
+    const Side& more = few_with ? without_ : with_;
+    std::string message = cell_place(column, fewer.first_row);
+    message.append("'").append(fewer.first_text).append("' has ");
+    message.append(few_with ? "a UTC offset" : "no UTC offset");
+    message.append(", unlike ").append(std::to_string(more.count)).append(" other cells");
+    message.append(
+        " (say how to read the cells without one with assume_timezone, such as "
+        "'UTC' or '+02:00')");
+    throw std::invalid_argument(message);
+  }
+
+ private:
+  struct Side {
+    std::uint64_t count = 0;
+    std::uint64_t first_row = 0;
+    std::string_view first_text;
+  };
+  Side with_;
+  Side without_;
+};
+
 std::pair<Column, TemporalKind> parse_date_column(const Column& source, const MomentReader& reader,
-                                                  CellFailures& failures) {
+                                                  CellFailures& failures,
+                                                  std::optional<std::int64_t> assume_offset) {
   if (source.dtype() == DType::NULL_TYPE) {
     return {all_null_column(source, DType::INT64), reader.kind_without_cells()};
   }
@@ -99,6 +140,8 @@ std::pair<Column, TemporalKind> parse_date_column(const Column& source, const Mo
   Moment previous;
   bool previous_read = false;
   RecentMoments recent;
+  OffsetMix mix;
+  const std::int64_t assumed_shift = assume_offset ? *assume_offset * kMicrosPerMinute : 0;
   Column parsed = converted_rows<std::int64_t>(
       source, DType::INT64,
       [&](std::size_t row, std::int64_t& value) {
@@ -116,20 +159,25 @@ std::pair<Column, TemporalKind> parse_date_column(const Column& source, const Mo
           if (!previous_read) return is_blank(text) ? Converted::BLANK : Converted::FAILED;
         }
         const Moment& moment = previous;
-        value = moment.micros;
+        value = moment.has_offset ? moment.micros : moment.micros - assumed_shift;
+        if (!assume_offset) mix.add(row, text, moment.has_offset);
         any_cell = true;
         any_time |= moment.has_time;
         any_offset |= moment.has_offset;
         return Converted::VALUE;
       },
       [&texts](std::size_t row) { return std::string_view(texts[row]); }, failures);
-  const TemporalKind kind = any_offset ? TemporalKind::TIMESTAMP_UTC
+  mix.check(failures.column());
+  const bool utc = any_offset || (assume_offset && any_time);
+  const TemporalKind kind = utc        ? TemporalKind::TIMESTAMP_UTC
                             : any_time ? TemporalKind::TIMESTAMP
                             : any_cell ? TemporalKind::DATE
                                        : reader.kind_without_cells();
   if (kind == TemporalKind::DATE) {
-    // Every value is a midnight: the division is exact. The storage is the column's own.
-    for (std::int64_t& value : parsed.int64_values()) value /= kMicrosPerDay;
+    // Every value is a midnight, once an assumed offset is taken back: the division is exact.
+    // The storage is the column's own.
+    for (std::int64_t& value : parsed.int64_values())
+      value = (value + assumed_shift) / kMicrosPerDay;
   }
   return {std::move(parsed), kind};
 }
@@ -137,15 +185,16 @@ std::pair<Column, TemporalKind> parse_date_column(const Column& source, const Mo
 }  // namespace
 
 DateConversion parse_dates(const Frame& frame, const std::vector<std::string>& columns,
-                           const std::optional<std::vector<std::string>>& formats,
-                           bool errors_null) {
+                           const std::optional<std::vector<std::string>>& formats, bool errors_null,
+                           std::optional<std::int64_t> assume_offset_minutes) {
   const auto positions = named_column_positions(frame, columns);
   const MomentReader reader(formats);
   DateConversion result;
   std::vector<Column> parsed;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     CellFailures failures(columns[i], errors_null, "parse", "as a date");
-    auto [column, kind] = parse_date_column(frame.column(positions[i]), reader, failures);
+    auto [column, kind] =
+        parse_date_column(frame.column(positions[i]), reader, failures, assume_offset_minutes);
     parsed.push_back(std::move(column));
     result.converted.failures.emplace_back(columns[i], failures.count());
     result.kinds.emplace_back(columns[i], kind);

@@ -69,12 +69,17 @@ RowPositions kept_rows(const RowIdentity& identity, std::uint64_t row_count, Kee
 }  // namespace
 
 Frame drop_duplicates(const Frame& frame, const Subset& subset, const std::string& keep) {
+  return drop_duplicate_rows(frame, subset, keep, DoubleEquality::EXACT);
+}
+
+Frame drop_duplicate_rows(const Frame& frame, const Subset& subset, const std::string& keep,
+                          DoubleEquality doubles) {
   const auto positions = resolve_subset(frame, subset);
   const Keep policy = keep_policy(keep);
   const std::uint64_t row_count = frame.num_rows();
   if (row_count == 0) return take_rows(frame, {});  // no cell is read
   check_readable(frame, positions, row_count);
-  const RowIdentity identity(distinct_columns(frame, positions), row_count);
+  const RowIdentity identity(distinct_columns(frame, positions), row_count, doubles);
   const RowPositions kept = with_row_index(
       row_count, [&]<class Index>() { return kept_rows<Index>(identity, row_count, policy); });
   return kept.size() == row_count ? take_all_rows(frame) : take_rows(frame, kept);

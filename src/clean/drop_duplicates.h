@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "clean/row_identity.h"
 #include "clean/subset.h"
 #include "core/frame.h"
 
@@ -15,5 +16,9 @@ inline constexpr const char* kKeepInvalid = "keep must be 'first', 'last', or 'n
 // "last" or "none" (exact), checked after the subset is resolved. The row count is the first
 // column's length; a subset column shorter than that throws "Column index out of range".
 Frame drop_duplicates(const Frame& frame, const Subset& subset, const std::string& keep);
+
+// drop_duplicates where `doubles` says how float64 cells compare (row_identity.h).
+Frame drop_duplicate_rows(const Frame& frame, const Subset& subset, const std::string& keep,
+                          DoubleEquality doubles);
 
 }  // namespace pelto

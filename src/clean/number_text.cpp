@@ -4,6 +4,7 @@
 #include "clean/number_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "clean/named_columns.h"
@@ -46,6 +47,13 @@ bool take_currency_suffix(std::string_view& text) {
   return false;
 }
 
+// Accounting parentheses around the number: "(12.00)".
+bool take_parentheses(std::string_view& text) {
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
+  text = trim_ascii_space(text.substr(1, text.size() - 2));
+  return true;
+}
+
 bool take_sign(std::string_view& text, bool& negative) {
   if (text.empty() || (text.front() != '-' && text.front() != '+')) return false;
   negative = text.front() == '-';
@@ -85,7 +93,8 @@ bool NumberReader::read(std::string_view text, NumberValue& number) {
     }
   }
   number.value = number.is_whole ? static_cast<double>(number.whole) : decimal_form_value(normal_);
-  return true;
+  // Beyond the double range is no number, as the reader types such a field.
+  return std::isfinite(number.value);
 }
 
 bool NumberReader::accepts(std::string_view text) {
@@ -95,14 +104,22 @@ bool NumberReader::accepts(std::string_view text) {
 
 bool NumberReader::rewrite(std::string_view text, bool& whole) {
   text = trim_ascii_space(text);
-  const bool parenthesized = text.size() >= 2 && text.front() == '(' && text.back() == ')';
-  if (parenthesized) text = trim_ascii_space(text.substr(1, text.size() - 2));
+  bool currency = false;
+  bool parenthesized = take_parentheses(text);
+  if (!parenthesized) {
+    // "$(5.00)" is written as often as "($5.00)".
+    std::string_view inside = text;
+    if (take_currency_prefix(inside) && take_parentheses(inside)) {
+      text = inside;
+      currency = parenthesized = true;
+    }
+  }
   bool percent = false;
   if (!text.empty() && text.back() == '%') {
     percent = true;
     text = trim_ascii_space(text.substr(0, text.size() - 1));
   }
-  bool currency = take_currency_suffix(text);
+  if (!currency) currency = take_currency_suffix(text);
   bool negative = false;
   bool signed_ = take_sign(text, negative);
   if (!currency) currency = take_currency_prefix(text);

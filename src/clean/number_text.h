@@ -33,7 +33,8 @@ class NumberReader {
   //   [currency] [%] [)]
   // where groups are 1-3 digits then thousands-separated runs of exactly three; currency is
   // one of $ € £ ¥, before or after, with spaces allowed around it; parentheses make the
-  // value negative (no sign inside them); % divides by 100. False for anything else.
+  // value negative (no sign inside them), and a currency may stand before them ("$(5.00)");
+  // % divides by 100. False for anything else, and for a value beyond the double range.
   bool read(std::string_view text, NumberValue& number);
   // Whether read() would take the text, without computing its value.
   bool accepts(std::string_view text);

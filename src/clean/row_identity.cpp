@@ -41,14 +41,22 @@ void add_column_hashes(const Values& values, const BitReader& nulls, bool has_nu
   }
 }
 
+// A column's doubles as their representatives by value, for hashing.
+struct ValueDoubles {
+  const Float64Vector& values;
+  double operator[](std::size_t row) const { return value_representative(values[row]); }
+};
+
 // Rows are hashed a block at a time through every column, so the block's hashes stay in the
 // cache instead of the whole vector of hashes streaming through memory once per column.
 constexpr std::size_t kHashBlock = 2048;
 
 }  // namespace
 
-RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_t row_count)
+RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_t row_count,
+                         DoubleEquality doubles)
     : hashes_(row_count, 0) {
+  const bool by_value = doubles == DoubleEquality::BY_VALUE;
   static const BoolVector kNoBools;
   // Every cell of a NULL_TYPE column reads as null, alike in all rows: it decides nothing, but
   // it is hashed as a column of nulls, so a row hashes alike wherever its cells are equal (row
@@ -60,7 +68,7 @@ RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_
     const ColumnData& data = column->data();
     const auto* bools = std::get_if<BoolVector>(&data);
     hashed.push_back(Source{BitReader(column->null_mask()), data.index(), &data,
-                            BitReader(bools ? *bools : kNoBools)});
+                            BitReader(bools ? *bools : kNoBools), by_value});
     has_nulls.push_back(data.index() != 0 && hashed.back().nulls.any());
     if (data.index() != 0) sources_.push_back(hashed.back());
   }
@@ -84,8 +92,13 @@ RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_
                             end);
           break;
         case 3:
-          add_column_hashes(std::get<Float64Vector>(data), source.nulls, has_nulls[c], hashes,
-                            begin, end);
+          if (source.doubles_by_value) {
+            add_column_hashes(ValueDoubles{std::get<Float64Vector>(data)}, source.nulls,
+                              has_nulls[c], hashes, begin, end);
+          } else {
+            add_column_hashes(std::get<Float64Vector>(data), source.nulls, has_nulls[c], hashes,
+                              begin, end);
+          }
           break;
         default:
           add_column_hashes(source.bools, source.nulls, has_nulls[c], hashes, begin, end);
@@ -112,6 +125,12 @@ bool RowIdentity::with_value_test(const Source& source, const Use& use) {
     }
     case 3: {
       const auto& doubles = *std::get_if<Float64Vector>(source.data);
+      if (source.doubles_by_value) {
+        return use([&doubles](std::uint64_t a, std::uint64_t b) {
+          return double_identity(value_representative(doubles[a])) ==
+                 double_identity(value_representative(doubles[b]));
+        });
+      }
       return use([&doubles](std::uint64_t a, std::uint64_t b) {
         return double_identity(doubles[a]) == double_identity(doubles[b]);
       });

@@ -30,6 +30,16 @@ inline std::uint64_t double_identity(double value) {
   return std::bit_cast<std::uint64_t>(value);
 }
 
+// How doubles compare: EXACT as above; BY_VALUE as arithmetic equality does, but with NaN
+// equal to NaN: 0.0 equals -0.0, and every NaN is one value (as pandas and polars group).
+enum class DoubleEquality { EXACT, BY_VALUE };
+
+// The one double standing for every double equal to `value` by value.
+inline double value_representative(double value) {
+  if (value == 0.0) return 0.0;
+  return std::isnan(value) ? std::numeric_limits<double>::quiet_NaN() : value;
+}
+
 // Spreads the bits of a cell's hash over the whole word (the splitmix64 finaliser), so
 // tables may index by any of its bits.
 inline std::uint64_t mix_hash(std::uint64_t x) {
@@ -43,7 +53,8 @@ inline std::uint64_t mix_hash(std::uint64_t x) {
 class RowIdentity {
  public:
   // The columns must hold at least `row_count` rows and pass the type test.
-  RowIdentity(const std::vector<const Column*>& columns, std::uint64_t row_count);
+  RowIdentity(const std::vector<const Column*>& columns, std::uint64_t row_count,
+              DoubleEquality doubles = DoubleEquality::EXACT);
 
   // Equal for rows of equal cells, in this frame or any other (a null hashes alike in every
   // type, NULL_TYPE included).
@@ -60,6 +71,7 @@ class RowIdentity {
     std::size_t kind;  // the storage alternative
     const ColumnData* data;
     BitReader bools;  // the values of a BOOL column
+    bool doubles_by_value;
   };
   template <class Use>
   static bool with_value_test(const Source& source, const Use& use);

@@ -15,9 +15,10 @@ namespace {
 
 DatesResult parse_dates_unlocked(const Frame& frame, const std::vector<std::string>& columns,
                                  const std::optional<std::vector<std::string>>& formats,
-                                 bool errors_null) {
+                                 bool errors_null,
+                                 std::optional<std::int64_t> assume_offset_minutes) {
   DateConversion done = unlocked_on(frame, [&](const Frame& snapshot) {
-    return parse_dates(snapshot, columns, formats, errors_null);
+    return parse_dates(snapshot, columns, formats, errors_null, assume_offset_minutes);
   });
   KindsDict kinds;
   for (const auto& [name, kind] : done.kinds)
@@ -35,13 +36,15 @@ void register_dates(py::module_& module) {
       .def_readonly("frame", &DatesResult::frame)
       .def_readonly("failures", &DatesResult::failures)
       .def_readonly("kinds", &DatesResult::kinds);
-  module.def("parse_dates", &parse_dates_unlocked, py::arg("frame"), py::arg("columns"),
-             py::arg("formats"), py::arg("errors_null"),
-             "Text columns of dates and times as int64 days ('date') or microseconds "
-             "('timestamp', 'timestamp[UTC]' where offsets were given), read with the strftime "
-             "formats tried in order, or as ISO 8601 when formats is None. A cell that does not "
-             "read raises ValueError, or with errors_null becomes a null, counted in failures. "
-             "Blank text becomes a null.");
+  module.def(
+      "parse_dates", &parse_dates_unlocked, py::arg("frame"), py::arg("columns"),
+      py::arg("formats"), py::arg("errors_null"), py::arg("assume_offset_minutes") = py::none(),
+      "Text columns of dates and times as int64 days ('date') or microseconds "
+      "('timestamp', 'timestamp[UTC]' where offsets were given), read with the strftime "
+      "formats tried in order, or as ISO 8601 when formats is None. A cell that does not "
+      "read raises ValueError, or with errors_null becomes a null, counted in failures. "
+      "Blank text becomes a null. A column mixing cells with and without a UTC offset raises "
+      "ValueError unless assume_offset_minutes gives the offset of those without one.");
   module.def(
       "format_temporal",
       [](const Frame& frame, const TextDict& kinds) {

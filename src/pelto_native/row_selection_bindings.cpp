@@ -1,7 +1,9 @@
-// filter_rows, filter_by_column and take_range for the Table.
+// filter_rows, filter_by_column, take_range and drop_duplicates for the Table.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
+#include "clean/drop_duplicates.h"
 #include "clean/filter_rows.h"
 #include "pelto_native/kernel_support.h"
 #include "pelto_native/registration.h"
@@ -45,6 +47,16 @@ void register_row_selection(py::module_& module) {
       },
       py::arg("frame"), py::arg("start"), py::arg("stop"),
       "Rows [start, stop), both clamped to the row count.");
+  module.def(
+      "drop_duplicates",
+      [](const Frame& frame, const Subset& subset, const std::string& keep) {
+        return unlocked_on(frame, [&](const Frame& snapshot) {
+          return drop_duplicate_rows(snapshot, subset, keep, DoubleEquality::BY_VALUE);
+        });
+      },
+      py::arg("frame"), py::arg("subset"), py::arg("keep"),
+      "Without repeated rows over the subset (None: every column), keeping 'first', 'last' or "
+      "'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN.");
 }
 
 }  // namespace pelto::native

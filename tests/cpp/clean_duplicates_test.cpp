@@ -84,6 +84,16 @@ TEST(DropDuplicatesTest, ManyGroupsMatchAPlainReference) {
   EXPECT_EQ(kept_rows(frame, both, "none"), once);
 }
 
+TEST(DropDuplicatesTest, DoublesByValueTakeZerosAndNaNsAsOne) {
+  const Frame frame({make_column("x", DType::FLOAT64, {0.0, -0.0, kNaN, -kNaN, 1.0, NoValue{}})});
+  EXPECT_EQ(drop_duplicates(frame, std::nullopt, "first").num_rows(), 6u);  // exact: 0.0 != -0.0
+  const Frame by_value =
+      drop_duplicate_rows(frame, std::nullopt, "first", DoubleEquality::BY_VALUE);
+  EXPECT_TRUE(cells_are(by_value.column(0), {0.0, kNaN, 1.0, NoValue{}}));
+  const Frame last = drop_duplicate_rows(frame, std::nullopt, "last", DoubleEquality::BY_VALUE);
+  EXPECT_TRUE(std::signbit(std::get<double>(last.column(0).at(0))));
+}
+
 TEST(DropDuplicatesTest, EmptySubsetMakesAllRowsEqual) {
   const Frame frame({make_column("v", DType::INT64, {int64(1), int64(2), int64(3)})});
   const std::vector<std::string> none;

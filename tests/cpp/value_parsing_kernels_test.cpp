@@ -34,14 +34,17 @@ TEST(NumberTextTest, FormsPeopleWrite) {
                                                   {"$ -7", -7.0},
                                                   {"1,234,567", 1234567},
                                                   {".5", 0.5},
-                                                  {"\xC2\xA5 1,000", 1000.0}};
+                                                  {"\xC2\xA5 1,000", 1000.0},
+                                                  {"$(5.00)", -5.0},
+                                                  {"1e308", 1e308}};
   for (const auto& [text, expected] : cases) {
     const auto number = number_of(text);
     ASSERT_TRUE(number) << text;
     EXPECT_EQ(number->value, expected) << text;
   }
-  for (const char* bad : {"12..5", "1,23", "1234,567", "1,2345", "(-5)", "$$5", "abc", "5-", "1e",
-                          "--5", ",5", "NaN", "inf", "%", "$"}) {
+  for (const char* bad : {"12..5", "1,23",  "1234,567", "1,2345",   "(-5)",  "$$5",   "abc",
+                          "5-",    "1e",    "--5",      ",5",       "NaN",   "inf",   "%",
+                          "$",     "1e400", "-1e400",   "$(1e999)", "$$(5)", "($(5))"}) {
     EXPECT_FALSE(number_of(bad)) << bad;
   }
 }
@@ -130,13 +133,15 @@ TEST(ParseDatesTest, KindsFromTheCells) {
       {make_column("d", DType::STRING, {text("2023-01-15"), NoValue{}, text("")}),
        make_column("t", DType::STRING, {text("2023-01-15"), text("2023-01-15 05:00")}),
        make_column("u", DType::STRING, {text("2023-01-15T05:00Z"), text("2023-01-15T05:00")})});
-  const auto result = parse_dates(frame, {"d", "t", "u"}, std::nullopt, false);
+  const auto result = parse_dates(frame, {"d", "t"}, std::nullopt, false);
   EXPECT_TRUE(cells_are(result.converted.frame.column(0), {int64(19372), NoValue{}, NoValue{}}));
   EXPECT_EQ(result.kinds[0].second, TemporalKind::DATE);
   EXPECT_EQ(result.kinds[1].second, TemporalKind::TIMESTAMP);
-  EXPECT_EQ(result.kinds[2].second, TemporalKind::TIMESTAMP_UTC);
-  EXPECT_EQ(std::get<std::int64_t>(result.converted.frame.column(2).at(0)),
-            std::get<std::int64_t>(result.converted.frame.column(2).at(1)));
+  // A cell without an offset beside one with it: read at the assumed offset, here UTC.
+  const auto utc = parse_dates(frame, {"u"}, std::nullopt, false, 0);
+  EXPECT_EQ(utc.kinds[0].second, TemporalKind::TIMESTAMP_UTC);
+  EXPECT_EQ(std::get<std::int64_t>(utc.converted.frame.column(2).at(0)),
+            std::get<std::int64_t>(utc.converted.frame.column(2).at(1)));
   const Frame bad({make_column("when", DType::STRING,
                                {text("2023-01-01"), text("1/2/2023"), text("2023-02-30")})});
   EXPECT_EQ(
@@ -147,6 +152,25 @@ TEST(ParseDatesTest, KindsFromTheCells) {
   EXPECT_TRUE(cells_are(tried.converted.frame.column(0), {int64(19358), int64(19389), NoValue{}}));
   EXPECT_EQ(tried.converted.failures[0].second, 1u);
   EXPECT_THROW(parse_dates(bad, {"when"}, std::vector<std::string>{}, true), std::invalid_argument);
+}
+
+TEST(ParseDatesTest, MixedOffsetsNeedAnAssumedZone) {
+  const Frame mixed({make_column(
+      "u", DType::STRING,
+      {text("2023-01-15 05:00"), text("2023-01-15T07:00+02:00"), text("2023-01-16 05:00")})});
+  EXPECT_EQ(
+      message_of<std::invalid_argument>([&] { parse_dates(mixed, {"u"}, std::nullopt, true); }),
+      "column 'u', row 1: '2023-01-15T07:00+02:00' has a UTC offset, unlike 2 other cells "
+      "(say how to read the cells without one with assume_timezone, such as 'UTC' or "
+      "'+02:00')");
+  const auto assumed = parse_dates(mixed, {"u"}, std::nullopt, false, 60);
+  EXPECT_EQ(assumed.kinds[0].second, TemporalKind::TIMESTAMP_UTC);
+  const auto& micros = std::get<Int64Vector>(assumed.converted.frame.column(0).data());
+  EXPECT_EQ(micros[0], micros[1] - kMicrosPerDay / 24);  // 05:00 at +01:00 is 04:00 UTC
+  const Frame days({make_column("d", DType::STRING, {text("2023-01-15"), text("2023-01-16")})});
+  const auto dates = parse_dates(days, {"d"}, std::nullopt, false, -300);
+  EXPECT_EQ(dates.kinds[0].second, TemporalKind::DATE);
+  EXPECT_TRUE(cells_are(dates.converted.frame.column(0), {int64(19372), int64(19373)}));
 }
 
 TEST(FormatTemporalTest, IsoTextPerKind) {

@@ -185,7 +185,7 @@ def test_report_on_stderr_without_progress_off_a_terminal(tmp_path, messy):
     assert f"{messy} -> {tmp_path / 'out.csv'}: 5 rows x 4 columns -> 3 rows x 3 columns in" in report
     assert ("  --cast age=int64: 2 cells changed, 1 cell failed to parse (now null)\n"
             "  --drop-duplicates: 1 row removed\n  --drop-nulls=name: 1 row removed\n"
-            "  --select age,city,name: no change\n  --rename city=town: 1 name changed\n"
+            "  --select age,city,name: 1 column removed (id)\n  --rename city=town: 1 name changed\n"
             ) in report
     # Nulls as read and as written, column by column through the selection and the rename.
     assert "nulls: age 2 -> 1, town 2 -> 1, name 1 -> 0" in report
@@ -215,7 +215,7 @@ def test_several_files_into_a_directory_with_failures(tmp_path, messy):
     result = run("clean", *files, "-o", out, "--strip")
     assert result.returncode == 1
     errors = result.stderr.decode()
-    assert f"pelto: error: {tmp_path / 'missing.csv'}: Cannot open file: " in errors
+    assert f"pelto: error: {tmp_path / 'missing.csv'}: No such file or directory" in errors
     assert f"pelto: error: {tmp_path / 'broken.csv'}, line 2: Unterminated quoted CSV record" \
         in errors
     assert sorted(p.name for p in out.iterdir()) == ["messy.csv", "other.csv"]
@@ -265,7 +265,7 @@ def test_usage_errors_exit_2(tmp_path, messy, args):
 def test_output_usage_errors_exit_2(tmp_path, messy):
     assert run("clean", messy, messy, "-o", tmp_path / "file.csv").returncode == 2
     assert run("clean", messy, messy, "-o", tmp_path).returncode == 2  # same output name twice
-    assert run("clean", messy).returncode == 2
+    assert run("clean", messy, messy).returncode == 2  # several inputs need -o DIR/
     assert run("frobnicate", messy).returncode == 2
 
 

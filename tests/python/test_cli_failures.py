@@ -46,11 +46,11 @@ def unwritable_folder(tmp_path):
 # (files to make, arguments, the message after "pelto: error: "); {tmp} is the test's folder.
 FAILURES = [
     ({}, ["clean", "{tmp}/missing.csv", "-o", "{tmp}/out/x.csv"],
-     "{tmp}/missing.csv: Cannot open file: {tmp}/missing.csv"),
+     "{tmp}/missing.csv: No such file or directory"),
     ({"empty.csv": b""}, ["clean", "{tmp}/empty.csv", "-o", "{tmp}/out/x.csv"],
      "{tmp}/empty.csv: the file is empty: no header, no columns"),
     ({"folder/a.csv": GOOD}, ["clean", "{tmp}/folder", "-o", "{tmp}/out/x.csv"],
-     "{tmp}/folder: Cannot open file: {tmp}/folder"),
+     "{tmp}/folder: Is a directory"),
     ({"s.csv": GOOD}, ["clean", "{tmp}/s.csv", "-o", "{tmp}/out/x.csv", "--cast", "nosuch=int64"],
      "{tmp}/s.csv: --cast nosuch=int64: Column not found: nosuch"),
     ({"s.csv": GOOD}, ["clean", "{tmp}/s.csv", "-o", "{tmp}/out/x.csv", "--strip=a,nosuch"],
@@ -129,8 +129,9 @@ def test_preview_shows_names_that_are_not_utf8(tmp_path):
 
 def test_usage_errors_exit_2_without_traceback(tmp_path):
     (tmp_path / "s.csv").write_bytes(GOOD)
-    for args in (["clean", tmp_path / "s.csv"], ["clean", tmp_path / "s.csv", "-o", "x.csv",
-                                                 "--cast", "a=decimal"], ["nosuch"], []):
+    for args in (["clean", tmp_path / "s.csv", tmp_path / "s.csv"],
+                 ["clean", tmp_path / "s.csv", "-o", "x.csv", "--cast", "a=decimal"], ["nosuch"],
+                 []):
         result = run(*args)
         assert result.returncode == 2
         assert b"usage: pelto" in result.stderr and b"Traceback" not in result.stderr

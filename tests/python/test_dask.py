@@ -229,21 +229,23 @@ def test_table_methods_as_steps_keep_dates(synchronous, tmp_path):
     assert result["price"].tolist() == [1200, 3] and result["name"].tolist() == ["Ann", "Bob"]
 
 
-@pytest.mark.parametrize("later_cells, kind", [
-    (["2023-01-17 06:30", "2023-01-18"], "timestamp[us][pyarrow]"),
-    (["2023-01-17T06:30+02:00", "2023-01-18 01:00"], "timestamp[us, tz=UTC][pyarrow]"),
-    (["2023-01-17", "2023-01-18"], "date32[day][pyarrow]"),
+@pytest.mark.parametrize("later_cells, kind, zone", [
+    (["2023-01-17 06:30", "2023-01-18"], "timestamp[us][pyarrow]", None),
+    # Cells without an offset beside ones with it are read where the step says they are.
+    (["2023-01-17T06:30+02:00", "2023-01-18 01:00"], "timestamp[us, tz=UTC][pyarrow]", "UTC"),
+    (["2023-01-17", "2023-01-18"], "date32[day][pyarrow]", None),
 ])
 def test_iso_dates_take_the_kind_of_one_parse_of_all_rows(synchronous, tmp_path, later_cells,
-                                                          kind):
+                                                          kind, zone):
     # Partitions whose cells alone would give dates widen to the kind the other files give.
     (tmp_path / "a.csv").write_text("day\n2023-01-15\n2023-01-16\n", "utf-8")
     (tmp_path / "b.csv").write_text("day\n" + "\n".join(later_cells) + "\n", "utf-8")
     (tmp_path / "all.csv").write_text("day\n2023-01-15\n2023-01-16\n" + "\n".join(later_cells)
                                       + "\n", "utf-8")
-    step = ("parse_dates", {"columns": ["day"]})
+    step = ("parse_dates", {"columns": ["day"], "assume_timezone": zone})
     ddf = pdask.clean(pdask.read_csv(str(tmp_path / "[ab].csv")), [step])
-    expected = pdask._frame_to_pandas(pelto.read_csv(tmp_path / "all.csv").parse_dates("day"))
+    expected = pdask._frame_to_pandas(pelto.read_csv(tmp_path / "all.csv").parse_dates(
+        "day", assume_timezone=zone))
     assert str(ddf.dtypes["day"]) == kind
     pd.testing.assert_frame_equal(gathered(ddf), expected)
 

@@ -60,18 +60,20 @@ def test_one_thread_small_files_and_row_limits_read_plainly(tmp_path, small_part
         pelto.read_csv(path, threads=0)
 
 
-@pytest.mark.parametrize("body, config", [
-    ("a,b\n1,2\n" * 40 + '3,"4\n', make_config()),
-    ("a,b\n1,2\n" * 40, make_config(usecols=["a", "zz"])),
-])
-def test_errors_are_the_plain_reads(tmp_path, small_parts, body, config):
+def test_errors_are_the_plain_reads(tmp_path, small_parts):
     path = tmp_path / "bad.csv"
-    path.write_text(body)
+    path.write_text("a,b\n1,2\n" * 40 + '3,"4\n')
     with pytest.raises(RuntimeError) as plain_error:
-        plain(path, config)
-    with pytest.raises((RuntimeError, pelto.CsvError)) as parted_error:
-        pelto.read_csv(path, config, threads=2)
+        plain(path, make_config())
+    with pytest.raises(pelto.CsvError) as parted_error:
+        pelto.read_csv(path, make_config(), threads=2)
     # The package names the line of a fault of the input; the fault is the module's.
-    assert getattr(parted_error.value, "what", str(parted_error.value)) == str(plain_error.value)
-    with pytest.raises(RuntimeError, match="Cannot open file"):
+    assert parted_error.value.what == str(plain_error.value)
+    # A file that does not open and an unknown column are the errors a Table user expects.
+    path.write_text("a,b
+1,2
+" * 40)
+    with pytest.raises(KeyError, match="zz"):
+        pelto.read_csv(path, make_config(usecols=["a", "zz"]), threads=2)
+    with pytest.raises(FileNotFoundError):
         pelto.read_csv(tmp_path / "missing.csv", threads=2)

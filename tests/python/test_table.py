@@ -173,7 +173,7 @@ def test_drop_nulls_and_duplicates(people):
     (["Postal Code", "Sub-Category", "customerID", "HTTPServer"],
      ["postal_code", "sub_category", "customer_id", "http_server"]),
     (["", "  ", "$", "Order Date"], ["column_1", "column_2", "column_3", "order_date"]),
-    (["A", "a", "a_2", "A "], ["a", "a_2", "a_2_2", "a_3"]),
+    (["A", "a", "a_2", "A "], ["a", "a_3", "a_2", "a_4"]),
     (["Prix (€)", "Größe", "名前"], ["prix", "größe", "名前"]),
 ])
 def test_clean_names(names, expected):

@@ -207,7 +207,9 @@ def test_iso_offsets_convert_to_utc(cases):
         aware = moment.replace(tzinfo=zone if with_offset else dt.timezone.utc)
         texts.append(aware.isoformat() if with_offset else moment.isoformat())
         expected.append(micros(aware.astimezone(dt.timezone.utc).replace(tzinfo=None)))
-    result = _native.parse_dates(frame(t=texts), ["t"], None, False)
+    # Cells without an offset are UTC here; a column that mixes them with offsets says so.
+    mixed = len({c[2] for c in cases}) > 1
+    result = _native.parse_dates(frame(t=texts), ["t"], None, False, 0 if mixed else None)
     assert values(result.frame, "t") == expected
     kind = "timestamp[UTC]" if any(c[2] for c in cases) else "timestamp"
     assert result.kinds == {"t": kind}
