@@ -34,4 +34,27 @@ class StringVectorCells {
 
 static_assert(TextCells<StringVectorCells>);
 
+// Results into the module's storage: a string per row (empty for a null) and a null mask.
+class StringVectorSink {
+ public:
+  explicit StringVectorSink(std::size_t rows) {
+    values_.reserve(rows);
+    nulls_.reserve(rows);
+  }
+  void append(std::string_view text) {
+    values_.emplace_back(text);
+    nulls_.push_back(false);
+  }
+  void append_null() {
+    values_.emplace_back();
+    nulls_.push_back(true);
+  }
+  StringVector& values() { return values_; }
+  NullMask& nulls() { return nulls_; }
+
+ private:
+  StringVector values_;
+  NullMask nulls_;
+};
+
 }  // namespace pelto

@@ -1,0 +1,49 @@
+// ASCII text eight bytes at a time: the test that lets a Unicode rule take its byte fast
+// path, and the case change of ASCII letters that the byte case maps and the Unicode case
+// rules share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "clean/byte_words.h"
+
+namespace pelto {
+
+inline bool is_ascii(std::string_view text) {
+  using namespace byte_words;
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) high |= load(text.data() + i, 8);
+  high |= load(text.data() + i, text.size() - i);
+  return (high & kHighs) == 0;
+}
+
+// The eight bytes of `word` with the ASCII letters from `first_letter` ('A' or 'a') to
+// first_letter + 25 moved to the other case; every other byte, non-ASCII ones included, kept.
+inline std::uint64_t ascii_case_word(std::uint64_t word, unsigned char first_letter) {
+  using namespace byte_words;
+  const std::uint64_t letters = bytes_between(word, first_letter, first_letter + 25);
+  return word ^ (letters >> 2);  // 0x80 >> 2 is the case bit
+}
+
+// Appends `text` with ASCII letters from `first_letter` to first_letter + 25 in the other case.
+template <class Text>
+void append_ascii_case(std::string_view text, unsigned char first_letter, Text& out) {
+  using namespace byte_words;
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  char* to = out.data() + start;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) store(to + i, ascii_case_word(load(text.data() + i, 8),
+                                                                     first_letter));
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool letter = c >= static_cast<char>(first_letter) &&
+                        c <= static_cast<char>(first_letter + 25);
+    to[i] = letter ? static_cast<char>(c ^ 0x20) : c;
+  }
+}
+
+}  // namespace pelto
