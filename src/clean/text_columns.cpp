@@ -5,6 +5,7 @@
 
 #include "clean/column_reading.h"
 #include "clean/named_columns.h"
+#include "clean/text_rewrite.h"
 #include "kernels/text_kernels.h"
 #include "text/text_strip.h"
 #include "text/unicode_normalization.h"
@@ -38,8 +39,7 @@ auto on_cells(const Column& column, const Work& work) {
   try {
     return work(StringVectorCells(values, column.null_mask()));
   } catch (const InvalidUtf8Row& error) {
-    throw std::invalid_argument(cell_place(column.name(), error.row()) +
-                                "text is not valid UTF-8");
+    throw std::invalid_argument(cell_place(column.name(), error.row()) + "text is not valid UTF-8");
   }
 }
 
@@ -54,8 +54,7 @@ Column rewritten(const Column& column, const Rewrite& rewrite) {
 }
 
 template <class Rewrite>
-Frame rewrite_columns(const Frame& frame, const std::vector<bool>& chosen,
-                      const Rewrite& rewrite) {
+Frame rewrite_columns(const Frame& frame, const std::vector<bool>& chosen, const Rewrite& rewrite) {
   std::vector<Column> columns;
   columns.reserve(frame.num_cols());
   for (std::uint64_t i = 0; i < frame.num_cols(); ++i) {
@@ -82,8 +81,39 @@ const Column& named_column(const Frame& frame, const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+bool holds_ascii_only(const Column& column) {
+  ColumnData stand_in;
+  const auto& values = std::get<StringVector>(storage_of_value_rows(column, stand_in));
+  const StringVectorCells cells(values, column.null_mask());
+  for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (!cells.is_null(row) && !is_ascii(cells.text(row))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Frame change_text_case(const Frame& frame, const TextColumns& columns, TextCase text_case) {
-  return rewrite_columns(frame, chosen_columns(frame, columns), CaseConverter(text_case));
+  const auto chosen = chosen_columns(frame, columns);
+  const CaseConverter converter(text_case);
+  // Columns of ASCII text take the byte kernel of normalize_case, which converts by words;
+  // for ASCII, lower case and case folding are the same.
+  const bool bytewise = text_case != TextCase::TITLE;
+  std::vector<Column> result;
+  result.reserve(frame.num_cols());
+  for (std::uint64_t i = 0; i < frame.num_cols(); ++i) {
+    const Column& column = frame.column(i);
+    if (!chosen[i]) {
+      result.push_back(column);
+    } else if (bytewise && holds_ascii_only(column)) {
+      result.push_back(ascii_case_column(column, text_case == TextCase::UPPER));
+    } else {
+      result.push_back(rewritten(column, converter));
+    }
+  }
+  return Frame(std::move(result));
 }
 
 Frame strip_text(const Frame& frame, const TextColumns& columns,
@@ -107,8 +137,7 @@ Frame replace_text(const Frame& frame, const std::vector<std::string>& columns,
 }
 
 std::vector<Column> extract_text(const Frame& frame, const std::string& column,
-                                 const std::string& pattern,
-                                 const std::vector<std::string>& into) {
+                                 const std::string& pattern, const std::vector<std::string>& into) {
   const Column& source = named_column(frame, column);
   const TextPattern compiled = TextPattern::regex(pattern);
   const auto groups = static_cast<std::size_t>(compiled.group_count());
@@ -141,8 +170,8 @@ std::vector<Column> split_text(const Frame& frame, const std::string& column,
   const Column& source = named_column(frame, column);
   if (into.empty()) throw std::invalid_argument("into must name at least one column");
   if (separator.empty()) throw std::invalid_argument("separator cannot be empty");
-  const TextPattern compiled = regex ? TextPattern::regex(separator)
-                                     : TextPattern::literal(separator);
+  const TextPattern compiled =
+      regex ? TextPattern::regex(separator) : TextPattern::literal(separator);
   std::vector<StringVectorSink> sinks(into.size(), StringVectorSink(source.size()));
   on_cells(source, [&](const StringVectorCells& cells) {
     split_texts(cells, compiled, sinks);

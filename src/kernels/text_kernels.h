@@ -40,11 +40,17 @@ inline std::string_view checked_utf8(std::string_view text, std::size_t row) {
   return text;
 }
 
+// A sink that stores each text as a std::string lets a rewrite write into it directly.
+template <class Sink>
+concept StringSink = TextSink<Sink> && requires(Sink& sink) {
+  { sink.append_string() } -> std::same_as<std::string&>;
+};
+
 // Every cell through rewrite.append(text, out); nulls stay null. Returns whether any text
 // changed, so a caller may keep the source column instead.
 template <TextCells Cells, class Rewrite, TextSink Sink>
 bool rewrite_texts(const Cells& cells, const Rewrite& rewrite, Sink& sink) {
-  std::string result;
+  std::string scratch;
   bool changed = false;
   for (std::size_t row = 0; row < cells.size(); ++row) {
     if (cells.is_null(row)) {
@@ -52,10 +58,16 @@ bool rewrite_texts(const Cells& cells, const Rewrite& rewrite, Sink& sink) {
       continue;
     }
     const std::string_view text = checked_utf8(cells.text(row), row);
-    result.clear();
-    rewrite.append(text, result);
-    changed = changed || result != text;
-    sink.append(result);
+    if constexpr (StringSink<Sink>) {
+      std::string& result = sink.append_string();
+      rewrite.append(text, result);
+      changed = changed || result != text;
+    } else {
+      scratch.clear();
+      rewrite.append(text, scratch);
+      changed = changed || scratch != text;
+      sink.append(scratch);
+    }
   }
   return changed;
 }
@@ -68,7 +80,7 @@ class PatternReplace {
 
   void append(std::string_view text, std::string& out) const {
     for_each_match(
-        *pattern_, text, 0, groups_, [&](std::string_view gap) { out.append(gap); },
+        *pattern_, text, kEveryMatch, groups_, [&](std::string_view gap) { out.append(gap); },
         [&](const MatchGroups& groups) { replacement_->append(groups, out); });
   }
 
@@ -84,8 +96,8 @@ template <TextCells Cells, TextSink Sink>
 void extract_texts(const Cells& cells, const TextPattern& pattern, std::vector<Sink>& sinks) {
   MatchGroups groups;
   for (std::size_t row = 0; row < cells.size(); ++row) {
-    const bool found = !cells.is_null(row) &&
-                       pattern.find(checked_utf8(cells.text(row), row), 0, groups);
+    const bool found =
+        !cells.is_null(row) && pattern.find(checked_utf8(cells.text(row), row), 0, groups);
     for (std::size_t g = 0; g < sinks.size(); ++g) {
       if (found && groups[g + 1].data() != nullptr) {
         sinks[g].append(groups[g + 1]);
@@ -100,6 +112,7 @@ void extract_texts(const Cells& cells, const TextPattern& pattern, std::vector<S
 // the rest (str.split and re.split with maxsplit = parts - 1); missing parts are nulls.
 template <TextCells Cells, TextSink Sink>
 void split_texts(const Cells& cells, const TextPattern& pattern, std::vector<Sink>& sinks) {
+  if (sinks.empty()) return;
   MatchGroups groups;
   for (std::size_t row = 0; row < cells.size(); ++row) {
     std::size_t part = 0;
@@ -107,8 +120,7 @@ void split_texts(const Cells& cells, const TextPattern& pattern, std::vector<Sin
       const std::string_view text = checked_utf8(cells.text(row), row);
       for_each_match(
           pattern, text, sinks.size() - 1, groups,
-          [&](std::string_view piece) { sinks[part++].append(piece); },
-          [](const MatchGroups&) {});
+          [&](std::string_view piece) { sinks[part++].append(piece); }, [](const MatchGroups&) {});
     }
     for (; part < sinks.size(); ++part) sinks[part].append_null();
   }

@@ -24,4 +24,5 @@ PYBIND11_MODULE(_native, module) {
   pelto::native::register_dates(module);
   pelto::native::register_replace(module);
   pelto::native::register_profile(module);
+  pelto::native::register_text(module);
 }

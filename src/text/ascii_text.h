@@ -28,22 +28,25 @@ inline std::uint64_t ascii_case_word(std::uint64_t word, unsigned char first_let
   return word ^ (letters >> 2);  // 0x80 >> 2 is the case bit
 }
 
-// Appends `text` with ASCII letters from `first_letter` to first_letter + 25 in the other case.
+// Appends `text` with ASCII letters from `first_letter` to first_letter + 25 in the other case,
+// a word at a time: the last word may overlap the one before, converting bytes twice alike.
 template <class Text>
 void append_ascii_case(std::string_view text, unsigned char first_letter, Text& out) {
   using namespace byte_words;
+  const std::size_t size = text.size();
   const std::size_t start = out.size();
-  out.resize(start + text.size());
+  out.resize(start + size);
   char* to = out.data() + start;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) store(to + i, ascii_case_word(load(text.data() + i, 8),
-                                                                     first_letter));
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    const bool letter = c >= static_cast<char>(first_letter) &&
-                        c <= static_cast<char>(first_letter + 25);
-    to[i] = letter ? static_cast<char>(c ^ 0x20) : c;
+  const char* from = text.data();
+  if (size >= 8) {
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+      store(to + i, ascii_case_word(load(from + i, 8), first_letter));
+    }
+    store(to + size - 8, ascii_case_word(load(from + size - 8, 8), first_letter));
+    return;
   }
+  const std::uint64_t word = ascii_case_word(load(from, size), first_letter);
+  for (std::size_t i = 0; i < size; ++i) to[i] = static_cast<char>(word >> (8 * i));
 }
 
 }  // namespace pelto

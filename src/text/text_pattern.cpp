@@ -32,7 +32,9 @@ std::string quoted(std::string_view pattern) {
                      "backreferences, lookaround and possessive repeats)");
 }
 
-bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool is_hex(char c) {
+  return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 class SyntaxTranslation {
  public:
@@ -134,8 +136,7 @@ class SyntaxTranslation {
           i_ += 2;
           return;
         }
-        refuse(pattern_, i_,
-               std::string("a word boundary \\") + next + " (use \\W, ^ or $ around the word)");
+        refuse(pattern_, i_, std::string("a word boundary \\") + next);
       case 'u':
       case 'U':
         unicode_escape(next == 'u' ? 4 : 8);
@@ -188,8 +189,8 @@ TextPattern TextPattern::regex(std::string_view text) {
   TextPattern pattern;
   pattern.pattern_ = std::string(text);
   const std::string translated = SyntaxTranslation(text).run();
-  pattern.regex_ = std::make_unique<RE2>(
-      re2::StringPiece(translated.data(), translated.size()), engine_options());
+  pattern.regex_ = std::make_unique<RE2>(re2::StringPiece(translated.data(), translated.size()),
+                                         engine_options());
   const RE2& regex = *pattern.regex_;
   if (!regex.ok()) {
     // The engine names the offending part; it is found in the pattern as written, since the
@@ -242,8 +243,8 @@ bool TextPattern::find(std::string_view text, std::size_t from, MatchGroups& gro
   re2::StringPiece stack_pieces[kStackGroups];
   std::vector<re2::StringPiece> heap_pieces(count > kStackGroups ? count : 0);
   re2::StringPiece* pieces = count > kStackGroups ? heap_pieces.data() : stack_pieces;
-  if (!regex_->Match(re2::StringPiece(text.data(), text.size()), from, text.size(),
-                     RE2::UNANCHORED, pieces, static_cast<int>(count))) {
+  if (!regex_->Match(re2::StringPiece(text.data(), text.size()), from, text.size(), RE2::UNANCHORED,
+                     pieces, static_cast<int>(count))) {
     return false;
   }
   for (std::size_t g = 0; g < count; ++g) {

@@ -60,9 +60,11 @@ inline std::size_t code_point_length(char lead) {
   return byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
 }
 
+inline constexpr std::size_t kEveryMatch = static_cast<std::size_t>(-1);
+
 // Calls on_gap(text between matches) and on_match(groups) in text order for up to
-// `max_matches` matches (0: all), then on_gap(the rest). As in Python's re, an empty match
-// is found next to a preceding match but never right after another empty match.
+// `max_matches` matches (kEveryMatch: all), then on_gap(the rest). As in Python's re, an
+// empty match is found next to a preceding match but never right after another empty match.
 template <class OnGap, class OnMatch>
 void for_each_match(const TextPattern& pattern, std::string_view text, std::size_t max_matches,
                     MatchGroups& groups, const OnGap& on_gap, const OnMatch& on_match) {
@@ -70,7 +72,7 @@ void for_each_match(const TextPattern& pattern, std::string_view text, std::size
   std::size_t from = 0;
   std::size_t matches = 0;
   bool after_empty = false;
-  while (from <= text.size() && (max_matches == 0 || matches < max_matches)) {
+  while (from <= text.size() && matches < max_matches) {
     if (!pattern.find(text, from, groups)) break;
     const std::size_t start = static_cast<std::size_t>(groups[0].data() - text.data());
     const std::size_t end = start + groups[0].size();

@@ -7,8 +7,12 @@ namespace pelto {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_octal(char c) { return c >= '0' && c <= '7'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_octal(char c) {
+  return c >= '0' && c <= '7';
+}
 
 class TemplateReading {
  public:
@@ -28,9 +32,7 @@ class TemplateReading {
   }
 
  private:
-  char at(std::size_t ahead) const {
-    return i_ + ahead < text_.size() ? text_[i_ + ahead] : '\0';
-  }
+  char at(std::size_t ahead) const { return i_ + ahead < text_.size() ? text_[i_ + ahead] : '\0'; }
 
   [[noreturn]] void fail(const std::string& what) const {
     std::string message = "replacement '";
@@ -53,8 +55,7 @@ class TemplateReading {
   void escape() {
     const char next = at(1);
     if (next == 'g') return named_group();
-    if (is_octal(next) && is_octal(at(2)) && is_octal(at(3)) &&
-        (next == '0' || next <= '3')) {
+    if (is_octal(next) && is_octal(at(2)) && is_octal(at(3)) && (next == '0' || next <= '3')) {
       return octal(3);
     }
     if (next == '0') return octal(is_octal(at(2)) ? 2 : 1);

@@ -2,8 +2,8 @@
 // final-sigma rule are those of Python's str methods.
 #include "text/unicode_case.h"
 
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <stdexcept>
@@ -22,16 +22,19 @@ bool is_word_character(UChar32 c) {
 }
 
 bool is_ascii_word_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '\'';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\'';
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c ^ 0x20) : c; }
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c ^ 0x20) : c; }
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c ^ 0x20) : c;
+}
+char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c ^ 0x20) : c;
+}
 
 // The case functions of ICU share one signature but for title's non-const map.
-int32_t map_case(TextCase text_case, UCaseMap* map, char* dest, int32_t capacity,
-                 const char* src, int32_t length, UErrorCode* status) {
+int32_t map_case(TextCase text_case, UCaseMap* map, char* dest, int32_t capacity, const char* src,
+                 int32_t length, UErrorCode* status) {
   switch (text_case) {
     case TextCase::LOWER:
       return ucasemap_utf8ToLower(map, dest, capacity, src, length, status);
@@ -55,7 +58,9 @@ TextCase text_case_named(std::string_view name) {
   throw std::invalid_argument(kTextCaseInvalid);
 }
 
-void CaseConverter::CaseMapClose::operator()(UCaseMap* map) const { ucasemap_close(map); }
+void CaseConverter::CaseMapClose::operator()(UCaseMap* map) const {
+  ucasemap_close(map);
+}
 
 CaseConverter::CaseConverter(TextCase text_case) : case_(text_case) {
   // Title casing is asked of one word at a time: the whole text given is the word, and its

@@ -43,8 +43,10 @@ UnicodeNormalization::UnicodeNormalization(std::string_view form)
 bool UnicodeNormalization::is_normalized(std::string_view text) const {
   if (is_ascii(text)) return true;
   UErrorCode status = U_ZERO_ERROR;
-  const bool normalized = as_normalizer(normalizer_).isNormalizedUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
+  const bool normalized =
+      as_normalizer(normalizer_)
+          .isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                            status);
   throw_if_icu_failed(status, "Unicode normalization");
   return normalized;
 }
@@ -56,8 +58,9 @@ void UnicodeNormalization::append(std::string_view text, std::string& out) const
   }
   UErrorCode status = U_ZERO_ERROR;
   icu::StringByteSink<std::string> sink(&out);
-  as_normalizer(normalizer_).normalizeUTF8(
-      0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr, status);
+  as_normalizer(normalizer_)
+      .normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                     nullptr, status);
   throw_if_icu_failed(status, "Unicode normalization");
 }
 

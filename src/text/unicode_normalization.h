@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace pelto {
 
 inline constexpr const char* kNormalFormInvalid = "form must be 'NFC', 'NFD', 'NFKC' or 'NFKD'";

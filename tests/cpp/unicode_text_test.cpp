@@ -80,7 +80,7 @@ std::string replaced(const std::string& pattern, const std::string& replacement,
   std::string out;
   MatchGroups groups;
   for_each_match(
-      compiled, text, 0, groups, [&](std::string_view gap) { out.append(gap); },
+      compiled, text, kEveryMatch, groups, [&](std::string_view gap) { out.append(gap); },
       [&](const MatchGroups& match) { with.append(match, out); });
   return out;
 }
@@ -116,9 +116,11 @@ TEST(TextPatternTest, ErrorsNamePatternAndPosition) {
 }
 
 TEST(TextColumnsTest, KernelsOverStringColumns) {
-  const Frame frame({make_column("name", DType::STRING,
-                                 {text("Du Châtelet, Émilie"), NoValue{}, text("Curie")}),
-                     make_column("n", DType::INT64, {int64(1), int64(2), int64(3)})});
+  const Frame frame(
+      {make_column("name", DType::STRING, {text("Du Châtelet, Émilie"), NoValue{}, text("Curie")}),
+       make_column("n", DType::INT64, {int64(1), int64(2), int64(3)})});
+  const auto whole = split_text(frame, "name", ", ", {"all"}, false);  // one part: no cut
+  EXPECT_TRUE(cells_are(whole[0], {text("Du Châtelet, Émilie"), NoValue{}, text("Curie")}));
   const auto parts = split_text(frame, "name", ", ", {"last", "first"}, false);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_TRUE(cells_are(parts[0], {text("Du Châtelet"), NoValue{}, text("Curie")}));
