@@ -79,6 +79,7 @@ class PatternReplace {
       : pattern_(&pattern), replacement_(&replacement) {}
 
   void append(std::string_view text, std::string& out) const {
+    out.reserve(out.size() + text.size());  // one allocation where the text keeps its length
     for_each_match(
         *pattern_, text, kEveryMatch, groups_, [&](std::string_view gap) { out.append(gap); },
         [&](const MatchGroups& groups) { replacement_->append(groups, out); });
