@@ -49,11 +49,12 @@ test-cpp: $(VENV)/.tools system-deps
 	$(CMAKE) --build build/cpp
 	$(VENV)/bin/ctest --test-dir build/cpp --output-on-failure -j2
 
-# GoogleTest and Google Benchmark come from Debian.
+# GoogleTest, Google Benchmark, ICU (Unicode data) and RE2 (patterns) come from Debian.
 system-deps:
-	@if [ ! -f /usr/include/gtest/gtest.h ] || [ ! -f /usr/include/benchmark/benchmark.h ]; then \
+	@if [ ! -f /usr/include/gtest/gtest.h ] || [ ! -f /usr/include/benchmark/benchmark.h ] || \
+	  [ ! -f /usr/include/unicode/ucasemap.h ] || [ ! -f /usr/include/re2/re2.h ]; then \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-	    libgtest-dev libgmock-dev libbenchmark-dev >/dev/null; \
+	    libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libre2-dev >/dev/null; \
 	fi
 
 $(PY):

@@ -9,6 +9,7 @@ import numpy.typing
 import typing
 import typing_extensions
 __all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'drop_duplicates', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'change_case', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_text', 'replace_values', 'scan_schema', 'split_text', 'strip_text', 'take_range', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each of its date and timestamp columns.
@@ -225,6 +226,10 @@ def cell_changes(before: _pelto_cpp.Frame, after: _pelto_cpp.Frame) -> tuple[int
     """
     Cells of `after` that differ from `before`, column by column and row by row: (values changed or filled, values made null). The frames must have one shape.
     """
+def change_case(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] | None, case: str) -> _pelto_cpp.Frame:
+    """
+    Text as Python's str.lower, upper or casefold give it, or in title case (a word's first character title-cased, the rest lower); columns None is every text column.
+    """
 def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep_last: bool) -> DistinctRows:
     """
     Per group of equal rows: its first (or last) row, its size, key offsets, key bytes and key hashes.
@@ -244,6 +249,10 @@ def export_schema(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> typi
 def export_stream(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> typing_extensions.CapsuleType:
     """
     An 'arrow_array_stream' capsule of one batch holding the whole frame.
+    """
+def extract_text(frame: _pelto_cpp.Frame, column: str, pattern: str, into: collections.abc.Sequence[str]) -> _pelto_cpp.Frame:
+    """
+    A frame of new text columns: the groups of each text's first match (nulls where none).
     """
 def file_head(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions | None = None) -> FileHead:
     """
@@ -282,6 +291,11 @@ def import_stream_typed(stream: typing_extensions.CapsuleType, as_text: bool = F
     import_stream, with date32, date64 and timestamps of any unit read as int64 days or microseconds; logical gives their kinds (a zoned timestamp is 'timestamp[UTC]').
     """
 def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool, assume_offset_minutes: typing.SupportsInt | typing.SupportsIndex | None = None) -> DatesResult:
+def normalize_unicode(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] | None, form: str) -> _pelto_cpp.Frame:
+    """
+    Text in Unicode normalization form NFC, NFD, NFKC or NFKD.
+    """
+def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool) -> DatesResult:
     """
     Text columns of dates and times as int64 days ('date') or microseconds ('timestamp', 'timestamp[UTC]' where offsets were given), read with the strftime formats tried in order, or as ISO 8601 when formats is None. A cell that does not read raises ValueError, or with errors_null becomes a null, counted in failures. Blank text becomes a null. A column mixing cells with and without a UTC offset raises ValueError unless assume_offset_minutes gives the offset of those without one.
     """
@@ -321,6 +335,10 @@ def repaired_names(names: collections.abc.Sequence[str]) -> list[str]:
     """
     The names as the reader repairs a header: an empty one becomes column_<position> (from 1), a repeat <name>_<k> with the smallest k >= 2 that names no other column.
     """
+def replace_text(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], pattern: str, replacement: str, regex: bool) -> _pelto_cpp.Frame:
+    """
+    Every occurrence of pattern replaced: a literal text, or with regex a pattern in Python's re syntax whose replacement may use \\1 and \\g<name>.
+    """
 def replace_values(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], mapping: dict[typing.Any, typing.Any]) -> _pelto_cpp.Frame:
     """
     Exact values of the named columns replaced: keys and values are of the column's type (str, int, float or int, bool); a value of None makes a null, a key of None replaces the nulls. TypeError for a key or value of another type.
@@ -328,6 +346,14 @@ def replace_values(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[st
 def scan_schema(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions) -> tuple[dict[str, str], str]:
     """
     Names and type names as the read gives them on the first records, and the delimiter.
+    """
+def split_text(frame: _pelto_cpp.Frame, column: str, separator: str, into: collections.abc.Sequence[str], regex: bool) -> _pelto_cpp.Frame:
+    """
+    A frame of new text columns: each text's parts, cut at most len(into) - 1 times.
+    """
+def strip_text(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] | None, chars: str | None) -> _pelto_cpp.Frame:
+    """
+    Text without Python's white space at both ends, or without the code points of chars.
     """
 def take_range(frame: _pelto_cpp.Frame, start: typing.SupportsInt | typing.SupportsIndex, stop: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
     """

@@ -12,7 +12,8 @@ from pelto._steps import Step
 # The operations a recipe may name: every table method that cleans, none that writes or exports.
 RECIPE_OPS = ("select", "drop", "rename", "replace", "filter", "strip", "lower", "upper", "title",
               "fill_nulls", "drop_nulls", "drop_duplicates", "cast", "parse_numbers",
-              "parse_dates", "clean_names")
+              "parse_dates", "clean_names", "casefold", "normalize_unicode", "replace_text",
+              "extract", "split")
 
 
 class RecipeError(ValueError):

@@ -14,6 +14,8 @@ from pelto.preview import _visible
 
 # Steps that choose columns by name; every other step keeps the columns in their places.
 COLUMN_CHOOSING_OPS = frozenset({"select", "drop"})
+# Operations that add columns made from another one (and may drop that one).
+COLUMN_ADDING_OPS = frozenset({"extract", "split"})
 
 
 def column_names(frame: core.Frame) -> list[str]:
@@ -29,12 +31,14 @@ class StepCounts:
     cells_changed: int = 0
     failed: int = 0  # cells a converting step could not read, made null
     columns_removed: list[str] = field(default_factory=list)
+    columns_added: int = 0
 
     def render(self) -> str:
         removed = ", ".join(_visible(name) for name in self.columns_removed)
         parts = [counted(len(self.columns_removed), "column") + f" removed ({removed})"
                  if self.columns_removed else "",
                  counted(self.rows_removed, "row") + " removed" if self.rows_removed else "",
+                 counted(self.columns_added, "column") + " added" if self.columns_added else "",
                  counted(self.names_changed, "name") + " changed" if self.names_changed else "",
                  counted(self.cells_changed, "cell") + " changed" if self.cells_changed else "",
                  counted(self.failed, "cell") + " failed to parse (now null)"
@@ -56,7 +60,7 @@ class FileReport:
     shape_after: tuple[int, int] = (0, 0)
     nulls_before: list[int] = field(default_factory=list)
     # For each current column, the position of the column it came from as read.
-    origins: list[int] = field(default_factory=list)
+    origins: list[int | None] = field(default_factory=list)  # None: a column a step added
     names_after: list[str] = field(default_factory=list)
     nulls_after: list[int] = field(default_factory=list)
     steps: list[StepCounts] = field(default_factory=list)
@@ -77,6 +81,11 @@ class FileReport:
             self.origins = [self.origins[names.index(name)] for name in kept]
             kept_names = set(kept)
             counts.columns_removed = [name for name in names if name not in kept_names]
+        elif step.op in COLUMN_ADDING_OPS:
+            names = column_names(before)
+            self.origins = [self.origins[names.index(name)] if name in names else None
+                            for name in column_names(after)]
+            counts.columns_added = sum(name not in names for name in column_names(after))
         elif before.shape() == after.shape():
             counts.names_changed = sum(old != new for old, new in
                                        zip(column_names(before), column_names(after)))
@@ -99,6 +108,9 @@ class FileReport:
         if self.names_after:
             shown = []
             for name, origin, after in zip(self.names_after, self.origins, self.nulls_after):
+                if origin is None:
+                    shown.append(f"{name} (new) {after}")
+                    continue
                 before = self.nulls_before[origin]
                 shown.append(f"{name} {before}" if before == after
                              else f"{name} {before} -> {after}")

@@ -19,7 +19,9 @@ CONVERTING_OPS = frozenset({"cast", "parse_numbers", "parse_dates"})
 # before parsing to carry this value, which no command-line argument can hold.
 ALL_COLUMNS = "\0"
 OPTIONAL_COLUMNS_FLAGS = ("--strip", "--lower", "--upper", "--title", "--drop-nulls",
-                          "--drop-duplicates")
+                          "--drop-duplicates", "--casefold", "--normalize-unicode")
+# Operations whose pattern --regex makes a regular expression.
+PATTERN_OPS = frozenset({"replace_text", "split"})
 
 
 @dataclass(frozen=True)
@@ -107,6 +109,33 @@ def _typed_replace(table: Any, options: dict[str, Any]) -> Any:
         replacement = None if new == "" else typed_value(table, name, new)
         table = table.replace(name, {typed_value(table, name, old, blank=None): replacement})
     return table
+
+
+def _replace_text(text: str) -> Step:
+    columns, colon, change = text.partition(":")
+    pattern, equals, replacement = change.partition("=")
+    if not colon or not columns or not equals or not pattern:
+        raise ValueError(f"expected COLS:PATTERN=REPLACEMENT, got {text!r}")
+    return Step(f"--replace-text {text}", "replace_text",
+                {"columns": column_list(columns), "pattern": pattern,
+                 "replacement": replacement})
+
+
+def _extract(text: str) -> Step:
+    column, colon, pattern = text.partition(":")
+    if not colon or not column or not pattern:
+        raise ValueError(f"expected COL:PATTERN, got {text!r}")
+    return Step(f"--extract {text}", "extract", {"column": column, "pattern": pattern})
+
+
+def _split(text: str) -> Step:
+    # The names come after the last '=', so a separator may hold '=' itself.
+    column, colon, rest = text.partition(":")
+    separator, equals, names = rest.rpartition("=")
+    if not colon or not column or not equals or not separator:
+        raise ValueError(f"expected COL:SEP=A,B, got {text!r}")
+    return Step(f"--split {text}", "split",
+                {"column": column, "separator": separator, "into": column_list(names)})
 
 
 def _parse_dates(text: str) -> Step:
@@ -229,11 +258,23 @@ def add_step_flags(parser: argparse.ArgumentParser, table_type: type,
     flag("--rename", "rename", _rename, "rename column OLD to NEW", metavar="OLD=NEW")
     flag("--clean-names", "clean_names", lambda _: Step("--clean-names", "clean_names"),
          "column names in lower snake case (Postal Code -> postal_code)", nargs=0)
-    columns_flag("--strip", "strip", "columns", "trim spaces, tabs, CR and LF around text")
+    columns_flag("--strip", "strip", "columns",
+                 "trim white space around text (Unicode spaces such as NBSP included)")
     for case in ("lower", "upper", "title"):
         columns_flag(f"--{case}", case, "columns", f"{case}-case text")
+    columns_flag("--casefold", "casefold", "columns",
+                 "case-fold text for matching (Straße -> strasse)")
+    columns_flag("--normalize-unicode", "normalize_unicode", "columns",
+                 "text in Unicode normalization form NFC")
     flag("--replace", "replace", _replace, "replace the text OLD by NEW in the columns "
          "(whole values only; NEW left empty makes a null)", metavar="COLS:OLD=NEW")
+    flag("--replace-text", "replace_text", _replace_text, "replace every occurrence of PATTERN "
+         "within the texts (a literal text, or a regular expression with --regex, whose "
+         "REPLACEMENT may use \\1 and \\g<name>)", metavar="COLS:PATTERN=REPLACEMENT")
+    flag("--extract", "extract", _extract, "new columns from the groups of PATTERN's first "
+         "match in COL, named by its named groups or COL_1, COL_2, ...", metavar="COL:PATTERN")
+    flag("--split", "split", _split, "cut COL at SEP into new columns A, B, ... (the last "
+         "takes the rest; a regular expression with --regex)", metavar="COL:SEP=A,B")
     flag("--parse-numbers", "parse_numbers", _named_columns("--parse-numbers", "parse_numbers"),
          "read text such as $1,234.50, (12.00) or 12%% as numbers (see --thousands, "
          "--decimal)", metavar="COLS")
@@ -255,6 +296,10 @@ def add_step_flags(parser: argparse.ArgumentParser, table_type: type,
                        "[[step]] tables, each with op = a table method and its keywords, and "
                        "an optional [read] table of reading keywords")
     options = parser.add_argument_group("step options")
+    if hasattr(table_type, "replace_text"):
+        options.add_argument("--regex", action="store_true",
+                             help="PATTERN of --replace-text and SEP of --split are regular "
+                             "expressions in Python's re syntax")
     options.add_argument("--keep", choices=KEEP_POLICIES, default="first",
                          help="which row of equal ones --drop-duplicates keeps (default first)")
     options.add_argument("--cast-errors", choices=ERROR_POLICIES, default="raise",
@@ -300,6 +345,8 @@ def finish_steps(args: argparse.Namespace) -> list[Step]:
             step = step.with_defaults(thousands=args.thousands, decimal=args.decimal)
         elif step.op == "parse_dates" and args.assume_timezone is not None:
             step = step.with_defaults(assume_timezone=args.assume_timezone)
+        elif step.op in PATTERN_OPS:
+            step = step.with_defaults(regex=getattr(args, "regex", False))
         if step.converts:
             step = step.with_defaults(errors=args.cast_errors)
         steps.append(step)

@@ -43,7 +43,8 @@ Step = Union[str, tuple[str, Mapping[str, Any]], Callable[[_pelto_cpp.Frame], _p
 #: The Table methods a clean step may name: those that give a Table of the partition's rows.
 TABLE_STEPS = frozenset({
     "drop_nulls", "fill_nulls", "drop_duplicates", "strip", "lower", "upper", "title", "rename",
-    "select", "drop", "filter", "replace", "cast", "parse_numbers", "parse_dates", "clean_names"})
+    "select", "drop", "filter", "replace", "cast", "parse_numbers", "parse_dates", "clean_names",
+    "casefold", "normalize_unicode", "replace_text", "extract", "split"})
 
 # CsvConfig does not pickle; its fields do.
 _State = tuple[tuple[str, Any], ...]

@@ -13,7 +13,7 @@ from collections.abc import Callable, Iterable, Mapping, Sequence
 from typing import TYPE_CHECKING, Any, TypeVar
 
 import _pelto_cpp as core
-from pelto import _arguments, _native, _profile, _temporal
+from pelto import _arguments, _native, _profile, _temporal, _text
 from pelto._frames import name_text
 from pelto._names import clean_names
 from pelto.arrow import ArrowFrame, import_typed
@@ -31,6 +31,7 @@ _NOT_FOUND = "Column not found: "
 _CAST_TARGETS = ("string", "int64", "float64", "bool")
 _ERRORS = ("raise", "null")
 _KEEP = ("first", "last", "none")
+_NORMAL_FORMS = ("NFC", "NFD", "NFKC", "NFKD")
 _TYPE_NAMES = {core.STRING: "string", core.INT64: "int64", core.FLOAT64: "float64",
                core.BOOL: "bool", core.NULL_TYPE: "null"}
 _Result = TypeVar("_Result")
@@ -370,22 +371,78 @@ class Table:
                 frame = core.fill_nulls(frame, _temporal.to_storage(kind or "", value), names)
         return self._with(frame)
 
-    def strip(self, columns: Columns = None) -> Table:
-        """Text with spaces, tabs, CR and LF cut from both ends (default: every text column)."""
-        return self._with(_core(core.strip_whitespace, self._frame, _column_list(columns)))
+    def strip(self, columns: Columns = None, chars: str | None = None) -> Table:
+        """Text cut at both ends as Python's str.strip cuts it: white space (NBSP, the Unicode
+        spaces, line and paragraph separators included), or with `chars` those characters
+        (default: every text column)."""
+        if chars is not None:
+            _text.checked_text(chars, "chars")
+        return self._with(_native.strip_text(self._frame, _column_list(columns), chars))
 
     def lower(self, columns: Columns = None) -> Table:
+        """Text as Python's str.lower() gives it (default: every text column)."""
         return self._case(columns, "lower")
 
     def upper(self, columns: Columns = None) -> Table:
+        """Text as Python's str.upper() gives it: "straße" becomes "STRASSE"."""
         return self._case(columns, "upper")
 
     def title(self, columns: Columns = None) -> Table:
-        """Each word's first letter upper case, the others lower (ASCII letters only)."""
+        """Each word's first character in title case and the rest in lower case; a word is a
+        run of letters, digits and apostrophes ("they're" -> "They're", "mary-jane" ->
+        "Mary-Jane")."""
         return self._case(columns, "title")
 
+    def casefold(self, columns: Columns = None) -> Table:
+        """Text as Python's str.casefold() gives it, for matching and removing duplicates."""
+        return self._case(columns, "casefold")
+
     def _case(self, columns: Columns, case: str) -> Table:
-        return self._with(_core(core.normalize_case, self._frame, _column_list(columns), case))
+        return self._with(_native.change_case(self._frame, _column_list(columns), case))
+
+    def normalize_unicode(self, columns: Columns = None, form: str = "NFC") -> Table:
+        """Text in Unicode normalization form "NFC", "NFD", "NFKC" or "NFKD", as
+        `unicodedata.normalize` gives it."""
+        if form not in _NORMAL_FORMS:
+            raise ValueError(f"form must be one of {', '.join(_NORMAL_FORMS)}, not {form!r}")
+        return self._with(_native.normalize_unicode(self._frame, _column_list(columns), form))
+
+    def replace_text(self, columns: str | Sequence[str], pattern: str, replacement: str, *,
+                     regex: bool = False) -> Table:
+        """Every occurrence of `pattern` in the texts replaced, as str.replace does; with
+        regex=True, `pattern` is a regular expression in Python's re syntax and
+        `replacement` may use \\1 and \\g<name> as in re.sub. Patterns match in linear
+        time, so backreferences and lookaround are not available."""
+        _text.checked_text(replacement, "replacement")
+        pattern = (_text.checked_regex(pattern) if regex
+                   else _text.checked_text(pattern, "pattern"))
+        names = _column_list(columns) or []
+        return self._with(_native.replace_text(self._frame, names, pattern, replacement,
+                                               bool(regex)))
+
+    def extract(self, column: str, pattern: str, into: str | Sequence[str] | None = None
+                ) -> Table:
+        """New text columns, after `column`, of the groups of the pattern's first match in
+        each text; a text without a match gives nulls. The columns are named by `into`, else
+        by the groups' names, else <column>_1, <column>_2, ..."""
+        names = _text.names_list(into)
+        new = _native.extract_text(self._frame, column, _text.checked_regex(pattern), names)
+        frame, _ = _text.with_columns_beside(self._frame, column, new, drop=False)
+        return Table._of(frame, self._kinds)
+
+    def split(self, column: str, separator: str, into: str | Sequence[str], *,
+              regex: bool = False, drop: bool = False) -> Table:
+        """Each text cut at `separator` into at most len(into) parts, the last taking the rest
+        ("Last, First" with ", " into ["last", "first"]); missing parts are nulls. The new
+        columns follow `column`, which stays unless drop=True."""
+        names = _text.names_list(into)
+        if not names:
+            raise ValueError("into must name at least one column")
+        separator = (_text.checked_regex(separator, "separator") if regex
+                     else _text.checked_text(separator, "separator"))
+        new = _native.split_text(self._frame, column, separator, names, bool(regex))
+        frame, order = _text.with_columns_beside(self._frame, column, new, drop=drop)
+        return Table._of(frame, _kinds_of(self._kinds, order))
 
     def replace(self, columns: str | Sequence[str], mapping: Mapping[Any, Any]) -> Table:
         """Exact values replaced in these columns: keys and values are values of the column's

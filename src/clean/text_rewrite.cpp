@@ -217,7 +217,22 @@ class TitleCase {
   ByteSet separator_;
 };
 
+// The ASCII letters of one case moved to the other: the map MapBytes converts by words.
+ByteMap ascii_case_map(unsigned char first_letter) {
+  ByteMap map;
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = c >= first_letter && c < first_letter + 26;
+    map[c] = static_cast<unsigned char>(letter ? c ^ 0x20 : c);
+  }
+  return map;
+}
+
 }  // namespace
+
+Column ascii_case_column(const Column& column, bool upper) {
+  const unsigned char first_letter = upper ? 'a' : 'A';
+  return rewritten_column(column, MapBytes(ascii_case_map(first_letter), first_letter));
+}
 
 Frame strip_whitespace(const Frame& frame, const Subset& subset) {
   const auto selected = selection_flags(frame, resolve_subset(frame, subset));

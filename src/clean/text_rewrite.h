@@ -20,4 +20,8 @@ Frame strip_whitespace(const Frame& frame, const Subset& subset);
 // for another case_type, after the subset is resolved.
 Frame normalize_case(const Frame& frame, const Subset& subset, const std::string& case_type);
 
+// A STRING column with its ASCII letters in lower (or upper) case and every other byte kept,
+// whatever the locale: the package's Unicode case change takes it for columns of ASCII text.
+Column ascii_case_column(const Column& column, bool upper);
+
 }  // namespace pelto

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/column_data.h"
+#include "core/fresh_storage.h"
 
 namespace pelto {
 
@@ -33,5 +34,34 @@ class StringVectorCells {
 };
 
 static_assert(TextCells<StringVectorCells>);
+
+// Results into the module's storage: a string per row (empty for a null) and a null mask.
+class StringVectorSink {
+ public:
+  explicit StringVectorSink(std::size_t rows) {
+    values_.reserve(rows);
+    prepare_fresh_storage(values_.data(), rows * sizeof(std::string));
+    nulls_.reserve(rows);
+  }
+  void append(std::string_view text) {
+    values_.emplace_back(text);
+    nulls_.push_back(false);
+  }
+  // An empty text appended, for the caller to fill.
+  std::string& append_string() {
+    nulls_.push_back(false);
+    return values_.emplace_back();
+  }
+  void append_null() {
+    values_.emplace_back();
+    nulls_.push_back(true);
+  }
+  StringVector& values() { return values_; }
+  NullMask& nulls() { return nulls_; }
+
+ private:
+  StringVector values_;
+  NullMask nulls_;
+};
 
 }  // namespace pelto

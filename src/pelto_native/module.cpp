@@ -25,4 +25,5 @@ PYBIND11_MODULE(_native, module) {
   pelto::native::register_replace(module);
   pelto::native::register_profile(module);
   pelto::native::register_names(module);
+  pelto::native::register_text(module);
 }

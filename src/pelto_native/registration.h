@@ -21,6 +21,8 @@ void register_replace(pybind11::module_& module);
 void register_profile(pybind11::module_& module);
 // The header repair rule, for clean_names.
 void register_names(pybind11::module_& module);
+// Unicode case, strip and normalization; pattern replacement, extraction and splitting.
+void register_text(pybind11::module_& module);
 // ReadOptions, read_csv and scan_schema of pelto.read_csv and pelto.scan_schema.
 void register_reading(pybind11::module_& module);
 

@@ -69,6 +69,15 @@ STEPS = [
     (["--drop-duplicates", "--keep", "last"], lambda t: t.drop_duplicates(keep="last")),
     (["--drop-duplicates", "--keep", "none"], lambda t: t.drop_duplicates(keep="none")),
     (["--drop-duplicates=name,city"], lambda t: t.drop_duplicates(["name", "city"])),
+    (["--casefold=name", "--normalize-unicode"], lambda t: t.casefold("name").normalize_unicode()),
+    (["--replace-text", "name,city:a=4"], lambda t: t.replace_text(["name", "city"], "a", "4")),
+    (["--replace-text", r"name:(\w+) (\w+)=\2 \1", "--regex"],
+     lambda t: t.replace_text("name", r"(\w+) (\w+)", r"\2 \1", regex=True)),
+    (["--extract", r"name:(?P<initial>\w)\w*(?:, (\w))?"],
+     lambda t: t.extract("name", r"(?P<initial>\w)\w*(?:, (\w))?")),
+    (["--split", "name:, =last,first"], lambda t: t.split("name", ", ", ["last", "first"])),
+    (["--split", r"name:\s+=a,b", "--regex"],
+     lambda t: t.split("name", r"\s+", ["a", "b"], regex=True)),
     # Several steps run in command-line order: the cast's nulls are filled after it.
     (["--strip", "--title=name,city", "--drop-duplicates", "--cast", "age=int64",
       "--cast-errors", "null", "--fill", "age=0", "--drop-nulls=name", "--rename",
@@ -351,6 +360,33 @@ def test_recipe_runs_its_steps_where_it_stands(tmp_path, messy):
                 "city=nowhere", "--upper=name")
     assert result.stdout == flags.stdout
     assert "drop_duplicates (step 3 of " in result.stderr.decode()
+
+
+def test_recipe_text_steps_equal_their_flags(tmp_path, messy):
+    (tmp_path / "text.toml").write_text(r"""
+[[step]]
+op = "replace_text"
+columns = ["name"]
+pattern = '\s+'
+replacement = " "
+regex = true
+[[step]]
+op = "split"
+column = "name"
+separator = ", "
+into = ["last", "first"]
+[[step]]
+op = "extract"
+column = "city"
+pattern = '^(\w)'
+""", "utf-8")
+    result = run("clean", messy, "-o", "-", "--recipe", tmp_path / "text.toml")
+    assert result.returncode == 0, result.stderr
+    flags = run("clean", messy, "-o", "-", "--replace-text", r"name:\s+= ", "--regex",
+                "--split", "name:, =last,first", "--extract", r"city:^(\w)")
+    assert result.stdout == flags.stdout
+    assert b"Hamilton,Margaret" in result.stdout.replace(b'"', b"")
+    assert "2 columns added" in result.stderr.decode()
 
 
 @pytest.mark.parametrize("recipe, message", [

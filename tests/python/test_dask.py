@@ -314,3 +314,19 @@ def test_group_keys_merge_equal_keys_only_and_refuse_bad_arrays(synchronous):
     for bad_offsets, bad_data, bad_hashes, message in bad:
         with pytest.raises(ValueError, match=message):
             pdask._native.group_keys(bad_offsets, bad_data, bad_hashes, places, counts, False)
+
+
+def test_text_steps_run_per_partition(synchronous, tmp_path):
+    (tmp_path / "a.csv").write_text("name,code\n\"Du Châtelet, Émilie\",X-12\n", "utf-8")
+    (tmp_path / "b.csv").write_text("name,code\nHypatia,none\n", "utf-8")
+    steps = [("split", {"column": "name", "separator": ", ", "into": ["last", "first"]}),
+             ("extract", {"column": "code", "pattern": r"(?P<letter>\w)-(\d+)"}),
+             ("replace_text", {"columns": "code", "pattern": r"\d", "replacement": "#",
+                               "regex": True}),
+             ("casefold", {"columns": ["last"]}), "normalize_unicode"]
+    result = gathered(pdask.clean(pdask.read_csv(str(tmp_path / "[ab].csv")), steps))
+    assert list(result.columns) == ["name", "last", "first", "code", "letter", "code_2"]
+    assert result["last"].tolist() == ["du châtelet", "hypatia"]
+    assert result["first"].tolist()[1] is None or pd.isna(result["first"].tolist()[1])
+    assert result["code"].tolist() == ["X-##", "none"]
+    assert result["code_2"].tolist()[0] == "12"

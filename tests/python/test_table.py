@@ -248,7 +248,7 @@ def test_column_transforms_match_plain_python(rows, order, dropped):
     assert renamed.columns == order
     assert [renamed.to_list(new) for new in order] == [columns[old] for old in NAMES]
     strip = table.strip(["s"]).to_list("s")
-    assert strip == [None if v is None else v.strip(" \t\r\n") for v in columns["s"]]
+    assert strip == [None if v is None else v.strip() for v in columns["s"]]
     assert table.upper().to_list("s") == [None if v is None else v.upper() for v in columns["s"]]
     filled = table.fill_nulls({"i": 9, "s": "z"})
     assert filled.to_list("i") == [9 if v is None else v for v in columns["i"]]

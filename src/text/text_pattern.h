@@ -1,0 +1,96 @@
+// What replace, extract and split look for in a text: a literal text, or a regular
+// expression in Python's re syntax run by RE2, which matches in linear time. Matches are
+// visited as Python's re.sub and re.split visit them.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace re2 {
+class RE2;
+}
+
+namespace pelto {
+
+// A pattern that does not compile, or uses what the engine lacks; the message names the
+// pattern and the position.
+class PatternError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Group 0 is the whole match; a group that took no part in it has a null data().
+using MatchGroups = std::vector<std::string_view>;
+
+class TextPattern {
+ public:
+  static TextPattern literal(std::string_view text);
+  // Python's syntax for the common constructs: \d \w \s and their negations match Unicode
+  // digits, word characters and white space as in Python. Throws PatternError.
+  static TextPattern regex(std::string_view pattern);
+
+  TextPattern(TextPattern&&) noexcept;
+  TextPattern& operator=(TextPattern&&) noexcept;
+  ~TextPattern();
+
+  const std::string& text() const { return pattern_; }
+  int group_count() const;
+  // The name of each group from 1 ("" where it has none); index 0 is unused.
+  std::vector<std::string> group_names() const;
+  // The group's number, or -1 when no group has this name.
+  int group_number(std::string_view name) const;
+
+  // The first match starting at or after `from` (a code point boundary of valid UTF-8),
+  // with group_count() + 1 groups.
+  bool find(std::string_view text, std::size_t from, MatchGroups& groups) const;
+
+ private:
+  TextPattern() = default;
+
+  std::string pattern_;
+  std::unique_ptr<re2::RE2> regex_;  // null for a literal
+};
+
+// Length of the UTF-8 sequence led by `lead` (1 for ASCII and for a stray byte).
+inline std::size_t code_point_length(char lead) {
+  const auto byte = static_cast<unsigned char>(lead);
+  return byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
+
+inline constexpr std::size_t kEveryMatch = static_cast<std::size_t>(-1);
+
+// Calls on_gap(text between matches) and on_match(groups) in text order for up to
+// `max_matches` matches (kEveryMatch: all), then on_gap(the rest). As in Python's re, an
+// empty match is found next to a preceding match but never right after another empty match.
+template <class OnGap, class OnMatch>
+void for_each_match(const TextPattern& pattern, std::string_view text, std::size_t max_matches,
+                    MatchGroups& groups, const OnGap& on_gap, const OnMatch& on_match) {
+  std::size_t copied = 0;  // end of what the callbacks have seen
+  std::size_t from = 0;
+  std::size_t matches = 0;
+  bool after_empty = false;
+  while (from <= text.size() && matches < max_matches) {
+    if (!pattern.find(text, from, groups)) break;
+    const std::size_t start = static_cast<std::size_t>(groups[0].data() - text.data());
+    const std::size_t end = start + groups[0].size();
+    if (after_empty && start == end && start == copied) {
+      // Step over one code point; it stays in the next gap.
+      if (from >= text.size()) break;
+      from += code_point_length(text[from]);
+      after_empty = false;
+      continue;
+    }
+    on_gap(text.substr(copied, start - copied));
+    on_match(groups);
+    ++matches;
+    copied = end;
+    from = end;
+    after_empty = start == end;
+  }
+  on_gap(text.substr(copied));
+}
+
+}  // namespace pelto

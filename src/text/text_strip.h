@@ -1,0 +1,30 @@
+// Stripping text at both ends as Python's str.strip() does: its white space (the Unicode
+// spaces, NBSP, line and paragraph separators among them) or the code points given.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelto {
+
+class TextStrip {
+ public:
+  // Python's white space: bidirectional class WS, B or S, or general category Zs.
+  TextStrip();
+  // These code points (UTF-8 text; std::invalid_argument when it is not valid).
+  explicit TextStrip(std::string_view characters);
+
+  // The part of valid UTF-8 `text` left when the set's code points are cut from both ends.
+  std::string_view stripped(std::string_view text) const;
+  void append(std::string_view text, std::string& out) const { out.append(stripped(text)); }
+
+ private:
+  bool contains(char32_t c) const;
+
+  std::array<bool, 128> ascii_{};
+  std::vector<char32_t> others_;  // sorted
+};
+
+}  // namespace pelto

@@ -1,0 +1,210 @@
+"""The Table's Unicode text methods against Python's own str methods and re: a table of the
+cases users met, then properties over random Unicode text with fixed seeds."""
+from __future__ import annotations
+
+import itertools
+import random
+import re
+import sys
+import unicodedata
+
+import pytest
+
+import pelto
+from pelto import Table
+
+# Python 3.11's unicodedata is Unicode 14.0 and ICU here is a later version: random text
+# draws only code points assigned in 14.0 (so assigned in both), whose properties agree.
+ASSIGNED = [chr(c) for c in range(0x20, sys.maxunicode + 1)
+            if unicodedata.category(chr(c)) not in ("Cn", "Cs", "Co")]
+PIECES = ["Σ", "ς", "ß", "İ", "ﬁ", "ǆ", "'", "’", "-", " ", "\u00a0", "\u2028", "\u3000",
+          "\t", "\n", "e\u0301", "Ⓐ", "٣", "Ⅻ", "ΌΣΟΣ", "straße", "ÉCOLE", "they're", "x"]
+SEED = 20261217
+
+
+def random_texts(count: int, seed: int = SEED) -> list[str | None]:
+    rng = random.Random(seed)
+    texts: list[str | None] = []
+    for _ in range(count):
+        if rng.random() < 0.05:
+            texts.append(None)
+            continue
+        parts = []
+        for _ in range(rng.randrange(0, 8)):
+            roll = rng.random()
+            if roll < 0.35:
+                parts.append(rng.choice(PIECES))
+            elif roll < 0.6:
+                parts.append(rng.choice("abcdefghijXYZ0123456789 ,.;"))
+            else:
+                parts.append(rng.choice(ASSIGNED))
+        texts.append("".join(parts))
+    return texts
+
+
+TEXTS = random_texts(3000)
+TABLE = Table.from_dict({"t": TEXTS})
+
+
+def each(function, texts=TEXTS):
+    return [None if text is None else function(text) for text in texts]
+
+
+def is_word_character(c: str) -> bool:
+    return c in "'\u2019" or unicodedata.category(c)[0] in "LMN"
+
+
+def title_reference(text: str) -> str:
+    out = []
+    for is_word, run in itertools.groupby(text, is_word_character):
+        run = "".join(run)
+        if is_word:
+            out.append(run[0].title() + run.lower()[len(run[0].lower()):])
+        else:
+            out.append(run.lower())
+    return "".join(out)
+
+
+@pytest.mark.parametrize("method, text, expected", [
+    ("lower", "ÉMILIE DU CHÂTELET", "émilie du châtelet"),
+    ("title", "ÉMILIE DU CHÂTELET", "Émilie Du Châtelet"),
+    ("title", "ÉCOLE normale", "École Normale"),
+    ("title", "they're mary-jane", "They're Mary-Jane"),
+    ("upper", "Café", "CAFÉ"),
+    ("upper", "straße", "STRASSE"),
+    ("lower", "ΟΔΥΣΣΕΥΣ", "οδυσσευς"),
+    ("upper", "Москва", "МОСКВА"),
+    ("casefold", "Straße", "strasse"),
+    ("strip", "\u00a0 $5\u2009", "$5"),
+])
+def test_cases_users_met(method, text, expected):
+    assert getattr(Table.from_dict({"n": [text]}), method)("n").to_list("n") == [expected]
+
+
+@pytest.mark.parametrize("method", ["lower", "upper", "casefold", "strip"])
+def test_case_and_strip_agree_with_str(method):
+    assert TABLE.__getattribute__(method)().to_list("t") == each(getattr(str, method))
+
+
+def test_title_is_per_word():
+    assert TABLE.title().to_list("t") == each(title_reference)
+
+
+def test_strip_chars_are_code_points():
+    chars = "é*Σ \u3000"
+    assert TABLE.strip(chars=chars).to_list("t") == each(lambda t: t.strip(chars))
+
+
+@pytest.mark.parametrize("form", ["NFC", "NFD", "NFKC", "NFKD"])
+def test_normalize_unicode_agrees_with_unicodedata(form):
+    assert (TABLE.normalize_unicode(form=form).to_list("t")
+            == each(lambda t: unicodedata.normalize(form, t)))
+
+
+REGEX_CASES = [
+    (r"\d+", "#"), (r"\w+", r"<\g<0>>"), (r"\s+", " "), (r"[aeΣσé]", ""), (r"(\w)(\w)", r"\2\1"),
+    (r"(?P<a>[^\s\d]+)", r"[\g<a>]"), (r"x*", "-"), (r".", "."), (r"\D{2}", "_"), (r"ß|Σ+", "S"),
+    (r"(a)?b", r"\1!"), (r"[^\w\s]", ""), (r"\W+", "|"), (r"\S+", "s"),
+]
+
+
+@pytest.mark.parametrize("pattern, replacement", REGEX_CASES)
+def test_regex_replace_text_agrees_with_re_sub(pattern, replacement):
+    result = TABLE.replace_text("t", pattern, replacement, regex=True).to_list("t")
+    assert result == each(lambda t: re.sub(pattern, replacement, t))
+
+
+@pytest.mark.parametrize("pattern, replacement", [("Σ", "s"), ("", "-"), ("e\u0301", "é"),
+                                                  ("\\1", "x"), (" ", "")])
+def test_literal_replace_text_agrees_with_str_replace(pattern, replacement):
+    result = TABLE.replace_text("t", pattern, replacement).to_list("t")
+    assert result == each(lambda t: t.replace(pattern, replacement))
+
+
+@pytest.mark.parametrize("pattern", [r"(\w)(\d)?", r"(?P<word>[a-zé]+)\s*(\d+)", r"(x*)"])
+def test_extract_agrees_with_re_search(pattern):
+    groups = re.compile(pattern).groups
+    into = [f"g{i}" for i in range(groups)]
+    table = TABLE.extract("t", pattern, into=into)
+    expected = [[] for _ in range(groups)]
+    for text in TEXTS:
+        match = None if text is None else re.search(pattern, text)
+        for i in range(groups):
+            expected[i].append(match.group(i + 1) if match else None)
+    assert [table.to_list(name) for name in into] == expected
+
+
+@pytest.mark.parametrize("separator, regex", [(", ", False), ("Σ", False), (r"\s+", True),
+                                              (r"[,.;]", True), ("x*", True)])
+@pytest.mark.parametrize("parts", [1, 2, 3])
+def test_split_agrees_with_str_and_re_split(separator, regex, parts):
+    into = [f"p{i}" for i in range(parts)]
+    table = TABLE.split("t", separator, into, regex=regex)
+    expected = [[] for _ in range(parts)]
+    for text in TEXTS:
+        if text is None or parts == 1:  # re.split's maxsplit=0 means no limit
+            pieces = [] if text is None else [text]
+        else:
+            pieces = (re.split(separator, text, maxsplit=parts - 1) if regex
+                      else text.split(separator, parts - 1))
+        for i in range(parts):
+            expected[i].append(pieces[i] if i < len(pieces) else None)
+    assert [table.to_list(name) for name in into] == expected
+
+
+def test_split_and_extract_place_and_name_columns():
+    table = Table.from_dict({"id": [1, 2], "name": ["Curie, Marie", "Noether"], "n": [1.0, 2.0]})
+    split = table.split("name", ", ", ["last", "first"], drop=True)
+    assert split.columns == ["id", "last", "first", "n"]
+    assert split.to_list("first") == ["Marie", None]
+    assert table.split("name", ",", "name2").columns == ["id", "name", "name2", "n"]
+    extracted = table.extract("name", r"(?P<initial>\w)\w*(?:, (\w))?")
+    assert extracted.columns == ["id", "name", "initial", "name_2", "n"]
+    assert extracted.to_list("name_2") == ["M", None]
+    assert table.extract("name", r"(\w+)", into="word").to_list("word") == ["Curie", "Noether"]
+    with pytest.raises(ValueError, match="column 'n' already exists"):
+        table.split("name", ",", ["a", "n"])
+    with pytest.raises(ValueError, match="no groups"):
+        table.extract("name", r"\w+")
+    with pytest.raises(ValueError, match="into names 2 columns"):
+        table.extract("name", r"(\w+)", into=["a", "b"])
+    with pytest.raises(ValueError, match="separator cannot be empty"):
+        table.split("name", "", ["a"])
+
+
+@pytest.mark.parametrize("pattern, message", [
+    ("(ab", r"invalid pattern '\(ab': missing \), unterminated subpattern at position 0"),
+    (r"(a)\1", r"backreference \\1 at position 3 is not supported"),
+    (r"a(?<=b)", r"lookbehind \(\?<= at position 1 is not supported"),
+    (r"\bword", r"word boundary \\b at position 0 is not supported"),
+])
+def test_pattern_errors_name_pattern_and_position(pattern, message):
+    with pytest.raises(ValueError, match=message):
+        TABLE.replace_text("t", pattern, "", regex=True)
+
+
+def test_replacement_errors_and_other_argument_errors():
+    with pytest.raises(ValueError, match=r"invalid group reference 2 at position 0"):
+        TABLE.replace_text("t", r"(a)", r"\2", regex=True)
+    with pytest.raises(ValueError, match="form must be one of"):
+        TABLE.normalize_unicode(form="nfc")
+    with pytest.raises(KeyError, match="missing"):
+        TABLE.replace_text("missing", "a", "b")
+    with pytest.raises(ValueError, match="column 'n' is int64, not text"):
+        Table.from_dict({"n": [1]}).lower("n")
+
+
+def test_invalid_utf8_names_column_and_row():
+    import pyarrow as pa
+
+    offsets = pa.py_buffer(bytes([0, 0, 0, 0, 2, 0, 0, 0, 6, 0, 0, 0]))
+    bad = pa.Array.from_buffers(pa.string(), 2, [None, offsets, pa.py_buffer(b"okcaf\xe9")])
+    table = Table.from_arrow(pa.table({"city": bad}))
+    for method in (Table.lower, Table.strip, Table.casefold, Table.normalize_unicode):
+        with pytest.raises(ValueError, match="column 'city', row 1: text is not valid UTF-8"):
+            method(table)
+    with pytest.raises(ValueError, match="column 'city', row 1"):
+        table.replace_text("city", "a", "b")
+    with pytest.raises(ValueError, match="column 'city', row 1"):
+        table.split("city", "a", ["x", "y"])
+
