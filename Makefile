@@ -49,11 +49,14 @@ test-cpp: $(VENV)/.tools system-deps
 	$(CMAKE) --build build/cpp
 	$(VENV)/bin/ctest --test-dir build/cpp --output-on-failure -j2
 
-# GoogleTest and Google Benchmark come from Debian.
+# GoogleTest, Google Benchmark and the compression libraries come from Debian.
 system-deps:
-	@if [ ! -f /usr/include/gtest/gtest.h ] || [ ! -f /usr/include/benchmark/benchmark.h ]; then \
+	@if [ ! -f /usr/include/gtest/gtest.h ] || [ ! -f /usr/include/benchmark/benchmark.h ] || \
+	  [ ! -f /usr/include/zlib.h ] || [ ! -f /usr/include/zstd.h ] || \
+	  [ ! -f /usr/include/bzlib.h ] || [ ! -f /usr/include/lzma.h ]; then \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-	    libgtest-dev libgmock-dev libbenchmark-dev >/dev/null; \
+	    libgtest-dev libgmock-dev libbenchmark-dev \
+	    zlib1g-dev libzstd-dev libbz2-dev liblzma-dev >/dev/null; \
 	fi
 
 $(PY):

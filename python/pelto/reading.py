@@ -1,8 +1,11 @@
 """Reading CSV files as users have them, on several cores.
 
-``read_csv`` takes the module's ``CsvConfig`` and keywords for messy files: null markers, other
-encodings, comment lines, a preamble, broken headers and an unknown delimiter. Without those
-keywords a read is exactly ``_pelto_cpp.CsvReader(config).read(path)``. The options run in the
+``read_csv`` takes a path, bytes or a file object, the module's ``CsvConfig`` and keywords for
+messy files: null markers, other encodings, comment lines, a preamble, broken headers and an
+unknown delimiter. Compressed input (gzip, zstd, bzip2, xz) is recognised by its first bytes.
+Text is checked to be UTF-8 as it is read (or decoded from the encoding given, or a byte-order
+mark's). On valid UTF-8 input without those keywords a read gives the frame of
+``_pelto_cpp.CsvReader(config).read(path)``. The options run in the
 native reader, on every read path: a large file is cut into byte ranges at line ends, every
 range is read at once with its own types, the types are folded as one read folds them across
 rows, the ranges that typed a column otherwise are read again, and the pieces are joined.
@@ -10,12 +13,16 @@ rows, the ranges that typed a column otherwise are read again, and the pieces ar
 from __future__ import annotations
 
 import os
-from collections.abc import Iterable
-from typing import Any
+from collections.abc import Callable, Iterable
+from typing import Any, TypeVar
 
 import _pelto_cpp
 from pelto import _native
+from pelto._sources import Source, is_text_stream, opened
+from pelto.errors import CsvError
 from pelto.table import Table
+
+_Result = TypeVar("_Result")
 
 __all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema"]
 
@@ -28,12 +35,14 @@ _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "tr
 
 
 class Schema(dict[str, str]):
-    """Column names and type names, as ``CsvReader.scan_schema`` gives them, and the delimiter
-    the read used (the one chosen, with ``delimiter="auto"``)."""
+    """Column names and type names, as ``CsvReader.scan_schema`` gives them, the delimiter the
+    read used (the one chosen, with ``delimiter="auto"``) and the encoding it read (a byte-order
+    mark's, or the one ``encoding="auto"`` chose)."""
 
-    def __init__(self, columns: dict[str, str], delimiter: str):
+    def __init__(self, columns: dict[str, str], delimiter: str, encoding: str = "utf-8"):
         super().__init__(columns)
         self.delimiter = delimiter
+        self.encoding = encoding
 
 
 def _usable_cores() -> int:
@@ -66,7 +75,8 @@ def reading_setup(config: _pelto_cpp.CsvConfig | None = None, *,
                   usecols: list[str] | None = None, nrows: int | None = None,
                   null_values: str | Iterable[str] | None = None, encoding: str | None = None,
                   comment: str | None = None, skip_rows: int = 0,
-                  header_names: str = "strict") -> tuple[_pelto_cpp.CsvConfig, _native.ReadOptions]:
+                  header_names: str = "strict", encoding_errors: str = "strict",
+                  ) -> tuple[_pelto_cpp.CsvConfig, _native.ReadOptions]:
     """A new config with the keywords over the given one's fields, and the checked options.
     Raises TypeError and ValueError for bad options, before any file is opened."""
     settled = _pelto_cpp.CsvConfig()
@@ -85,67 +95,115 @@ def reading_setup(config: _pelto_cpp.CsvConfig | None = None, *,
     if isinstance(skip_rows, bool) or not isinstance(skip_rows, int):
         raise TypeError(f"skip_rows must be an integer, not {type(skip_rows).__name__}")
     header_names = _text_or_none("header_names", header_names) or ""
+    if encoding is None and config is not None and config.encoding.lower() not in _DEFAULT_ENCODINGS:
+        encoding = config.encoding
     options = _native.ReadOptions(
         null_values=_null_values(null_values),
-        encoding=settled.encoding if encoding is None else _text_or_none("encoding", encoding),
+        encoding=_text_or_none("encoding", encoding),
         comment=_text_or_none("comment", comment), skip_rows=skip_rows,
-        header_names=header_names, auto_delimiter=auto)
+        header_names=header_names, auto_delimiter=auto,
+        encoding_errors=_text_or_none("encoding_errors", encoding_errors) or "")
     return settled, options
 
 
-def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None = None, *,
+# A config's encoding that says nothing more than the default: a byte-order mark still decides.
+_DEFAULT_ENCODINGS = ("utf-8", "utf8")
+
+
+def native_read(name: str, path: str, call: Callable[..., _Result], *args: Any) -> _Result:
+    """The native read's faults in the input as CsvError naming the source as the user did."""
+    try:
+        return call(*args)
+    except _native.InputError as error:
+        line, what = error.args
+        raise CsvError(name, line, what) from None
+    except (RuntimeError, ValueError) as error:
+        if path == name or path not in str(error):
+            raise
+        raise type(error)(str(error).replace(path, name)) from None
+
+
+def _text_source_encoding(source: Any, encoding: str | None) -> str | None:
+    """A text stream is decoded already: it reaches the reader as UTF-8."""
+    if not is_text_stream(source):
+        return encoding
+    if encoding is not None and encoding.lower().replace("_", "-") not in ("utf-8", "utf8"):
+        raise ValueError(f"encoding={encoding!r} applies to bytes; a text stream is decoded "
+                         "already (open it in binary mode to choose the encoding here)")
+    return None
+
+
+def read_csv(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
              threads: int | None = None, delimiter: str | None = None,
              has_header: bool | None = None, usecols: list[str] | None = None,
              nrows: int | None = None, null_values: str | Iterable[str] | None = None,
              encoding: str | None = None, comment: str | None = None, skip_rows: int = 0,
-             header_names: str = "strict") -> Table:
-    """The CSV file at `path` as a Table, read on up to `threads` threads (default: the cores
+             header_names: str = "strict", encoding_errors: str = "strict") -> Table:
+    """The CSV input `path` as a Table, read on up to `threads` threads (default: the cores
     this process may run on).
+
+    `path` is a path (str or os.PathLike), `bytes`, or a binary or text file object
+    (``io.BytesIO``, ``io.StringIO``, an open file, ``sys.stdin.buffer``). gzip, zstd, bzip2 and
+    xz input is decompressed, whatever its name. Faults in the input raise pelto.CsvError naming
+    the source (the path, "<bytes>", "<stdin>" or the file object's name) and the line.
+    Ctrl-C stops a read within a fraction of a second.
 
     Keywords override the fields of `config`:
 
     - `null_values`: texts that stand for a missing value; a field equal to one of them (after
       its quotes are removed) is a null and takes no part in typing. Empty fields are nulls too.
-    - `encoding`: "utf-8" (bytes kept as they are), "latin-1", "cp1252", "utf-16" (byte-order
-      mark required), "utf-16-le" or "utf-16-be"; by default the config's.
+    - `encoding`: "utf-8" (the default: text is checked as it is read, and the first invalid
+      byte raises CsvError naming its line and column), "latin-1", "cp1252", "utf-16"
+      (byte-order mark required), "utf-16-le", "utf-16-be", or "auto": a byte-order mark if
+      there is one, else UTF-8 when the first 64 KiB are valid UTF-8, else cp1252. A byte-order
+      mark (UTF-8, UTF-16 LE or BE) is always followed; one that contradicts an encoding given
+      is an error.
+    - `encoding_errors`: "strict" (the default) or "replace": each invalid UTF-8 sequence
+      becomes U+FFFD, as Python's ``bytes.decode("utf-8", "replace")`` does.
     - `comment`: a character; lines that start with it where a record would start are skipped.
     - `skip_rows`: lines cut from the start of the file before anything else (a preamble).
     - `header_names`: "strict" (empty and repeated names are errors) or "repair" (an empty name
       becomes column_<position>, a repeated one <name>_<k>).
     - `delimiter`: one character, or "auto" to choose among , ; tab | from the first records.
 
-    Without them the frame and errors are exactly ``CsvReader(config).read(path)``'s. A file
-    under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one thread.
-    The work runs without the interpreter lock.
+    Without them the frame and errors of valid UTF-8 input are exactly
+    ``CsvReader(config).read(path)``'s. An input under 2 x MIN_PART_BYTES, a pipe, and a read of
+    the first `nrows` records take one thread. The work runs without the interpreter lock.
     """
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
-        null_values=null_values, encoding=encoding, comment=comment, skip_rows=skip_rows,
-        header_names=header_names)
+        null_values=null_values, encoding=_text_source_encoding(path, encoding),
+        comment=comment, skip_rows=skip_rows, header_names=header_names,
+        encoding_errors=encoding_errors)
     threads = _usable_cores() if threads is None else int(threads)
     if threads < 1:
         raise ValueError("threads must be at least 1")
-    path = os.fspath(path)
-    try:
-        size = os.stat(path).st_size
-    except OSError:
-        size = 0  # the reader reports the path
-    # Two parts per thread: a thread done with its part takes another, so one slow part
-    # (denser rows, a busy core) holds the others up less.
-    parts = min(threads * PARTS_PER_THREAD, size // MIN_PART_BYTES) if threads > 1 else 1
-    return Table(_native.read_csv(path, settled, options, parts, threads))
+    with opened(path) as (readable, name):
+        try:
+            size = os.stat(readable).st_size
+        except OSError:
+            size = 0  # the reader reports the path
+        # Two parts per thread: a thread done with its part takes another, so one slow part
+        # (denser rows, a busy core) holds the others up less.
+        parts = min(threads * PARTS_PER_THREAD, size // MIN_PART_BYTES) if threads > 1 else 1
+        return Table(native_read(name, readable, _native.read_csv, readable, settled, options,
+                                 parts, threads))
 
 
-def scan_schema(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None = None, *,
+def scan_schema(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
                 delimiter: str | None = None, has_header: bool | None = None,
                 null_values: str | Iterable[str] | None = None, encoding: str | None = None,
                 comment: str | None = None, skip_rows: int = 0,
-                header_names: str = "strict") -> Schema:
+                header_names: str = "strict", encoding_errors: str = "strict") -> Schema:
     """The names and types a read with the same keywords gives, from the header and at most
-    100 records, as ``CsvReader.scan_schema`` finds them; ``.delimiter`` is the one used.
-    Without a header (`has_header=False`) the names are col_0, col_1... as a read gives them."""
+    100 records, as ``CsvReader.scan_schema`` finds them; ``.delimiter`` is the delimiter used
+    and ``.encoding`` the encoding read. Takes the sources read_csv takes. Without a header
+    (`has_header=False`) the names are col_0, col_1... as a read gives them."""
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, null_values=null_values,
-        encoding=encoding, comment=comment, skip_rows=skip_rows, header_names=header_names)
-    columns, used = _native.scan_schema(os.fspath(path), settled, options)
-    return Schema(columns, used)
+        encoding=_text_source_encoding(path, encoding), comment=comment, skip_rows=skip_rows,
+        header_names=header_names, encoding_errors=encoding_errors)
+    with opened(path) as (readable, name):
+        columns, used, read_in = native_read(name, readable, _native.scan_schema, readable,
+                                             settled, options)
+    return Schema(columns, used, read_in)

@@ -14,7 +14,7 @@ struct OptionValues {
   // Throws std::invalid_argument for bad options (make_read_options).
   OptionValues(std::vector<std::string> null_values, std::optional<std::string> encoding,
                std::optional<std::string> comment, std::int64_t skip_rows, std::string header_names,
-               bool auto_delimiter);
+               bool auto_delimiter, std::string encoding_errors);
 
   std::vector<std::string> null_values;
   std::optional<std::string> encoding;
@@ -22,6 +22,7 @@ struct OptionValues {
   std::int64_t skip_rows;
   std::string header_names;
   bool auto_delimiter;
+  std::string encoding_errors;
   ReadOptions options;
 };
 

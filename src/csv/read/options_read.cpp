@@ -27,9 +27,10 @@ CsvConfig OptionsRead::checked(CsvConfig config, const ReadOptions& options) {
   return config;
 }
 
-OptionsRead::OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options)
+OptionsRead::OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options,
+                         std::size_t threads)
     : config_(checked(std::move(config), options)),
-      input_(path, options),
+      input_(path, options, threads),
       rules_(ReadRules::of(options)) {
   if (options.auto_delimiter) {
     config_.delimiter = sniffed_delimiter(input_.path());
@@ -39,14 +40,15 @@ OptionsRead::OptionsRead(const std::string& path, CsvConfig config, const ReadOp
 
 Frame read_with_options(const std::string& path, const CsvConfig& config,
                         const ReadOptions& options, std::size_t parts, std::size_t threads) {
-  const OptionsRead read(path, config, options);
+  const OptionsRead read(path, config, options, threads);
   return read_in_parts(read.path(), read.config(), parts, threads, read.rules());
 }
 
 OptionsSchema scan_with_options(const std::string& path, const CsvConfig& config,
                                 const ReadOptions& options) {
   const OptionsRead read(path, config, options);
-  return {scan_columns(read.path(), read.config(), read.rules(), true), read.config().delimiter};
+  return {scan_columns(read.path(), read.config(), read.rules(), true), read.config().delimiter,
+          read.encoding()};
 }
 
 }  // namespace pelto

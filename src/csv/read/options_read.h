@@ -21,12 +21,15 @@ class OptionsRead {
  public:
   // Throws std::invalid_argument for a comment character or marker equal to the delimiter
   // (before the file is opened when the delimiter is given), and what PreparedInput throws.
-  OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options);
+  // The input is checked on up to `threads` threads.
+  OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options,
+              std::size_t threads = 1);
 
   // What the reader's paths read: the prepared input, the config with the delimiter settled.
   const std::string& path() const { return input_.path(); }
   const CsvConfig& config() const { return config_; }
   const ReadRules& rules() const { return rules_; }
+  TextEncoding encoding() const { return input_.encoding(); }
 
  private:
   static CsvConfig checked(CsvConfig config, const ReadOptions& options);
@@ -46,6 +49,7 @@ Frame read_with_options(const std::string& path, const CsvConfig& config,
 struct OptionsSchema {
   std::vector<std::pair<std::string, std::string>> columns;
   char delimiter;
+  TextEncoding encoding;
 };
 OptionsSchema scan_with_options(const std::string& path, const CsvConfig& config,
                                 const ReadOptions& options);
