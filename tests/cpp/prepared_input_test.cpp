@@ -88,6 +88,27 @@ TEST_F(PreparedInputTest, InvalidUtf8NamesLineAndColumn) {
             "name,city\nAnna,Oslo\nRen\xEF\xBF\xBD,Paris\n");
 }
 
+TEST_F(PreparedInputTest, LargeFilesAreCheckedInSlicesOnThreads) {
+  const std::string line = "caf\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80\n";  // 16 bytes
+  const std::size_t lines = (std::size_t{20} << 20) / line.size();
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) text += line;
+  const std::string path = write(text);
+  EXPECT_EQ(PreparedInput(path, ReadOptions{}, 3).path(), path);  // valid: read in place
+  for (const std::size_t bad_line : {std::size_t{7}, lines / 2 + 1, lines - 1}) {
+    std::string broken = text;
+    broken[(bad_line - 1) * line.size() + 4] = '\xFF';  // the second byte of the e-acute
+    try {
+      PreparedInput(write(broken), ReadOptions{}, 3);
+      FAIL();
+    } catch (const InputError& error) {
+      EXPECT_EQ(error.line, bad_line);
+      EXPECT_TRUE(std::string(error.what()).starts_with("invalid UTF-8 byte 0xC3 at column 4"))
+          << error.what();
+    }
+  }
+}
+
 TEST_F(PreparedInputTest, ByteOrderMarks) {
   const std::string utf16 = std::string("\xFF\xFE" "a\0,\0b\0\n\0", 10);
   const PreparedInput marked(write(utf16), ReadOptions{});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,58 @@ TEST(Utf8Text, FirstInvalidSequence) {
   }
   EXPECT_TRUE(valid_utf8_head("ok \xE2\x82"));  // a head may end inside a character
   EXPECT_FALSE(valid_utf8_head("no \xE2\x41"));
+}
+
+// Where a text stops being well-formed, straight from the Unicode table, one sequence at a time.
+std::size_t reference_first_invalid(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return i;
+    }
+    if (i + length > text.size()) return i;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto byte = static_cast<unsigned char>(text[i + k]);
+      if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return i;
+    }
+    i += length;
+  }
+  return text.size();
+}
+
+TEST(Utf8Text, BlockCheckAgreesWithTheTableOnRandomText) {
+  const std::vector<std::string> pieces = {
+      "a", "bc", ",", "\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+      "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD", "\xC3", "\xE2\x82", "\x80", "\xC0\xAF",
+      "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5", "\xFF", "\xE0\x9F\xBF",
+      "\xF0\x8F\xBF\xBF"};
+  std::mt19937 random(29);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 40, 'x');  // ASCII first, so that blocks start anywhere
+    const int count = static_cast<int>(random() % 24);
+    for (int i = 0; i < count; ++i) {
+      // Mostly valid pieces, so that a fault comes late, after whole valid blocks.
+      const std::size_t pick = random() % 8 == 0 ? random() % pieces.size() : random() % 9;
+      text += pieces[pick];
+    }
+    ASSERT_EQ(first_invalid_utf8(text), reference_first_invalid(text)) << text;
+  }
 }
 
 TEST(Utf8Text, RepairReplacesEachMaximalSubpart) {

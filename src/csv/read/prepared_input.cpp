@@ -236,9 +236,10 @@ std::string_view head_of(FileBuffer& source, const MappedFile* mapped) {
   return source.bytes();
 }
 
-// Where the first invalid sequence of bytes[begin, end) is (end when none), piece by piece, each
-// cut before a sequence's first byte.
-std::size_t first_invalid_between(std::string_view bytes, std::size_t begin, std::size_t end) {
+// Where the first invalid sequence of bytes[begin, end) is (bytes.size() when none), piece by
+// piece, each cut before a sequence's first byte.
+std::size_t first_invalid_between(const MappedFile& mapped, std::size_t begin, std::size_t end) {
+  const std::string_view bytes = mapped.bytes();
   for (std::size_t at = begin; at < end;) {
     throw_if_cancelled();
     const std::size_t stop = sequence_start_before(bytes, std::min(end, at + kPiece), at);
@@ -246,7 +247,7 @@ std::size_t first_invalid_between(std::string_view bytes, std::size_t begin, std
     if (at + invalid < stop) return at + invalid;
     at = stop;
   }
-  return end;
+  return bytes.size();
 }
 
 // Checks a mapped UTF-8 file in place, a large one in a slice per thread; throws InputError at
@@ -265,7 +266,7 @@ void check_utf8_in_place(const MappedFile& mapped, std::size_t threads) {
       std::vector<std::jthread> helpers;
       const auto check = [&](std::size_t i) {
         try {
-          found[i] = first_invalid_between(bytes, bounds[i], bounds[i + 1]);
+          found[i] = first_invalid_between(mapped, bounds[i], bounds[i + 1]);
         } catch (...) {
           failures[i] = std::current_exception();
         }
