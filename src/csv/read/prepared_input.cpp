@@ -344,16 +344,12 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
 
 bool input_rewritten(const std::string& path, const ReadOptions& options) {
   if (options.rewrites_input() || options.replace_invalid || !is_regular(path)) return true;
+  // The head alone decides, read without a mapping: a file that cannot be mapped is held in a
+  // memory file byte for byte, so its offsets stay the file's.
   FileBuffer source(path);
-  const auto mapped = source.map();
-  if (!mapped) return true;
-  bool rewritten = false;
-  mapped->read_checked([&] {
-    const std::string_view head = head_of(source, mapped.get());
-    rewritten = compression_of(head) != Compression::NONE ||
-                needs_decoding(settled_encoding(head, options.encoding));
-  });
-  return rewritten;
+  const std::string_view head = head_of(source, nullptr);
+  return compression_of(head) != Compression::NONE ||
+         needs_decoding(settled_encoding(head, options.encoding));
 }
 
 }  // namespace pelto
