@@ -49,12 +49,16 @@ test-cpp: $(VENV)/.tools system-deps
 	$(CMAKE) --build build/cpp
 	$(VENV)/bin/ctest --test-dir build/cpp --output-on-failure -j2
 
-# GoogleTest, Google Benchmark, ICU (Unicode data) and RE2 (patterns) come from Debian.
+# GoogleTest, Google Benchmark, ICU (Unicode data), RE2 (patterns) and the compression
+# libraries come from Debian.
 system-deps:
 	@if [ ! -f /usr/include/gtest/gtest.h ] || [ ! -f /usr/include/benchmark/benchmark.h ] || \
-	  [ ! -f /usr/include/unicode/ucasemap.h ] || [ ! -f /usr/include/re2/re2.h ]; then \
+	  [ ! -f /usr/include/unicode/ucasemap.h ] || [ ! -f /usr/include/re2/re2.h ] || \
+	  [ ! -f /usr/include/zlib.h ] || [ ! -f /usr/include/zstd.h ] || \
+	  [ ! -f /usr/include/bzlib.h ] || [ ! -f /usr/include/lzma.h ]; then \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-	    libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libre2-dev >/dev/null; \
+	    libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libre2-dev \
+	    zlib1g-dev libzstd-dev libbz2-dev liblzma-dev >/dev/null; \
 	fi
 
 $(PY):

@@ -15,10 +15,12 @@ from pelto.table import Table
 STDIO = "-"
 # The reading keywords a recipe's [read] table may hold.
 READ_KEYWORDS = ("delimiter", "has_header", "usecols", "nrows", "null_values", "encoding",
-                 "comment", "skip_rows", "header_names", "quotes", "ragged_rows")
+                 "encoding_errors", "comment", "skip_rows", "header_names", "quotes",
+                 "ragged_rows")
 # Those that only a CSV reader understands, with the flags that set them.
 CSV_ONLY = {"delimiter": "--delimiter", "has_header": "--no-header",
-            "null_values": "--null-values", "encoding": "--encoding", "comment": "--comment",
+            "null_values": "--null-values", "encoding": "--encoding",
+            "encoding_errors": "--encoding-errors", "comment": "--comment",
             "skip_rows": "--skip-rows", "header_names": "--repair-names", "quotes": "--quotes",
             "ragged_rows": "--ragged-rows"}
 # What the reader's header faults suggest, in the command's words.
@@ -33,10 +35,21 @@ def display_name(name: str) -> str:
     return "<stdin>" if name == STDIO else name
 
 
+# Options as a reading error suggests them in Python, and as the command takes them.
+_FLAG_SPELLINGS = (('encoding="cp1252"', "--encoding cp1252"),
+                   ('encoding_errors="replace"', "--encoding-errors replace"),
+                   ("leave encoding out", "leave --encoding out"))
+
+
 def failure_text(error: BaseException) -> str:
     # A table's KeyError holds the unknown column's name.
     if isinstance(error, KeyError) and error.args:
         return f"Column not found: {error.args[0]}"
+    if isinstance(error, CsvError):  # the file is named in front already
+        text = error.what if error.line is None else f"line {error.line}: {error.what}"
+        for python, flag in _FLAG_SPELLINGS:
+            text = text.replace(python, flag)
+        return text
     return str(error)
 
 
@@ -63,8 +76,14 @@ def add_reader_flags(parser: argparse.ArgumentParser, *, rows: bool = True,
     group.add_argument("--null-values", metavar="TEXTS", action="append",
                        help="texts read as nulls, comma-separated (NA,N/A,-); the flag may "
                        "repeat")
-    group.add_argument("--encoding", metavar="NAME", help="utf-8 (default), latin-1, cp1252, "
-                       "utf-16, utf-16-le or utf-16-be")
+    group.add_argument("--encoding", metavar="NAME",
+                       help="utf-8 (default: checked as it is read), latin-1, cp1252, utf-16, "
+                       "utf-16-le, utf-16-be, or auto (a byte-order mark, else utf-8 when the "
+                       "first 64 KiB are valid UTF-8, else cp1252); a byte-order mark is always "
+                       "followed. gzip, zstd, bzip2 and xz input is decompressed")
+    group.add_argument("--encoding-errors", choices=("strict", "replace"),
+                       help="strict (default): invalid UTF-8 is an error naming its line; "
+                       "replace: each invalid sequence reads as U+FFFD")
     group.add_argument("--comment", metavar="C",
                        help="lines starting with this character are skipped")
     group.add_argument("--skip-rows", type=count, metavar="N",
@@ -120,7 +139,7 @@ def read_options(args: argparse.Namespace, **overrides: Any) -> dict[str, Any]:
     if args.null_values:
         options["null_values"] = [text for texts in args.null_values
                                   for text in texts.split(",") if text]
-    for key in ("encoding", "comment", "skip_rows", "quotes", "ragged_rows"):
+    for key in ("encoding", "encoding_errors", "comment", "skip_rows", "quotes", "ragged_rows"):
         if getattr(args, key) is not None:
             options[key] = getattr(args, key)
     if args.repair_names:

@@ -10,6 +10,7 @@ import typing
 import typing_extensions
 __all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'drop_duplicates', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
 __all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'change_case', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_text', 'replace_values', 'scan_schema', 'split_text', 'strip_text', 'take_range', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each of its date and timestamp columns.
@@ -37,6 +38,9 @@ class OutputFile:
         ...
 class InputError(ValueError):
     pass
+    """
+    A fault in the input's bytes: args are (line or None, message).
+    """
 class ReadOptions:
     """
     Checked reading options for messy files (see pelto.read_csv).
@@ -46,11 +50,30 @@ class ReadOptions:
     def __init__(self, null_values: collections.abc.Sequence[str], encoding: str | None, comment: str | None, skip_rows: typing.SupportsInt | typing.SupportsIndex, header_names: str, auto_delimiter: bool, quotes: str = 'field-start', ragged_rows: str = 'error') -> None:
         ...
     def __setstate__(self, arg0: tuple[collections.abc.Sequence[str], str | None, str | None, typing.SupportsInt | typing.SupportsIndex, str, bool, str, str]) -> None:
+    def __getstate__(self) -> tuple[list[str], str | None, str | None, int, str, bool, str]:
+        ...
+    def __init__(self, null_values: collections.abc.Sequence[str], encoding: str | None, comment: str | None, skip_rows: typing.SupportsInt | typing.SupportsIndex, header_names: str, auto_delimiter: bool, encoding_errors: str = 'strict') -> None:
+        ...
+    def __setstate__(self, arg0: tuple[collections.abc.Sequence[str], str | None, str | None, typing.SupportsInt | typing.SupportsIndex, str, bool, str]) -> None:
         ...
     def rewrites_input(self) -> bool:
         """
         Whether the bytes read differ from the file's (decoding, lines left out).
         """
+class MemoryInput:
+    """
+    Bytes held in memory under a path that every read opens like a file (a bytes source or a stream read into it).
+    """
+    def __init__(self) -> None:
+        ...
+    def append(self, bytes: typing_extensions.Buffer) -> None:
+        ...
+    @property
+    def path(self) -> str:
+        ...
+    @property
+    def size(self) -> int:
+        ...
 class FileHead:
     """
     Header names, whether a header record was there, where the data records start, and the file size.
@@ -294,6 +317,9 @@ def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str],
 def normalize_unicode(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] | None, form: str) -> _pelto_cpp.Frame:
     """
     Text in Unicode normalization form NFC, NFD, NFKC or NFKD.
+def input_rewritten(path: str, options: ReadOptions) -> bool:
+    """
+    Whether the read goes through a rewritten copy of the input (compressed, decoded, lines left out), whose byte offsets are not the file's.
     """
 def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool) -> DatesResult:
     """
@@ -318,6 +344,7 @@ def range_columns(header_names: collections.abc.Sequence[str], config: _pelto_cp
 def read_csv(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> tuple[_pelto_cpp.Frame, int, list[int]]:
     """
     The frame of the file read with the options, in about `parts` byte ranges on up to `threads` threads; the number of rows wider than the header it kept going past, and the lines of the first few.
+    The frame of the file read with the options, in about `parts` byte ranges on up to `threads` threads. Ctrl-C stops it.
     """
 def read_in_parts(path: str, config: _pelto_cpp.CsvConfig, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
     """
@@ -343,9 +370,9 @@ def replace_values(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[st
     """
     Exact values of the named columns replaced: keys and values are of the column's type (str, int, float or int, bool); a value of None makes a null, a key of None replaces the nulls. TypeError for a key or value of another type.
     """
-def scan_schema(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions) -> tuple[dict[str, str], str]:
+def scan_schema(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions) -> tuple[dict[str, str], str, str]:
     """
-    Names and type names as the read gives them on the first records, and the delimiter.
+    Names and type names as the read gives them on the first records, the delimiter and the encoding read.
     """
 def split_text(frame: _pelto_cpp.Frame, column: str, separator: str, into: collections.abc.Sequence[str], regex: bool) -> _pelto_cpp.Frame:
     """

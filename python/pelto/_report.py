@@ -66,6 +66,7 @@ class FileReport:
     steps: list[StepCounts] = field(default_factory=list)
     seconds: float = 0.0
     delimiter: str | None = None  # the one chosen, when the delimiter was "auto"
+    encoding: str | None = None  # the one chosen, when the encoding was "auto"
 
     def read(self, frame: core.Frame) -> None:
         self.shape_before = frame.shape()
@@ -101,7 +102,9 @@ class FileReport:
 
     def render(self) -> str:
         (rows, cols), (rows_after, cols_after) = self.shape_before, self.shape_after
-        chosen = f" (delimiter {self.delimiter!r})" if self.delimiter else ""
+        notes = ([f"delimiter {self.delimiter!r}"] if self.delimiter else []) + (
+            [f"encoding {self.encoding}"] if self.encoding else [])
+        chosen = f" ({', '.join(notes)})" if notes else ""
         lines = [f"{self.source}{chosen} -> {self.target}: {rows} rows x {cols} columns -> "
                  f"{rows_after} rows x {cols_after} columns in {self.seconds:.3f} s"]
         lines += [counts.render() for counts in self.steps]

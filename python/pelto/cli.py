@@ -76,7 +76,10 @@ def run_schema(args: argparse.Namespace) -> int:
         schema = scan_schema(name, args)
         table = core.Frame.from_dict({"column": list(schema), "type": list(schema.values())})
         chosen = getattr(schema, "delimiter", None) if args.delimiter == "auto" else None
-        print(f"{display_name(name)}:" + (f" (delimiter {chosen!r})" if chosen else ""))
+        encoding = getattr(schema, "encoding", None) if args.encoding == "auto" else None
+        notes = ([f"delimiter {chosen!r}"] if chosen else []) + (
+            [f"encoding {encoding}"] if encoding else [])
+        print(f"{display_name(name)}:" + (f" ({', '.join(notes)})" if notes else ""))
         print(repr(preview(table, rows=len(schema))))
 
     return each_file(args.files, args.fail_fast, show)
@@ -127,8 +130,12 @@ def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport | 
     if report:
         report.read(table.frame)
         # A pipe cannot be read twice; for a file the scan of its first records is cheap.
-        if args.delimiter == "auto" and name != STDIO:
-            report.delimiter = getattr(scan_schema(name, args), "delimiter", None)
+        if "auto" in (args.delimiter, args.encoding) and name != STDIO:
+            schema = scan_schema(name, args)
+            if args.delimiter == "auto":
+                report.delimiter = getattr(schema, "delimiter", None)
+            if args.encoding == "auto":
+                report.encoding = getattr(schema, "encoding", None)
     for step in args.steps:
         try:
             result, failed = step.run(table)

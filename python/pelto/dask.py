@@ -145,11 +145,13 @@ class _Layout:
 
 def _file_layout(path: str, state: _State, options: _native.ReadOptions,
                  blocksize: int) -> _Layout:
-    """Offsets are those of the bytes the options read: a file they rewrite (decoded, lines
-    left out) is one partition, as every partition would have to rewrite the whole file."""
+    """Offsets are those of the bytes the options read: a file they rewrite (decompressed,
+    decoded, lines left out) is one partition, as every partition would have to rewrite the
+    whole file."""
     config = _config_from_state(state)
     head = _on_file(path, _native.file_head, path, config, options)
-    cuts = ([] if options.rewrites_input()
+    rewritten = _on_file(path, _native.input_rewritten, path, options)
+    cuts = ([] if rewritten
             else _on_file(path, _native.record_starts_near, path, head.data_start, blocksize,
                           config, options))
     return _Layout(head, [head.data_start, *cuts, head.size])
@@ -347,7 +349,7 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
              nrows: int | None = None, null_values: str | Iterable[str] | None = None,
              encoding: str | None = None, comment: str | None = None, skip_rows: int = 0,
              header_names: str = "strict", quotes: str = "field-start",
-             ragged_rows: str = "error") -> dd.DataFrame:
+             ragged_rows: str = "error", encoding_errors: str = "strict") -> dd.DataFrame:
     """A Dask frame of CSV files read by pelto: one partition per file, and files larger than
     `blocksize` bytes (default DEFAULT_BLOCKSIZE) cut into several at record starts.
 
@@ -356,15 +358,17 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
     types: the files' headers must agree, and a column holding integers in one file and text
     in another is text everywhere, with its original text. Finding the cuts and typing the
     partitions run at once, on the current Dask scheduler; the paths must be readable there.
-    The reading keywords are pelto.read_csv's and apply to every file; a file that the
-    options rewrite (an encoding, comment lines, a preamble) is one partition. A row wider than
+    The reading keywords are pelto.read_csv's and apply to every file; a file that is read
+    through a rewritten copy (compressed, another encoding or a byte-order mark's UTF-16,
+    encoding_errors="replace", comment lines, a preamble) is one partition. A row wider than
     the header fails its partition's task with CsvError (`ragged_rows="error"`), or is left out
     or truncated; the partitions give no ReadWarning.
     """
     config, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
         null_values=null_values, encoding=encoding, comment=comment, skip_rows=skip_rows,
-        header_names=header_names, quotes=quotes, ragged_rows=ragged_rows)
+        header_names=header_names, quotes=quotes, ragged_rows=ragged_rows,
+        encoding_errors=encoding_errors)
     if config.nrows is not None:
         raise ValueError("pelto.dask.read_csv reads whole files; take rows with .head(n) "
                          "instead of nrows")
@@ -377,7 +381,7 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
         config, options = reading_setup(
             config, null_values=null_values, encoding=encoding, comment=comment,
             skip_rows=skip_rows, header_names=header_names, quotes=quotes,
-            ragged_rows=ragged_rows)
+            ragged_rows=ragged_rows, encoding_errors=encoding_errors)
     state = _config_state(config)
 
     plans = compute(*[delayed(_file_plan)(path, state, options, blocksize) for path in files])

@@ -1,9 +1,12 @@
 """Reading CSV files as users have them, on several cores.
 
-``read_csv`` takes the module's ``CsvConfig`` and keywords for messy files: null markers, other
-encodings, comment lines, a preamble, broken headers, an unknown delimiter, quotes inside
-fields and rows wider than the header. With ``quotes="anywhere"`` and ``ragged_rows="truncate"``
-a file whose lines end in LF reads as ``_pelto_cpp.CsvReader(config).read(path)`` reads it. The options run in the
+``read_csv`` takes a path, bytes or a file object, the module's ``CsvConfig`` and keywords for
+messy files: null markers, other encodings, comment lines, a preamble, broken headers, an unknown
+delimiter, quotes inside fields and rows wider than the header. Compressed input (gzip, zstd,
+bzip2, xz) is recognised by its first bytes. Text is checked to be UTF-8 as it is read (or
+decoded from the encoding given, or a byte-order mark's). With ``quotes="anywhere"`` and
+``ragged_rows="truncate"`` valid UTF-8 whose lines end in LF reads as
+``_pelto_cpp.CsvReader(config).read(path)`` reads it. The options run in the
 native reader, on every read path: a large file is cut into byte ranges at line ends, every
 range is read at once with its own types, the types are folded as one read folds them across
 rows, the ranges that typed a column otherwise are read again, and the pieces are joined.
@@ -19,8 +22,11 @@ from typing import Any, TypeVar
 
 import _pelto_cpp
 from pelto import _arguments, _native
+from pelto._sources import Source, is_text_stream, opened
 from pelto.errors import CsvError, ReadWarning
 from pelto.table import Table
+
+_Result = TypeVar("_Result")
 
 __all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema"]
 
@@ -70,12 +76,14 @@ def _choice(name: str, value: Any, choices: tuple[str, ...]) -> str:
 
 
 class Schema(dict[str, str]):
-    """Column names and type names, as ``CsvReader.scan_schema`` gives them, and the delimiter
-    the read used (the one chosen, with ``delimiter="auto"``)."""
+    """Column names and type names, as ``CsvReader.scan_schema`` gives them, the delimiter the
+    read used (the one chosen, with ``delimiter="auto"``) and the encoding it read (a byte-order
+    mark's, or the one ``encoding="auto"`` chose)."""
 
-    def __init__(self, columns: dict[str, str], delimiter: str):
+    def __init__(self, columns: dict[str, str], delimiter: str, encoding: str = "utf-8"):
         super().__init__(columns)
         self.delimiter = delimiter
+        self.encoding = encoding
 
 
 def _usable_cores() -> int:
@@ -110,12 +118,6 @@ def _text_or_none(name: str, value: Any) -> str | None:
     if value is not None and not isinstance(value, str):
         raise TypeError(f"{name} must be a text or None, not {type(value).__name__}")
     return value
-
-
-def _path_text(path: Any) -> str:
-    if not isinstance(path, (str, bytes, os.PathLike)):
-        raise TypeError(f"path takes a file path (str or os.PathLike), not {type(path).__name__}")
-    return os.fsdecode(path)
 
 
 _CANNOT_OPEN = "Cannot open file: "
@@ -154,7 +156,8 @@ def reading_setup(config: _pelto_cpp.CsvConfig | None = None, *,
                   null_values: str | Iterable[str] | None = None, encoding: str | None = None,
                   comment: str | None = None, skip_rows: int = 0,
                   header_names: str = "strict", quotes: str = "field-start",
-                  ragged_rows: str = "error") -> tuple[_pelto_cpp.CsvConfig, _native.ReadOptions]:
+                  ragged_rows: str = "error", encoding_errors: str = "strict",
+                  ) -> tuple[_pelto_cpp.CsvConfig, _native.ReadOptions]:
     """A new config with the keywords over the given one's fields, and the checked options.
     Raises TypeError and ValueError for bad options, before any file is opened."""
     settled = _pelto_cpp.CsvConfig()
@@ -173,32 +176,71 @@ def reading_setup(config: _pelto_cpp.CsvConfig | None = None, *,
     if isinstance(skip_rows, bool) or not isinstance(skip_rows, int):
         raise TypeError(f"skip_rows must be an integer, not {type(skip_rows).__name__}")
     header_names = _text_or_none("header_names", header_names) or ""
+    if encoding is None and config is not None and config.encoding.lower() not in _DEFAULT_ENCODINGS:
+        encoding = config.encoding
     options = _native.ReadOptions(
         null_values=_null_values(null_values),
-        encoding=settled.encoding if encoding is None else _text_or_none("encoding", encoding),
+        encoding=_text_or_none("encoding", encoding),
         comment=_text_or_none("comment", comment), skip_rows=skip_rows,
         header_names=header_names, auto_delimiter=auto,
         quotes=_choice("quotes", quotes, ("field-start", "anywhere")),
-        ragged_rows=_choice("ragged_rows", ragged_rows, ("error", "truncate", "skip")))
+        ragged_rows=_choice("ragged_rows", ragged_rows, ("error", "truncate", "skip")),
+        encoding_errors=_choice("encoding_errors", encoding_errors, ("strict", "replace")))
     return settled, options
 
 
-def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None = None, *,
+# A config's encoding that says nothing more than the default: a byte-order mark still decides.
+_DEFAULT_ENCODINGS = ("utf-8", "utf8")
+
+
+def native_read(name: str, path: str, call: Callable[..., _Result], *args: Any) -> _Result:
+    """The native read's faults in the input as CsvError naming the source as the user did."""
+    try:
+        return located(name, call, *args)
+    except (RuntimeError, ValueError) as error:
+        if isinstance(error, CsvError) or path == name or path not in str(error):
+            raise
+        raise type(error)(str(error).replace(path, name)) from None
+
+
+def _text_source_encoding(source: Any, encoding: str | None) -> str | None:
+    """A text stream is decoded already: it reaches the reader as UTF-8."""
+    if not is_text_stream(source):
+        return encoding
+    if encoding is not None and encoding.lower().replace("_", "-") not in ("utf-8", "utf8"):
+        raise ValueError(f"encoding={encoding!r} applies to bytes; a text stream is decoded "
+                         "already (open it in binary mode to choose the encoding here)")
+    return None
+
+
+def read_csv(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
              threads: int | None = None, delimiter: str | None = None,
              has_header: bool | None = None, usecols: list[str] | None = None,
              nrows: int | None = None, null_values: str | Iterable[str] | None = None,
              encoding: str | None = None, comment: str | None = None, skip_rows: int = 0,
              header_names: str = "strict", quotes: str = "field-start",
-             ragged_rows: str = "error") -> Table:
-    """The CSV file at `path` as a Table, read on up to `threads` threads (default: the cores
+             ragged_rows: str = "error", encoding_errors: str = "strict") -> Table:
+    """The CSV input `path` as a Table, read on up to `threads` threads (default: the cores
     this process may run on).
+
+    `path` is a path (str or os.PathLike), `bytes`, or a binary or text file object
+    (``io.BytesIO``, ``io.StringIO``, an open file, ``sys.stdin.buffer``). gzip, zstd, bzip2 and
+    xz input is decompressed, whatever its name. Faults in the input raise pelto.CsvError naming
+    the source (the path, "<bytes>", "<stdin>" or the file object's name) and the line.
+    Ctrl-C stops a read within a fraction of a second.
 
     Keywords override the fields of `config`:
 
     - `null_values`: texts that stand for a missing value; a field equal to one of them (after
       its quotes are removed) is a null and takes no part in typing. Empty fields are nulls too.
-    - `encoding`: "utf-8" (bytes kept as they are), "latin-1", "cp1252", "utf-16" (byte-order
-      mark required), "utf-16-le" or "utf-16-be"; by default the config's.
+    - `encoding`: "utf-8" (the default: text is checked as it is read, and the first invalid
+      byte raises CsvError naming its line and column), "latin-1", "cp1252", "utf-16"
+      (byte-order mark required), "utf-16-le", "utf-16-be", or "auto": a byte-order mark if
+      there is one, else UTF-8 when the first 64 KiB are valid UTF-8, else cp1252. A byte-order
+      mark (UTF-8, UTF-16 LE or BE) is always followed; one that contradicts an encoding given
+      is an error.
+    - `encoding_errors`: "strict" (the default) or "replace": each invalid UTF-8 sequence
+      becomes U+FFFD, as Python's ``bytes.decode("utf-8", "replace")`` does.
     - `comment`: a character; lines that start with it where a record would start are skipped.
     - `skip_rows`: lines cut from the start of the file before anything else (a preamble).
     - `header_names`: "strict" (empty and repeated names are errors) or "repair" (an empty name
@@ -213,46 +255,49 @@ def read_csv(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None =
       Shorter rows get nulls in the columns they lack.
 
     LF, CR LF and a lone CR each end a record. Faults of the input raise CsvError (a ValueError)
-    naming the file and the line; a file that does not open is the OSError of its cause
+    naming the source and the line; a file that does not open is the OSError of its cause
     (FileNotFoundError, IsADirectoryError, PermissionError) with the path, and a `usecols` name
-    the file lacks is a KeyError. `usecols` takes one name or a list of names, each once. A file
-    under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one thread.
-    The work runs without the interpreter lock.
+    the file lacks is a KeyError. `usecols` takes one name or a list of names, each once. An
+    input under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one
+    thread. The work runs without the interpreter lock.
     """
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
-        null_values=null_values, encoding=encoding, comment=comment, skip_rows=skip_rows,
-        header_names=header_names, quotes=quotes, ragged_rows=ragged_rows)
+        null_values=null_values, encoding=_text_source_encoding(path, encoding),
+        comment=comment, skip_rows=skip_rows, header_names=header_names, quotes=quotes,
+        ragged_rows=ragged_rows, encoding_errors=encoding_errors)
     threads = _usable_cores() if threads is None else _arguments.integer("threads", threads, 1)
-    path = _path_text(path)
-    try:
-        size = os.stat(path).st_size
-    except OSError:
-        size = 0  # the read tells why
-    # Two parts per thread: a thread done with its part takes another, so one slow part
-    # (denser rows, a busy core) holds the others up less.
-    parts = min(threads * PARTS_PER_THREAD, size // MIN_PART_BYTES) if threads > 1 else 1
-    frame, ragged, lines = _reading(
-        path, lambda: located(path, _native.read_csv, path, settled, options, parts, threads))
-    warn_ragged(path, ragged, lines, ragged_rows)
+    with opened(path) as (readable, name):
+        try:
+            size = os.stat(readable).st_size
+        except OSError:
+            size = 0  # the read tells why
+        # Two parts per thread: a thread done with its part takes another, so one slow part
+        # (denser rows, a busy core) holds the others up less.
+        parts = min(threads * PARTS_PER_THREAD, size // MIN_PART_BYTES) if threads > 1 else 1
+        frame, ragged, lines = _reading(readable, lambda: native_read(
+            name, readable, _native.read_csv, readable, settled, options, parts, threads))
+    warn_ragged(name, ragged, lines, ragged_rows)
     return Table(frame)
 
 
-def scan_schema(path: str | os.PathLike[str], config: _pelto_cpp.CsvConfig | None = None, *,
+def scan_schema(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
                 delimiter: str | None = None, has_header: bool | None = None,
                 null_values: str | Iterable[str] | None = None, encoding: str | None = None,
                 comment: str | None = None, skip_rows: int = 0,
                 header_names: str = "strict", quotes: str = "field-start",
-                ragged_rows: str = "error") -> Schema:
+                ragged_rows: str = "error", encoding_errors: str = "strict") -> Schema:
     """The names and types a read with the same keywords gives, from the header and at most
-    100 records, as ``CsvReader.scan_schema`` finds them; ``.delimiter`` is the one used.
-    `ragged_rows` is checked and taken for the read's sake: a scan looks at no row's width.
-    Without a header (`has_header=False`) the names are col_0, col_1... as a read gives them."""
+    100 records, as ``CsvReader.scan_schema`` finds them; ``.delimiter`` is the delimiter used
+    and ``.encoding`` the encoding read. Takes the sources read_csv takes. `ragged_rows` is
+    checked and taken for the read's sake: a scan looks at no row's width. Without a header
+    (`has_header=False`) the names are col_0, col_1... as a read gives them."""
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, null_values=null_values,
-        encoding=encoding, comment=comment, skip_rows=skip_rows, header_names=header_names,
-        quotes=quotes, ragged_rows=ragged_rows)
-    path = _path_text(path)
-    columns, used = _reading(
-        path, lambda: located(path, _native.scan_schema, path, settled, options))
-    return Schema(columns, used)
+        encoding=_text_source_encoding(path, encoding), comment=comment, skip_rows=skip_rows,
+        header_names=header_names, quotes=quotes, ragged_rows=ragged_rows,
+        encoding_errors=encoding_errors)
+    with opened(path) as (readable, name):
+        columns, used, read_in = _reading(readable, lambda: native_read(
+            name, readable, _native.scan_schema, readable, settled, options))
+    return Schema(columns, used, read_in)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 #include "core/frame.h"
 
 namespace pelto {
@@ -70,6 +71,7 @@ Column converted_rows(const Column& source, DType target, const Convert& convert
     set_bit(result_nulls, row);
   };
   for (std::size_t w = 0; w < word_count(rows); ++w) {
+    if (w % (kRowsBetweenChecks / kWordBits) == 0) throw_if_cancelled();
     const BitWord null_word = nulls.word(w);
     const std::size_t end = std::min(rows, (w + 1) * kWordBits);
     for (std::size_t row = w * kWordBits; row < end; ++row) {

@@ -11,6 +11,7 @@
 #include "clean/cell_conversion.h"
 #include "clean/named_columns.h"
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 
 namespace pelto {
 
@@ -49,6 +50,7 @@ Column replaced_column(const Column& source, const Vector& values, const Find& f
                                                         : result_nulls[row / kWordBits] & ~bit;
   };
   for (std::size_t row = 0; row < rows; ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     if (nulls.bit(row)) {
       if (for_null) apply(row, *for_null);
     } else if (const Replacement<Value>* replacement = find(values[row])) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "io/input_error.h"
 #include "io/io_errors.h"
 
 namespace pelto {
@@ -27,18 +28,6 @@ class CsvInputError : public std::runtime_error {
 
  private:
   std::optional<std::uint64_t> offset_;
-};
-
-// A fault of the input named for users: the 1-based physical line of the file as they have it
-// (LF, CR LF and a lone CR each end a line), where one line is at fault.
-class CsvLineError : public std::runtime_error {
- public:
-  CsvLineError(const std::string& what, std::optional<std::uint64_t> line)
-      : std::runtime_error(what), line_(line) {}
-  const std::optional<std::uint64_t>& line() const { return line_; }
-
- private:
-  std::optional<std::uint64_t> line_;
 };
 
 inline std::string skipped_every_line(std::uint64_t skip_rows, std::uint64_t lines) {

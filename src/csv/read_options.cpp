@@ -40,10 +40,19 @@ ReadOptions make_read_options(std::vector<std::string> null_values,
                               std::optional<std::string_view> encoding,
                               std::optional<std::string_view> comment, std::int64_t skip_rows,
                               std::string_view header_names, bool auto_delimiter,
-                              std::string_view quotes, std::string_view ragged_rows) {
+                              std::string_view quotes, std::string_view ragged_rows,
+                              std::string_view encoding_errors) {
   ReadOptions options;
   options.null_values = std::move(null_values);
-  if (encoding) options.encoding = encoding_named(*encoding);
+  if (encoding == "auto") {
+    options.encoding.automatic = true;
+  } else if (encoding) {
+    options.encoding = {encoding_named(*encoding), true, false};
+  }
+  if (encoding_errors != "strict" && encoding_errors != "replace")
+    throw std::invalid_argument("encoding_errors must be \"strict\" or \"replace\", not \"" +
+                                std::string(encoding_errors) + "\"");
+  options.replace_invalid = encoding_errors == "replace";
   if (comment) {
     // One byte: the reader splits bytes, and a wider character could not start a line alone.
     if (comment->size() != 1 || static_cast<unsigned char>(comment->front()) >= 0x80)

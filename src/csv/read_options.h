@@ -22,7 +22,8 @@ enum class RaggedRows { ERROR, TRUNCATE, SKIP };
 
 struct ReadOptions {
   std::vector<std::string> null_values;  // field texts (after quote removal) read as nulls
-  TextEncoding encoding = TextEncoding::UTF8;
+  EncodingChoice encoding;       // a byte-order mark may override it (settled_encoding)
+  bool replace_invalid = false;  // invalid UTF-8 read as U+FFFD rather than an error
   std::optional<char> comment;  // lines starting with it where a record would start
   std::uint64_t skip_rows = 0;  // lines cut before anything else
   HeaderNaming header_names = HeaderNaming::STRICT;
@@ -30,20 +31,24 @@ struct ReadOptions {
   Dialect dialect = Dialect::MODULE;
   RaggedRows ragged_rows = RaggedRows::TRUNCATE;
 
-  // Whether the bytes the reader splits differ from the file's.
-  bool rewrites_input() const { return needs_decoding(encoding) || comment || skip_rows > 0; }
+  // Whether the bytes the reader splits differ from the file's whatever it holds (a mark,
+  // compression and invalid UTF-8 may call for rewriting too: input_rewritten).
+  bool rewrites_input() const {
+    return (encoding.given && needs_decoding(encoding.encoding)) || comment || skip_rows > 0;
+  }
 };
 
 // The options from the forms users give them. Throws std::invalid_argument, before any file is
-// opened, for an unknown encoding, header naming, quote rule ("field-start" or "anywhere") or
-// ragged_rows ("error", "truncate" or "skip"), a comment that is not one ASCII character and a
-// negative skip_rows.
+// opened, for an unknown encoding, encoding_errors, header naming, quote rule ("field-start" or
+// "anywhere") or ragged_rows ("error", "truncate" or "skip"), a comment that is not one ASCII
+// character and a negative skip_rows. The encoding "auto" lets the input's head decide.
 ReadOptions make_read_options(std::vector<std::string> null_values,
                               std::optional<std::string_view> encoding,
                               std::optional<std::string_view> comment, std::int64_t skip_rows,
                               std::string_view header_names, bool auto_delimiter,
                               std::string_view quotes = "anywhere",
-                              std::string_view ragged_rows = "truncate");
+                              std::string_view ragged_rows = "truncate",
+                              std::string_view encoding_errors = "strict");
 
 // Throws std::invalid_argument when the comment character or a null marker is the delimiter,
 // which would make every field boundary ambiguous.

@@ -15,11 +15,12 @@ namespace {
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 }  // namespace
 
-OutputBuffer::OutputBuffer(int fd, std::string label)
+OutputBuffer::OutputBuffer(int fd, std::string label, std::unique_ptr<Compressor> compressor)
     : fd_(fd),
       label_(std::move(label)),
       data_(std::make_unique_for_overwrite<char[]>(kBufferBytes)),
-      capacity_(kBufferBytes) {}
+      capacity_(kBufferBytes),
+      compressor_(std::move(compressor)) {}
 
 void OutputBuffer::append(std::string_view bytes) {
   char* out = reserve(bytes.size());
@@ -28,8 +29,23 @@ void OutputBuffer::append(std::string_view bytes) {
 }
 
 void OutputBuffer::flush() {
-  const char* next = data_.get();
-  std::size_t left = used_;
+  const std::string_view buffered(data_.get(), used_);
+  if (compressor_) {
+    compressor_->compress(buffered, [this](std::string_view bytes) { write_all(bytes); });
+  } else {
+    write_all(buffered);
+  }
+  used_ = 0;
+}
+
+void OutputBuffer::finish() {
+  flush();
+  if (compressor_) compressor_->finish([this](std::string_view bytes) { write_all(bytes); });
+}
+
+void OutputBuffer::write_all(std::string_view bytes) {
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
   while (left > 0) {
     const ssize_t written = ::write(fd_, next, left);
     if (written < 0) {
@@ -39,7 +55,6 @@ void OutputBuffer::flush() {
     next += written;
     left -= static_cast<std::size_t>(written);
   }
-  used_ = 0;
 }
 
 void OutputBuffer::make_room(std::size_t bytes) {

@@ -6,12 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "io/output_compression.h"
+
 namespace pelto {
 
 class OutputBuffer {
  public:
-  // `label` names the destination in error messages; the descriptor is not owned.
-  OutputBuffer(int fd, std::string label);
+  // `label` names the destination in error messages; the descriptor is not owned. With a
+  // compressor, what the file receives is the compressed text.
+  OutputBuffer(int fd, std::string label, std::unique_ptr<Compressor> compressor = nullptr);
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
@@ -30,15 +33,19 @@ class OutputBuffer {
 
   // Writes out everything buffered; throws std::system_error on a failed write.
   void flush();
+  // Writes out everything and ends the compressed stream; the last call.
+  void finish();
 
  private:
   void make_room(std::size_t bytes);
+  void write_all(std::string_view bytes);
 
   int fd_;
   std::string label_;
   std::unique_ptr<char[]> data_;
   std::size_t capacity_;
   std::size_t used_ = 0;
+  std::unique_ptr<Compressor> compressor_;
 };
 
 }  // namespace pelto

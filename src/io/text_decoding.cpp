@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "io/byte_order_mark.h"
+#include "io/input_error.h"
+#include "io/utf8_text.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #include <tmmintrin.h>
@@ -247,6 +251,53 @@ TextEncoding encoding_named(std::string_view name) {
   if (key == "utf-16-be" || key == "utf-16be") return TextEncoding::UTF16BE;
   throw std::invalid_argument("Unknown encoding: " + std::string(name) +
                               " (supported: " + kSupportedEncodings + ")");
+}
+
+const char* encoding_name(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::UTF8:
+      return "utf-8";
+    case TextEncoding::LATIN1:
+      return "latin-1";
+    case TextEncoding::CP1252:
+      return "cp1252";
+    case TextEncoding::UTF16:
+      return "utf-16";
+    case TextEncoding::UTF16LE:
+      return "utf-16-le";
+    case TextEncoding::UTF16BE:
+      return "utf-16-be";
+  }
+  return "utf-8";
+}
+
+TextEncoding settled_encoding(std::string_view head, const EncodingChoice& choice) {
+  struct Mark {
+    std::string_view bytes;
+    TextEncoding settled;
+    const char* shown;
+  };
+  static constexpr std::array<Mark, 3> kMarks = {
+      Mark{kByteOrderMark, TextEncoding::UTF8, "UTF-8"},
+      Mark{"\xFF\xFE", TextEncoding::UTF16LE, "UTF-16 LE"},
+      Mark{"\xFE\xFF", TextEncoding::UTF16BE, "UTF-16 BE"}};
+  for (const Mark& mark : kMarks) {
+    if (!head.starts_with(mark.bytes)) continue;
+    // "utf-16" takes its byte order from the mark.
+    const bool either_order =
+        choice.encoding == TextEncoding::UTF16 && mark.settled != TextEncoding::UTF8;
+    const bool agrees = !choice.given || choice.encoding == mark.settled || either_order;
+    if (!agrees)
+      throw InputError(1, std::string("the file starts with a ") + mark.shown +
+                              " byte-order mark, but encoding=\"" +
+                              encoding_name(choice.encoding) +
+                              "\" was given (leave encoding out to follow the mark)");
+    return mark.settled;
+  }
+  if (choice.given) return choice.encoding;
+  if (choice.automatic && !valid_utf8_head(head.substr(0, kEncodingHeadBytes)))
+    return TextEncoding::CP1252;
+  return TextEncoding::UTF8;
 }
 
 std::size_t TextDecoder::decode(std::string_view piece, char* out) {

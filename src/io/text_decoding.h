@@ -18,6 +18,25 @@ inline constexpr const char* kSupportedEncodings =
 // "Unknown encoding: <name> (supported: ...)" for any other name.
 TextEncoding encoding_named(std::string_view name);
 
+// The name an encoding is reported by (what encoding="auto" chose).
+const char* encoding_name(TextEncoding encoding);
+
+// How the encoding of an input is found: a byte-order mark decides whatever the rest says, unless
+// it contradicts an encoding the user gave; then the given encoding; else, when `automatic`,
+// UTF-8 if the head is valid UTF-8 and cp1252 if not; else UTF-8.
+struct EncodingChoice {
+  TextEncoding encoding = TextEncoding::UTF8;
+  bool given = false;
+  bool automatic = false;
+};
+
+// The head of an input this long decides encoding="auto".
+inline constexpr std::size_t kEncodingHeadBytes = std::size_t{64} << 10;
+
+// The encoding of the input that starts with `head`. A mark settles UTF-16 to its byte order.
+// Throws InputError when a mark contradicts the given encoding.
+TextEncoding settled_encoding(std::string_view head, const EncodingChoice& choice);
+
 // Whether input in `encoding` must be decoded before it is read as UTF-8.
 inline bool needs_decoding(TextEncoding encoding) {
   return encoding != TextEncoding::UTF8;

@@ -6,20 +6,27 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/typing.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/frame.h"
+#include "pelto_native/interruptible.h"
 
 namespace pelto::native {
 
+// Frames up to this many rows take less time than a thread to watch for Ctrl-C costs.
+inline constexpr std::uint64_t kRowsWorthWatching = std::uint64_t{1} << 16;
+
 // Runs work(frame) with the lock released, on a copy taken under the lock that shares the
 // frame's storage: appends from other threads then give the frame new storage and never
-// reach the storage being read.
+// reach the storage being read. On a large frame Ctrl-C stops it (run_interruptible).
 template <class Work>
 auto unlocked_on(const Frame& frame, const Work& work) {
   const Frame snapshot = frame;
+  if (snapshot.num_rows() > kRowsWorthWatching)
+    return run_interruptible([&] { return work(snapshot); });
   const pybind11::gil_scoped_release unlocked;
   return work(snapshot);
 }

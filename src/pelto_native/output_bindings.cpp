@@ -9,6 +9,7 @@
 
 #include "csv/write/csv_writer.h"
 #include "io/output_file.h"
+#include "pelto_native/interruptible.h"
 #include "pelto_native/registration.h"
 
 namespace py = pybind11;
@@ -35,8 +36,7 @@ void write_unlocked(const Frame& frame, char delimiter, bool header, const py::o
   const Frame snapshot = frame;
   const CsvWritePlan plan(snapshot, {delimiter, header});  // every check, before any file
   try {
-    const py::gil_scoped_release unlocked;
-    write(plan);
+    run_interruptible([&] { write(plan); });
   } catch (const std::system_error& error) {
     raise_os_error(error, filename);
   }

@@ -14,6 +14,9 @@
 #include "csv/csv_errors.h"
 #include "csv/read/options_read.h"
 #include "csv/read_options.h"
+#include "csv/read/prepared_input.h"
+#include "io/memory_file.h"
+#include "pelto_native/interruptible.h"
 #include "pelto_native/reading_options.h"
 #include "pelto_native/registration.h"
 
@@ -25,7 +28,7 @@ OptionValues::OptionValues(std::vector<std::string> null_values_,
                            std::optional<std::string> encoding_,
                            std::optional<std::string> comment_, std::int64_t skip_rows_,
                            std::string header_names_, bool auto_delimiter_, std::string quotes_,
-                           std::string ragged_rows_)
+                           std::string ragged_rows_, std::string encoding_errors_)
     : null_values(std::move(null_values_)),
       encoding(std::move(encoding_)),
       comment(std::move(comment_)),
@@ -34,18 +37,20 @@ OptionValues::OptionValues(std::vector<std::string> null_values_,
       auto_delimiter(auto_delimiter_),
       quotes(std::move(quotes_)),
       ragged_rows(std::move(ragged_rows_)),
+      encoding_errors(std::move(encoding_errors_)),
       options(make_read_options(null_values, encoding, comment, skip_rows, header_names,
-                                auto_delimiter, quotes, ragged_rows)) {}
+                                auto_delimiter, quotes, ragged_rows, encoding_errors)) {}
 
 namespace {
 
 using OptionState =
     std::tuple<std::vector<std::string>, std::optional<std::string>, std::optional<std::string>,
-               std::int64_t, std::string, bool, std::string, std::string>;
+               std::int64_t, std::string, bool, std::string, std::string, std::string>;
 
 OptionState state_of(const OptionValues& values) {
-  return {values.null_values,  values.encoding,       values.comment, values.skip_rows,
-          values.header_names, values.auto_delimiter, values.quotes,  values.ragged_rows};
+  return {values.null_values,    values.encoding,       values.comment,
+          values.skip_rows,      values.header_names,   values.auto_delimiter,
+          values.quotes,         values.ragged_rows,    values.encoding_errors};
 }
 
 OptionValues from_state(const OptionState& state) {
@@ -53,27 +58,6 @@ OptionValues from_state(const OptionState& state) {
 }
 
 using Schema = py::typing::Dict<py::str, py::str>;
-
-// A fault of the input, for pelto.reading to raise as CsvError with the path the user gave:
-// InputError(what, line), line None where no one line is at fault. The message may hold bytes
-// of the file (a header name), which are not UTF-8 in every file.
-void register_input_error(py::module_& module) {
-  static const py::handle error_type =
-      py::exception<CsvLineError>(module, "InputError", PyExc_ValueError).release();
-  py::register_local_exception_translator([](std::exception_ptr error) {
-    try {
-      if (error) std::rethrow_exception(error);
-    } catch (const CsvLineError& e) {
-      const std::string what = e.what();
-      PyObject* const text =
-          PyUnicode_DecodeUTF8(what.data(), static_cast<Py_ssize_t>(what.size()), "replace");
-      if (text == nullptr) return;  // the decoding error stays set
-      const py::object line = e.line() ? py::object(py::int_(*e.line())) : py::object(py::none());
-      PyErr_SetObject(error_type.ptr(),
-                      py::make_tuple(py::reinterpret_steal<py::str>(text), line).ptr());
-    }
-  });
-}
 
 Schema schema_to_python(const std::vector<std::pair<std::string, std::string>>& columns) {
   Schema result;
@@ -84,15 +68,15 @@ Schema schema_to_python(const std::vector<std::pair<std::string, std::string>>& 
 }  // namespace
 
 void register_reading(py::module_& module) {
-  register_input_error(module);
+  register_input_errors(module);
   py::class_<OptionValues>(module, "ReadOptions",
                            "Checked reading options for messy files (see pelto.read_csv).")
-      .def(
-          py::init<std::vector<std::string>, std::optional<std::string>, std::optional<std::string>,
-                   std::int64_t, std::string, bool, std::string, std::string>(),
-          py::arg("null_values"), py::arg("encoding"), py::arg("comment"), py::arg("skip_rows"),
-          py::arg("header_names"), py::arg("auto_delimiter"), py::arg("quotes") = "field-start",
-          py::arg("ragged_rows") = "error")
+      .def(py::init<std::vector<std::string>, std::optional<std::string>,
+                    std::optional<std::string>, std::int64_t, std::string, bool, std::string,
+                    std::string, std::string>(),
+           py::arg("null_values"), py::arg("encoding"), py::arg("comment"), py::arg("skip_rows"),
+           py::arg("header_names"), py::arg("auto_delimiter"), py::arg("quotes") = "field-start",
+           py::arg("ragged_rows") = "error", py::arg("encoding_errors") = "strict")
       .def(
           "rewrites_input",
           [](const OptionValues& values) { return values.options.rewrites_input(); },
@@ -103,31 +87,50 @@ void register_reading(py::module_& module) {
       "read_csv",
       [](const std::string& path, const CsvConfig& config, const OptionValues& options,
          std::size_t parts, std::size_t threads) {
-        OptionsFrame read;
-        {
-          const py::gil_scoped_release unlocked;
-          read = read_with_options(path, config, options.options, parts, threads);
-        }
+        OptionsFrame read = run_interruptible(
+            [&] { return read_with_options(path, config, options.options, parts, threads); });
         return py::typing::Tuple<Frame, int, py::typing::List<int>>(
             py::make_tuple(std::move(read.frame), read.ragged.rows, read.ragged.first_lines));
       },
       py::arg("path"), py::arg("config"), py::arg("options"), py::arg("parts"), py::arg("threads"),
       "The frame of the file read with the options, in about `parts` byte ranges on up to "
       "`threads` threads; the number of rows wider than the header it kept going past, and the "
-      "lines of the first few.");
+      "lines of the first few. Ctrl-C stops it.");
   module.def(
       "scan_schema",
       [](const std::string& path, const CsvConfig& config, const OptionValues& options) {
-        OptionsSchema schema;
-        {
-          const py::gil_scoped_release unlocked;
-          schema = scan_with_options(path, config, options.options);
-        }
-        return py::typing::Tuple<Schema, py::str>(py::make_tuple(
-            schema_to_python(schema.columns), py::str(std::string(1, schema.delimiter))));
+        const OptionsSchema schema =
+            run_interruptible([&] { return scan_with_options(path, config, options.options); });
+        return py::typing::Tuple<Schema, py::str, py::str>(
+            py::make_tuple(schema_to_python(schema.columns),
+                           py::str(std::string(1, schema.delimiter)),
+                           py::str(encoding_name(schema.encoding))));
       },
       py::arg("path"), py::arg("config"), py::arg("options"),
-      "Names and type names as the read gives them on the first records, and the delimiter.");
+      "Names and type names as the read gives them on the first records, the delimiter and the "
+      "encoding read.");
+  py::class_<MemoryFile>(module, "MemoryInput",
+                         "Bytes held in memory under a path that every read opens like a file "
+                         "(a bytes source or a stream read into it).")
+      .def(py::init<>())
+      .def(
+          "append",
+          [](MemoryFile& file, const py::buffer& bytes) {
+            const py::buffer_info info = bytes.request();
+            file.append({static_cast<const char*>(info.ptr),
+                         static_cast<std::size_t>(info.size * info.itemsize)});
+          },
+          py::arg("bytes"))
+      .def_property_readonly("path", &MemoryFile::path)
+      .def_property_readonly("size", &MemoryFile::size);
+  module.def(
+      "input_rewritten",
+      [](const std::string& path, const OptionValues& options) {
+        return input_rewritten(path, options.options);
+      },
+      py::arg("path"), py::arg("options"), py::call_guard<py::gil_scoped_release>(),
+      "Whether the read goes through a rewritten copy of the input (compressed, decoded, lines "
+      "left out), whose byte offsets are not the file's.");
 }
 
 }  // namespace pelto::native

@@ -183,11 +183,11 @@ std::optional<std::uint64_t> line_of_failure(const std::function<void()>& read,
                                              std::string& message) {
   try {
     read();
-  } catch (const CsvLineError& error) {
+  } catch (const InputError& error) {
     message = error.what();
-    return error.line();
+    return error.line;
   }
-  ADD_FAILURE() << "no CsvLineError";
+  ADD_FAILURE() << "no InputError";
   return std::nullopt;
 }
 

@@ -81,7 +81,7 @@ TEST(ReadOptions, BadInputIsRefused) {
   EXPECT_NE(option_error([] { make_read_options({}, "ebcdic", {}, 0, "strict", false); }), "");
 
   const ReadOptions options = make_read_options({"NA", ";"}, "latin-1", "#", 2, "repair", true);
-  EXPECT_EQ(options.encoding, TextEncoding::LATIN1);
+  EXPECT_EQ(options.encoding.encoding, TextEncoding::LATIN1);
   EXPECT_EQ(options.comment, '#');
   EXPECT_EQ(options.skip_rows, 2u);
   EXPECT_EQ(options.header_names, HeaderNaming::REPAIR);

@@ -439,3 +439,39 @@ def test_progress_line_only_on_a_terminal(tmp_path, messy):
         os.close(controller)
     assert result.returncode == 0
     assert b"[0/2]" in shown and b"[1/2]" in shown and shown.endswith(b"\r\x1b[K")
+
+
+LATIN1 = "name,city\nAnna,Oslo\nRen\u00e9,Paris\n".encode("latin-1")
+
+
+def test_encoding_errors_name_the_line_and_the_flags(tmp_path):
+    path = tmp_path / "latin.csv"
+    path.write_bytes(LATIN1)
+    failed = run("head", path)
+    assert failed.returncode == 1
+    message = failed.stderr.decode()
+    assert message.startswith(f"pelto: error: {path}: line 3: invalid UTF-8 byte 0xE9 at column 4")
+    assert "--encoding cp1252" in message and "--encoding-errors replace" in message
+    replaced = run("clean", path, "-o", "-", "--encoding-errors", "replace", "--quiet")
+    assert replaced.stdout == "name,city\nAnna,Oslo\nRen\ufffd,Paris\n".encode()
+    chosen = run("schema", path, "--encoding", "auto")
+    assert "(encoding cp1252)" in chosen.stdout.decode()
+    report = run("clean", path, "-o", tmp_path / "out.csv", "--encoding", "auto")
+    assert "(encoding cp1252)" in report.stderr.decode()
+    (tmp_path / "read.toml").write_bytes(b'[read]\nencoding_errors = "replace"\n')
+    recipe = run("clean", path, "-o", "-", "--quiet", "--recipe", tmp_path / "read.toml")
+    assert recipe.stdout == replaced.stdout
+    help_text = run("clean", "--help").stdout.decode()
+    assert "--encoding-errors" in help_text and "auto" in help_text
+
+
+def test_compressed_in_and_out(tmp_path):
+    import gzip
+
+    (tmp_path / "in.csv.gz").write_bytes(gzip.compress(OTHER))
+    result = run("clean", tmp_path / "in.csv.gz", "-o", tmp_path / "out.csv.gz", "--strip")
+    assert result.returncode == 0, result.stderr
+    assert gzip.decompress((tmp_path / "out.csv.gz").read_bytes()) == (
+        b"id,name,city,age\n5,Li,espoo,29\n6,Sean,,\n")
+    piped = run("clean", "-", "-o", "-", "--quiet", input=gzip.compress(OTHER))
+    assert piped.stdout == OTHER

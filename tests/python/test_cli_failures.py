@@ -116,15 +116,16 @@ def test_junk_never_raises(tmp_path):
         "head", tmp_path / "out.csv").returncode in (0, 1)
 
 
-def test_preview_shows_names_that_are_not_utf8(tmp_path):
+def test_names_that_are_not_utf8_fail_at_the_read(tmp_path):
     (tmp_path / "l1.csv").write_bytes(b"Caf\xe9,x\n1,2\n")
     result = run("head", tmp_path / "l1.csv")
-    assert result.returncode == 0, result.stderr
-    assert "Caf\\xe9" in result.stdout.decode()
-    cleaned = run("clean", tmp_path / "l1.csv", "-o", tmp_path / "out.csv", "--strip")
+    assert result.returncode == 1
+    assert f"{tmp_path / 'l1.csv'}: line 1: invalid UTF-8" in result.stderr.decode()
+    cleaned = run("clean", tmp_path / "l1.csv", "-o", tmp_path / "out.csv", "--strip",
+                  "--encoding", "latin-1")
     assert cleaned.returncode == 0, cleaned.stderr
-    assert (tmp_path / "out.csv").read_bytes() == b"Caf\xe9,x\n1,2\n"
-    assert "nulls: Caf\\xe9 0, x 0" in cleaned.stderr.decode()
+    assert (tmp_path / "out.csv").read_bytes() == "Caf\u00e9,x\n1,2\n".encode()
+    assert "nulls: Caf\u00e9 0, x 0" in cleaned.stderr.decode()
 
 
 def test_usage_errors_exit_2_without_traceback(tmp_path):

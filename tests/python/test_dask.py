@@ -330,3 +330,18 @@ def test_text_steps_run_per_partition(synchronous, tmp_path):
     assert result["first"].tolist()[1] is None or pd.isna(result["first"].tolist()[1])
     assert result["code"].tolist() == ["X-##", "none"]
     assert result["code_2"].tolist()[0] == "12"
+
+
+def test_compressed_and_non_utf8_files(synchronous, tmp_path):
+    import gzip
+
+    text = b"id,name\n" + b"".join(b"%d,n%d\n" % (i, i) for i in range(1000))
+    (tmp_path / "a.csv.gz").write_bytes(gzip.compress(text))
+    ddf = pdask.read_csv(str(tmp_path / "a.csv.gz"), blocksize=1000)
+    assert ddf.npartitions == 1  # offsets of the compressed file mean nothing to a read
+    assert ddf.compute()["name"].tolist() == pelto.read_csv(text).to_list("name")
+    (tmp_path / "b.csv").write_bytes(b"id,name\n1,caf\xe9\n")
+    with pytest.raises(pelto.CsvError, match="line 2: invalid UTF-8"):
+        pdask.read_csv(str(tmp_path / "b.csv")).compute()
+    replaced = pdask.read_csv(str(tmp_path / "b.csv"), encoding_errors="replace").compute()
+    assert replaced["name"].tolist() == ["caf\ufffd"]

@@ -195,11 +195,11 @@ def test_bad_options_fail_before_the_file_is_opened(tmp_path, kwargs, error, mes
 
 def test_bad_utf16_names_the_byte_offset(tmp_path):
     path = write(tmp_path, "a\n\U0001F600\n".encode("utf-16-le")[:-4] + b"\n\x00")
-    with pytest.raises(RuntimeError, match="Invalid UTF-16 input: lone surrogate at byte 4"):
+    with pytest.raises(pelto.CsvError, match="Invalid UTF-16 input: lone surrogate at byte 4"):
         read_frame(path, encoding="utf-16-le")
-    with pytest.raises(RuntimeError, match="odd byte count, a character cut short at byte 4"):
+    with pytest.raises(pelto.CsvError, match="odd byte count, a character cut short at byte 4"):
         read_frame(write(tmp_path, b"a\x00\n\x00b"), encoding="utf-16-le")
-    with pytest.raises(RuntimeError, match="no byte-order mark at byte 0"):
+    with pytest.raises(pelto.CsvError, match="no byte-order mark at byte 0"):
         read_frame(write(tmp_path, b"a\x00\n\x00"), encoding="utf-16")
 
 

@@ -186,7 +186,9 @@ def test_clean_names(names, expected):
 def test_clean_names_mends_names_that_are_not_utf8(tmp_path):
     path = tmp_path / "latin1.csv"
     path.write_bytes(b"caf\xe9,Caf\xe9\n1,2\n")
-    table = pelto.read_csv(path)
+    with pytest.raises(pelto.CsvError, match="line 1: invalid UTF-8"):  # pelto's read checks
+        pelto.read_csv(path)
+    table = Table(_pelto_cpp.CsvReader().read(str(path)))  # the module's read keeps bytes
     assert table.columns == ["caf\\xe9", "Caf\\xe9"]  # escaped, never an error
     assert table.clean_names().columns == ["caf_xe9", "caf_xe9_2"]
     assert table.clean_names().to_list("caf_xe9_2") == [2]

@@ -33,9 +33,10 @@ CsvConfig OptionsRead::checked(CsvConfig config, const ReadOptions& options) {
   return config;
 }
 
-OptionsRead::OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options)
+OptionsRead::OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options,
+                         std::size_t threads)
     : config_(checked(std::move(config), options)),
-      input_(path, options),
+      input_(path, options, threads),
       rules_(ReadRules::of(options)),
       skipped_lines_(input_.rewritten() ? options.skip_rows : 0) {
   if (options.auto_delimiter) {
@@ -48,10 +49,10 @@ std::uint64_t OptionsRead::line_at(std::uint64_t offset) const {
   return skipped_lines_ + pelto::line_at(path(), offset);
 }
 
-CsvLineError OptionsRead::located(const CsvInputError& error) const {
+InputError OptionsRead::located(const CsvInputError& error) const {
   std::optional<std::uint64_t> line;
   if (error.offset()) line = line_at(*error.offset());
-  return CsvLineError(error.what(), line);
+  return InputError(line, error.what());
 }
 
 std::vector<std::uint64_t> OptionsRead::lines_of_rows(
@@ -78,7 +79,7 @@ Frame without_rows(const Frame& frame, const WideRecords& wide) {
 
 OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
                                const ReadOptions& options, std::size_t parts, std::size_t threads) {
-  const OptionsRead read(path, config, options);
+  const OptionsRead read(path, config, options, threads);
   WideRecords wide;
   OptionsFrame result;
   try {
@@ -91,8 +92,8 @@ OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
   for (std::size_t i = 0; i < wide.size() && i < kReportedLines; ++i) rows.push_back(wide[i].row);
   if (read.rules().ragged_rows == RaggedRows::ERROR) {
     const auto lines = read.lines_of_rows({rows.front()});
-    throw CsvLineError(too_wide(wide.front(), read.config().has_header),
-                       lines.empty() ? std::nullopt : std::optional(lines.front()));
+    throw InputError(lines.empty() ? std::nullopt : std::optional(lines.front()),
+                     too_wide(wide.front(), read.config().has_header));
   }
   result.ragged.rows = wide.size();
   result.ragged.first_lines = read.lines_of_rows(rows);
@@ -104,7 +105,8 @@ OptionsSchema scan_with_options(const std::string& path, const CsvConfig& config
                                 const ReadOptions& options) {
   const OptionsRead read(path, config, options);
   try {
-    return {scan_columns(read.path(), read.config(), read.rules(), true), read.config().delimiter};
+    return {scan_columns(read.path(), read.config(), read.rules(), true), read.config().delimiter,
+            read.encoding()};
   } catch (const CsvInputError& error) {
     throw read.located(error);
   }

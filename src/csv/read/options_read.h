@@ -23,17 +23,20 @@ class OptionsRead {
  public:
   // Throws std::invalid_argument for a comment character or marker equal to the delimiter
   // (before the file is opened when the delimiter is given), and what PreparedInput throws.
-  OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options);
+  // The input is checked on up to `threads` threads.
+  OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options,
+              std::size_t threads = 1);
 
   // What the reader's paths read: the prepared input, the config with the delimiter settled.
   const std::string& path() const { return input_.path(); }
   const CsvConfig& config() const { return config_; }
   const ReadRules& rules() const { return rules_; }
+  TextEncoding encoding() const { return input_.encoding(); }
 
   // The line of the file as the user has it where the prepared input's byte `offset` is.
   std::uint64_t line_at(std::uint64_t offset) const;
   // `error` with the line of its offset, where it has one.
-  CsvLineError located(const CsvInputError& error) const;
+  InputError located(const CsvInputError& error) const;
   // The lines where the data records at `rows` (ascending) start.
   std::vector<std::uint64_t> lines_of_rows(const std::vector<std::uint64_t>& rows) const;
 
@@ -65,7 +68,7 @@ std::string too_wide(const WideRecord& record, bool has_header);
 Frame without_rows(const Frame& frame, const WideRecords& wide);
 
 // The frame of the file read with the options, on up to `threads` threads in about `parts`
-// byte ranges (one plain read when parts is below 2). Faults of the input throw CsvLineError
+// byte ranges (one plain read when parts is below 2). Faults of the input throw InputError
 // with their line: a record wider than the header with RaggedRows::ERROR ("4 fields, the
 // header has 3"), an open quote at the end (the line where its field starts), a bad header.
 OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
@@ -76,6 +79,7 @@ OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
 struct OptionsSchema {
   std::vector<std::pair<std::string, std::string>> columns;
   char delimiter;
+  TextEncoding encoding;
 };
 OptionsSchema scan_with_options(const std::string& path, const CsvConfig& config,
                                 const ReadOptions& options);

@@ -1,31 +1,43 @@
-// The bytes a read splits when options rewrite the file's: decoded to UTF-8, with the preamble
-// and comment lines left out. They are held in a memory file that every read path (one thread,
-// several, byte ranges) opens by its path as it opens a file on disk. A read whose options
-// rewrite nothing, or whose file has no line to leave out, reads the file where it is. A pipe
-// whose delimiter is to be chosen is held too, since the choice reads its start.
+// The bytes a read splits: UTF-8 text. Input that is compressed, in another encoding, or whose
+// invalid UTF-8 is to be replaced, and input with a preamble or comment lines to leave out, is
+// rewritten into a memory file that every read path (one thread, several, byte ranges) opens
+// by its path as it opens a file on disk. Any other file is checked to be UTF-8 and read where
+// it is. A pipe is held too, since it can be read only once.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "csv/read_options.h"
 #include "io/memory_file.h"
+#include "io/text_decoding.h"
 
 namespace pelto {
 
 class PreparedInput {
  public:
-  // Throws std::runtime_error "Cannot open file: <path>" as the reader does, and the decoder's
-  // errors for bad input.
-  PreparedInput(const std::string& path, const ReadOptions& options);
+  // Throws std::runtime_error "Cannot open file: <path>" as the reader does, InputError for
+  // invalid UTF-8 (naming its line and column), a byte-order mark that contradicts the given
+  // encoding and corrupt compressed input, and the decoder's errors for other bad input. A
+  // large file is checked on up to `threads` threads.
+  PreparedInput(const std::string& path, const ReadOptions& options, std::size_t threads = 1);
 
   // The path to read: the file's own or the memory file's, valid while this object lives.
   const std::string& path() const { return path_; }
   bool rewritten() const { return file_ != nullptr; }
+  // The encoding the text was read in: the given one, a mark's, or encoding="auto"'s choice.
+  TextEncoding encoding() const { return encoding_; }
 
  private:
   std::unique_ptr<MemoryFile> file_;
   std::string path_;
+  TextEncoding encoding_ = TextEncoding::UTF8;
 };
+
+// Whether reading `path` with the options goes through a memory file, from its first bytes:
+// compressed input, a UTF-16 mark, another encoding, lines to leave out, replaced UTF-8. Byte
+// ranges of the file itself then mean nothing to a read.
+bool input_rewritten(const std::string& path, const ReadOptions& options);
 
 }  // namespace pelto

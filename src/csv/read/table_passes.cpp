@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/cancellation.h"
 #include "core/fresh_storage.h"
 #include "csv/csv_errors.h"
 #include "csv/field_text.h"
@@ -106,7 +107,8 @@ template <class Sink>
   const bool fuse = numbers_fuse_with(delimiter);
   DecimalScan scan;  // filled afresh by each number_field
   FieldStep step;
-  while (p < end) {
+  for (std::size_t records = 0; p < end; ++records) {
+    if (records % kRowsBetweenChecks == 0) throw_if_cancelled();
     if (const char* const blank_end = blank_record_end(p, end, region.special.dialect())) {
       p = blank_end;
       continue;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/cancellation.h"
 #include "csv/write/field_format.h"
 #include "csv/write/write_errors.h"
 #include "io/byte_order_mark.h"
@@ -73,6 +74,7 @@ class CsvTextWriter {
     // one-column frame is written as "" to keep its row.
     const std::string_view null_field = cursors.size() == 1 ? "\"\"" : "";
     for (std::uint64_t row = 0; row < rows; ++row) {
+      if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
       for (std::size_t i = 0; i < cursors.size(); ++i) {
         if (i > 0) out_.put(delimiter_);
         const ColumnCursor& cursor = cursors[i];
@@ -132,17 +134,22 @@ CsvWritePlan::CsvWritePlan(const Frame& frame, const CsvWriteOptions& options)
   for (const Column& column : frame.columns()) cursors_.push_back(cursor_of(column, rows_));
 }
 
-void CsvWritePlan::write_to_fd(int fd, const std::string& label) const {
-  OutputBuffer out(fd, label);
+void CsvWritePlan::write_to(OutputBuffer& out) const {
   CsvTextWriter writer(options_.delimiter, out);
   if (options_.header) writer.write_header(names_);
   writer.write_rows(cursors_, rows_);
-  out.flush();
+  out.finish();
+}
+
+void CsvWritePlan::write_to_fd(int fd, const std::string& label) const {
+  OutputBuffer out(fd, label);
+  write_to(out);
 }
 
 void CsvWritePlan::write_to_file(const std::string& path) const {
   OutputFile file(path);
-  write_to_fd(file.fd(), path);
+  OutputBuffer out(file.fd(), path, Compressor::for_path(path));
+  write_to(out);
   file.commit();
 }
 

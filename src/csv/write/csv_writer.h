@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "io/output_buffer.h"
 
 namespace pelto {
 
@@ -30,6 +31,7 @@ class CsvWritePlan {
   // Runs every check of write_csv; throws as it does.
   CsvWritePlan(const Frame& frame, const CsvWriteOptions& options);
 
+  // A name ending in .gz or .zst is written compressed.
   void write_to_file(const std::string& path) const;
   // The same bytes to an open descriptor that the caller owns (a pipe, stdout); `label` names
   // it in error messages.
@@ -45,6 +47,8 @@ class CsvWritePlan {
   };
 
  private:
+  void write_to(OutputBuffer& out) const;
+
   CsvWriteOptions options_;
   std::vector<std::string> names_;
   std::vector<ColumnCursor> cursors_;
