@@ -8,6 +8,24 @@ namespace pelto {
 
 namespace {
 
+// The compaction rule (see kCompactionThreshold), given the bytes the column's views keep in
+// its blocks.
+TextColumn compacted_if_sparse(TextColumn column, std::uint64_t kept) {
+  const std::uint64_t referenced = column.block_bytes();
+  if (referenced < kCompactionThreshold || kept * 4 >= referenced) return column;
+  TextColumnBuilder builder;
+  builder.reserve(column.size());
+  builder.reserve_bytes(kept);
+  for (std::uint64_t row = 0; row < column.size(); ++row) {
+    if (column.is_null(row)) {
+      builder.append_null();
+    } else {
+      builder.append(column.text(row));
+    }
+  }
+  return builder.finish();
+}
+
 // Collects the gathered views and their validity; rows are appended in order.
 class ViewGatherer {
  public:
@@ -18,7 +36,9 @@ class ViewGatherer {
 
   void add(std::uint64_t row) {
     const std::size_t at = views_.size();
-    views_.push_back(source_.views()[row]);
+    const TextView& view = source_.views()[row];
+    views_.push_back(view);
+    out_of_line_ += view.is_inline() ? 0 : static_cast<std::uint64_t>(view.length);
     if (source_.validity() == nullptr) return;
     if (source_.is_null(row)) {
       ++null_count_;
@@ -32,8 +52,9 @@ class ViewGatherer {
     auto validity = null_count_ == 0
                         ? nullptr
                         : std::make_shared<const std::vector<BitWord>>(std::move(validity_));
-    return compacted(TextColumn(rows == 0 ? nullptr : share_vector(std::move(views_)), rows,
-                                source_.blocks(), std::move(validity), null_count_));
+    return compacted_if_sparse(TextColumn(rows == 0 ? nullptr : share_vector(std::move(views_)),
+                                          rows, source_.blocks(), std::move(validity), null_count_),
+                               out_of_line_);
   }
 
  private:
@@ -41,6 +62,7 @@ class ViewGatherer {
   std::vector<TextView> views_;
   std::vector<BitWord> validity_;
   std::uint64_t null_count_ = 0;
+  std::uint64_t out_of_line_ = 0;  // bytes the gathered views keep in blocks
 };
 
 }  // namespace
@@ -90,21 +112,9 @@ TextColumn slice_text(const TextColumn& column, std::uint64_t start, std::uint64
 }
 
 TextColumn compacted(TextColumn column) {
-  const std::uint64_t referenced = column.block_bytes();
-  if (referenced < kCompactionThreshold) return column;
-  const std::uint64_t kept = column.out_of_line_bytes();
-  if (kept * 4 >= referenced) return column;
-  TextColumnBuilder builder;
-  builder.reserve(column.size());
-  builder.reserve_bytes(kept);
-  for (std::uint64_t row = 0; row < column.size(); ++row) {
-    if (column.is_null(row)) {
-      builder.append_null();
-    } else {
-      builder.append(column.text(row));
-    }
-  }
-  return builder.finish();
+  const std::uint64_t kept =
+      column.block_bytes() < kCompactionThreshold ? 0 : column.out_of_line_bytes();
+  return compacted_if_sparse(std::move(column), kept);
 }
 
 }  // namespace pelto

@@ -88,6 +88,13 @@ def test_import_adopts_every_text_layout_with_offsets_and_chunks(text_type):
     assert pa.table(table).column("t").to_pylist() == values[3:153]
 
 
+def test_import_decodes_dictionary_text():
+    arrow = pa.table({"t": pa.array(["b", None, "a text past twelve bytes", "b"]).dictionary_encode()})
+    table = TableData.from_arrow(arrow)
+    assert table.logical_types == ["string"]
+    assert pa.table(table).column("t").to_pylist() == ["b", None, "a text past twelve bytes", "b"]
+
+
 def test_import_from_polars_keeps_the_text():
     frame = pl.DataFrame({"t": ["x", None, "a text past twelve bytes"], "f": [1.5, None, 2.0]})
     table = TableData.from_arrow(frame)
