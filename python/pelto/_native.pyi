@@ -11,6 +11,7 @@ import typing_extensions
 __all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'drop_duplicates', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
 __all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'change_case', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_text', 'replace_values', 'scan_schema', 'split_text', 'strip_text', 'take_range', 'written_null_counts']
 __all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'distinct_rows', 'drop_duplicates', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'split_text', 'strip_text', 'take_range', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each of its date and timestamp columns.
@@ -20,6 +21,89 @@ class Imported:
         ...
     @property
     def logical(self) -> dict[str, str]:
+        ...
+class LargeStringTable:
+    """
+    A TableData exported with its text as large_string (offsets and one data buffer, a copy), for consumers that cannot take string_view, such as pandas.
+    """
+    def __arrow_c_array__(self, requested_schema: typing.Any = None) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
+        """
+        A pair of 'arrow_schema' and 'arrow_array' capsules: the table as a struct array.
+        """
+    def __arrow_c_schema__(self) -> typing_extensions.CapsuleType:
+        """
+        An 'arrow_schema' capsule: the columns as a struct schema.
+        """
+    def __arrow_c_stream__(self, requested_schema: typing.Any = None) -> typing_extensions.CapsuleType:
+        """
+        An 'arrow_array_stream' capsule of one batch holding the whole table.
+        """
+class TableData:
+    """
+    An immutable table: column names, each column's logical type, and storage shared between tables; text as 16-byte views over shared blocks.
+    """
+    @staticmethod
+    def from_arrow(data: typing.Any, as_text: bool = False) -> TableData:
+        """
+        A table from an object with __arrow_c_stream__ or __arrow_c_array__; text is adopted without copying its bytes, dates and timestamps keep their types.
+        """
+    @staticmethod
+    def from_frame(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> TableData:
+        """
+        A table of the frame's columns; the int64 columns named in logical get its kind ('date', 'timestamp', 'timestamp[UTC]'). Text must be valid UTF-8.
+        """
+    def __arrow_c_array__(self, requested_schema: typing.Any = None) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
+        """
+        A pair of 'arrow_schema' and 'arrow_array' capsules: the table as a struct array.
+        """
+    def __arrow_c_schema__(self) -> typing_extensions.CapsuleType:
+        """
+        An 'arrow_schema' capsule: the columns as a struct schema.
+        """
+    def __arrow_c_stream__(self, requested_schema: typing.Any = None) -> typing_extensions.CapsuleType:
+        """
+        An 'arrow_array_stream' capsule of one batch holding the whole table.
+        """
+    def __len__(self) -> int:
+        ...
+    def filter(self, mask: typing.Any) -> TableData:
+        """
+        The rows whose mask entry is true; the mask holds one bool per row.
+        """
+    def head(self, n: typing.SupportsInt | typing.SupportsIndex = 5) -> TableData:
+        """
+        The first n rows (all of them when there are fewer).
+        """
+    def memory_usage(self) -> int:
+        """
+        Bytes of the storage the table references, shared storage included.
+        """
+    def slice(self, start: typing.SupportsInt | typing.SupportsIndex, stop: typing.SupportsInt | typing.SupportsIndex) -> TableData:
+        """
+        Rows [start, stop), both clamped to the row count.
+        """
+    def take(self, rows: typing.Any) -> TableData:
+        """
+        The listed rows, in list order (repeats allowed); IndexError for a row past the end.
+        """
+    def to_arrow_large_string(self) -> LargeStringTable:
+        """
+        The table for Arrow consumers that take large_string but not string_view (pandas): an object with the Arrow PyCapsule methods.
+        """
+    def to_frame(self) -> _pelto_cpp.Frame:
+        """
+        The table as a frame; date and timestamp columns come out as int64.
+        """
+    @property
+    def column_names(self) -> list[str]:
+        ...
+    @property
+    def logical_types(self) -> list[str]:
+        """
+        Each column's type name, in column order.
+        """
+    @property
+    def shape(self) -> tuple[int, int]:
         ...
 class OutputFile:
     """
@@ -313,7 +397,6 @@ def import_stream_typed(stream: typing_extensions.CapsuleType, as_text: bool = F
     """
     import_stream, with date32, date64 and timestamps of any unit read as int64 days or microseconds; logical gives their kinds (a zoned timestamp is 'timestamp[UTC]').
     """
-def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool, assume_offset_minutes: typing.SupportsInt | typing.SupportsIndex | None = None) -> DatesResult:
 def normalize_unicode(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] | None, form: str) -> _pelto_cpp.Frame:
     """
     Text in Unicode normalization form NFC, NFD, NFKC or NFKD.
@@ -321,7 +404,7 @@ def input_rewritten(path: str, options: ReadOptions) -> bool:
     """
     Whether the read goes through a rewritten copy of the input (compressed, decoded, lines left out), whose byte offsets are not the file's.
     """
-def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool) -> DatesResult:
+def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool, assume_offset_minutes: typing.SupportsInt | typing.SupportsIndex | None = None) -> DatesResult:
     """
     Text columns of dates and times as int64 days ('date') or microseconds ('timestamp', 'timestamp[UTC]' where offsets were given), read with the strftime formats tried in order, or as ISO 8601 when formats is None. A cell that does not read raises ValueError, or with errors_null becomes a null, counted in failures. Blank text becomes a null. A column mixing cells with and without a UTC offset raises ValueError unless assume_offset_minutes gives the offset of those without one.
     """

@@ -47,12 +47,15 @@ std::vector<BitWord> packed_mask(std::span<const bool> mask) {
 
 }  // namespace
 
-Frame filter_rows(const Frame& frame, std::span<const bool> mask) {
-  if (mask.size() != frame.num_rows()) {
-    throw std::invalid_argument("filter mask has " + std::to_string(mask.size()) +
-                                " values for a table of " + std::to_string(frame.num_rows()) +
-                                " rows");
+void check_filter_mask(std::size_t mask_size, std::uint64_t rows) {
+  if (mask_size != rows) {
+    throw std::invalid_argument("filter mask has " + std::to_string(mask_size) +
+                                " values for a table of " + std::to_string(rows) + " rows");
   }
+}
+
+Frame filter_rows(const Frame& frame, std::span<const bool> mask) {
+  check_filter_mask(mask.size(), frame.num_rows());
   return take_set_rows(frame, packed_mask(mask));
 }
 

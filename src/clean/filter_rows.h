@@ -12,6 +12,8 @@ namespace pelto {
 // The rows whose mask entry is true, in order. The mask must hold one entry per row:
 // std::invalid_argument "filter mask has 3 values for a table of 5 rows" otherwise.
 Frame filter_rows(const Frame& frame, std::span<const bool> mask);
+// The mask length test of every filter: the std::invalid_argument above.
+void check_filter_mask(std::size_t mask_size, std::uint64_t rows);
 
 // The rows whose value in the bool column `name` is true; a null keeps no row. UnknownColumn
 // for a name the frame does not hold, std::invalid_argument for a column of another type.

@@ -29,6 +29,7 @@ struct ExportedArray {
   std::vector<std::int32_t> offsets32;
   std::vector<std::int32_t> days32;  // date32 values narrowed from int64 storage
   std::vector<std::int64_t> offsets64;
+  std::vector<std::int64_t> variadic_sizes;  // string_view: the size of each data block
   std::unique_ptr<char[]> text;
   ExportKeepAlive keep_alive;
 };

@@ -1,11 +1,10 @@
 // Frame export: the checks, the struct array and the one-batch stream.
 #include "interop/frame_export.h"
 
-#include <cerrno>
 #include <memory>
-#include <new>
 #include <stdexcept>
 
+#include "interop/batch_stream.h"
 #include "interop/column_array_export.h"
 #include "interop/utf8.h"
 
@@ -28,48 +27,6 @@ void check_column(const Column& column, std::size_t position, std::uint64_t rows
                                 column.name() + "' has " + std::to_string(column.size()) +
                                 " rows, column '" + first_name + "' has " + std::to_string(rows));
   }
-}
-
-struct StreamData {
-  StreamData() = default;
-  StreamData(const StreamData&) = delete;
-  StreamData& operator=(const StreamData&) = delete;
-  ~StreamData() {
-    if (batch.release != nullptr) batch.release(&batch);
-  }
-
-  std::vector<ArrowField> fields;
-  ArrowArray batch{};
-};
-
-StreamData& stream_data(ArrowArrayStream* stream) {
-  return *static_cast<StreamData*>(stream->private_data);
-}
-
-int stream_schema(ArrowArrayStream* stream, ArrowSchema* out) {
-  try {
-    export_struct_schema(stream_data(stream).fields, out);
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
-  }
-}
-
-// Hands out the batch once; afterwards the batch slot is released, which ends the stream.
-int stream_next(ArrowArrayStream* stream, ArrowArray* out) {
-  ArrowArray& batch = stream_data(stream).batch;
-  *out = batch;
-  batch.release = nullptr;
-  return 0;
-}
-
-const char* stream_last_error(ArrowArrayStream*) {
-  return nullptr;
-}
-
-void release_stream(ArrowArrayStream* stream) {
-  std::unique_ptr<StreamData> data(&stream_data(stream));
-  stream->release = nullptr;
 }
 
 void export_checked_array(const Frame& frame, const std::vector<ArrowField>& fields,
@@ -119,14 +76,10 @@ void export_frame_array(const Frame& frame, ExportKeepAlive keep_alive, ArrowArr
 
 void export_frame_stream(const Frame& frame, ExportKeepAlive keep_alive, ArrowArrayStream* out,
                          const ColumnKinds& kinds) {
-  auto data = std::make_unique<StreamData>();
-  data->fields = arrow_fields(frame, kinds);
-  export_checked_array(frame, data->fields, std::move(keep_alive), &data->batch);
-  out->get_schema = &stream_schema;
-  out->get_next = &stream_next;
-  out->get_last_error = &stream_last_error;
-  out->release = &release_stream;
-  out->private_data = data.release();
+  std::vector<ArrowField> fields = arrow_fields(frame, kinds);
+  ArrowArray batch{};
+  export_checked_array(frame, fields, std::move(keep_alive), &batch);
+  export_batch_stream(std::move(fields), batch, out);
 }
 
 }  // namespace pelto

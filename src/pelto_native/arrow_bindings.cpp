@@ -10,6 +10,7 @@
 #include "interop/arrow_type.h"
 #include "interop/frame_export.h"
 #include "interop/frame_import.h"
+#include "pelto_native/arrow_capsules.h"
 #include "pelto_native/kernel_support.h"
 #include "pelto_native/registration.h"
 
@@ -18,56 +19,6 @@ namespace py = pybind11;
 namespace pelto::native {
 
 namespace {
-
-constexpr const char* kSchemaCapsule = "arrow_schema";
-constexpr const char* kArrayCapsule = "arrow_array";
-constexpr const char* kStreamCapsule = "arrow_array_stream";
-
-// A capsule owns its struct; a consumer that took the contents left release null.
-template <class T>
-void free_capsule(PyObject* capsule) {
-  auto* value = static_cast<T*>(PyCapsule_GetPointer(capsule, PyCapsule_GetName(capsule)));
-  if (value == nullptr) {
-    PyErr_Clear();
-    return;
-  }
-  if (value->release != nullptr) value->release(value);
-  std::unique_ptr<T> owned(value);
-}
-
-template <class T>
-py::capsule capsule_of(std::unique_ptr<T> value, const char* name) {
-  PyObject* capsule = PyCapsule_New(value.get(), name, &free_capsule<T>);
-  if (capsule == nullptr) throw py::error_already_set();
-  value.release();
-  return py::reinterpret_steal<py::capsule>(capsule);
-}
-
-template <class T>
-T& capsule_contents(const py::capsule& capsule, const char* name) {
-  auto* value = static_cast<T*>(PyCapsule_GetPointer(capsule.ptr(), name));
-  if (value == nullptr) throw py::error_already_set();
-  if (value->release == nullptr) throw py::value_error("The Arrow capsule was already consumed");
-  return *value;
-}
-
-// The kind of each column position, from a dict of column name to kind name.
-ColumnKinds column_kinds(const Frame& frame, const TextDict& logical) {
-  const auto mapping = text_mapping(logical, "logical");
-  std::vector<std::string> names;
-  for (const auto& entry : mapping) names.push_back(entry.first);
-  const auto positions = named_column_positions(frame, names);
-  ColumnKinds kinds(frame.num_cols());
-  for (std::size_t i = 0; i < mapping.size(); ++i) {
-    const auto kind = temporal_kind_of(std::string_view(mapping[i].second));
-    if (!kind) {
-      throw py::value_error("unknown kind '" + mapping[i].second + "' for column '" +
-                            mapping[i].first + "': use date, timestamp or timestamp[UTC]");
-    }
-    kinds[positions[i]] = kind;
-  }
-  return kinds;
-}
 
 py::capsule export_schema(const Frame& frame, const TextDict& logical) {
   auto schema = std::make_unique<ArrowSchema>();

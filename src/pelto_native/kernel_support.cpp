@@ -8,6 +8,23 @@ namespace py = pybind11;
 
 namespace pelto::native {
 
+ColumnKinds column_kinds(const Frame& frame, const TextDict& logical) {
+  const auto mapping = text_mapping(logical, "logical");
+  std::vector<std::string> names;
+  for (const auto& entry : mapping) names.push_back(entry.first);
+  const auto positions = named_column_positions(frame, names);
+  ColumnKinds kinds(frame.num_cols());
+  for (std::size_t i = 0; i < mapping.size(); ++i) {
+    const auto kind = temporal_kind_of(std::string_view(mapping[i].second));
+    if (!kind) {
+      throw py::value_error("unknown kind '" + mapping[i].second + "' for column '" +
+                            mapping[i].first + "': use date, timestamp or timestamp[UTC]");
+    }
+    kinds[positions[i]] = kind;
+  }
+  return kinds;
+}
+
 std::vector<std::pair<std::string, std::string>> text_mapping(const py::dict& mapping,
                                                               const char* what) {
   std::vector<std::pair<std::string, std::string>> items;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "interop/temporal_arrow.h"
 #include "pelto_native/interruptible.h"
 
 namespace pelto::native {
@@ -42,6 +43,10 @@ pybind11::str name_to_python(const std::string& name);
 using CountsDict = pybind11::typing::Dict<pybind11::str, pybind11::int_>;
 using KindsDict = pybind11::typing::Dict<pybind11::str, pybind11::str>;
 using TextDict = pybind11::typing::Dict<pybind11::str, pybind11::str>;
+
+// The kind of each column position, from a dict of column name to kind name ("date",
+// "timestamp", "timestamp[UTC]"): the logical argument of the Arrow exports and of TableData.
+ColumnKinds column_kinds(const Frame& frame, const TextDict& logical);
 
 // A dict of str to int from pairs, in their order.
 CountsDict counts_dict(const std::vector<std::pair<std::string, std::uint64_t>>& counts);

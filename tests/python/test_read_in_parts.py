@@ -70,9 +70,7 @@ def test_errors_are_the_plain_reads(tmp_path, small_parts):
     # The package names the line of a fault of the input; the fault is the module's.
     assert parted_error.value.what == str(plain_error.value)
     # A file that does not open and an unknown column are the errors a Table user expects.
-    path.write_text("a,b
-1,2
-" * 40)
+    path.write_text("a,b\n1,2\n" * 40)
     with pytest.raises(KeyError, match="zz"):
         pelto.read_csv(path, make_config(usecols=["a", "zz"]), threads=2)
     with pytest.raises(FileNotFoundError):

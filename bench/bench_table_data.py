@@ -1,0 +1,120 @@
+"""The package's TableData (text as 16-byte views over shared blocks) against the module's
+Frame (one std::string per cell) on one text column of --rows rows.
+
+- filter 50% (a fixed random mask), take (a fixed random permutation) and head 10, for texts
+  of 2-3, 6-12 and 20-30 bytes; pelto._native has no positional take for frames, so take is
+  measured for TableData alone;
+- memory: each layout's own count of the bytes it holds, and the resident memory the
+  conversion adds;
+- export of the text column to pyarrow (pyarrow.table) at --rows rows and at 10 rows.
+
+Each layout and operation runs in a fresh process pinned to one core.
+
+    python bench/bench_table_data.py [--rows N] [--repeat R]
+"""
+import argparse
+import os
+import random
+
+from measure import best_time_and_peak, worker_figures
+from results import write_results
+
+WIDTHS = {"2-3": (2, 3), "6-12": (6, 12), "20-30": (20, 30)}
+OPERATIONS = ["filter 50%", "take", "head 10", "export to pyarrow"]
+LAYOUTS = ["TableData", "Frame"]
+
+
+def texts(rows, width):
+    low, high = WIDTHS[width]
+    chooser = random.Random(17)
+    alphabet = "abcdefghijklmnopqrstuvwxyz0123456789"
+    return ["".join(chooser.choices(alphabet, k=chooser.randint(low, high))) for _ in range(rows)]
+
+
+def prepare(layout, operation, rows, width):
+    import _pelto_cpp
+    import numpy as np
+    import pyarrow as pa
+
+    import pelto._native as native
+    from pelto._native import TableData
+
+    frame = _pelto_cpp.Frame.from_dict({"t": texts(rows, width)})
+    chooser = np.random.default_rng(5)
+    mask = chooser.random(rows) < 0.5
+    order = chooser.permutation(rows)
+    if layout == "Frame":
+        calls = {
+            "filter 50%": lambda: native.filter_rows(frame, mask),
+            "take": None,
+            "head 10": lambda: native.take_range(frame, 0, 10),
+            "export to pyarrow": lambda: pa.table(_FrameExport(native, frame)),
+        }
+        return calls[operation], frame.memory_usage()
+    table = TableData.from_frame(frame)
+    del frame
+    calls = {
+        "filter 50%": lambda: table.filter(mask),
+        "take": lambda: table.take(order),
+        "head 10": lambda: table.head(10),
+        "export to pyarrow": lambda: pa.table(table),
+    }
+    return calls[operation], table.memory_usage()
+
+
+class _FrameExport:
+    def __init__(self, native, frame):
+        self.native, self.frame = native, frame
+
+    def __arrow_c_stream__(self, requested_schema=None):
+        return self.native.export_stream(self.frame)
+
+
+def worker(layout, operation, rows, width, repeat):
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+    call, held = prepare(layout, operation, rows, width)
+    if call is None:
+        return {"seconds": None, "held_mib": held / 2**20}
+    seconds, peak, _ = best_time_and_peak(call, repeat)
+    return {"seconds": seconds, "peak_mib": peak, "held_mib": held / 2**20}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rows", type=int, default=1_000_000)
+    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--worker", nargs=4)
+    args = parser.parse_args()
+    if args.worker:
+        import json
+
+        layout, operation, rows, width = args.worker
+        print(json.dumps(worker(layout, operation, int(rows), width, args.repeat)))
+        return
+    figures = {}
+    print(f"{'texts':>6} {'operation':>18} {'TableData ms':>13} {'Frame ms':>9} {'ratio':>6}"
+          f" {'held MiB TD/Frame':>18}")
+    for width in WIDTHS:
+        for operation in OPERATIONS:
+            row = {}
+            for layout in LAYOUTS:
+                row[layout] = worker_figures(__file__, [layout, operation, str(args.rows), width,
+                                                        "--repeat", str(args.repeat)],
+                                             f"{layout} {operation}")
+            figures[f"{width} {operation}"] = row
+            td, fr = row["TableData"]["seconds"], row["Frame"]["seconds"]
+            ratio = f"{fr / td:.2f}x" if fr and td else "-"
+            print(f"{width:>6} {operation:>18} {td * 1e3:13.2f} "
+                  f"{fr * 1e3 if fr else float('nan'):9.2f} {ratio:>6} "
+                  f"{row['TableData']['held_mib']:8.1f}/{row['Frame']['held_mib']:.1f}")
+    for rows in (10, args.rows):
+        result = worker_figures(__file__, ["TableData", "export to pyarrow", str(rows), "20-30",
+                                           "--repeat", str(args.repeat)], "export")
+        figures[f"export {rows} rows"] = result
+        print(f"export of {rows:>9} rows of 20-30 byte texts to pyarrow: "
+              f"{result['seconds'] * 1e3:.3f} ms")
+    write_results("table_data", {"rows": args.rows, "figures": figures})
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,172 @@
+// The package's text column: 16-byte views over byte blocks it shares by reference counting,
+// in Arrow's string_view layout, so export hands the buffers over as they are.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/bit_words.h"
+#include "kernels/text_cells.h"
+
+namespace pelto {
+
+// One cell: its length, then either up to 12 bytes inline (zero-padded) or a 4-byte prefix,
+// the index of a data block and the offset of the bytes in it.
+struct TextView {
+  static constexpr std::int32_t kMaxInline = 12;
+
+  std::int32_t length = 0;
+  std::array<char, 12> body{};
+
+  bool is_inline() const { return length <= kMaxInline; }
+  std::int32_t block() const { return read_int(4); }
+  std::int32_t offset() const { return read_int(8); }
+
+  static TextView inline_text(std::string_view text) {
+    TextView view;
+    view.length = static_cast<std::int32_t>(text.size());
+    if (!text.empty()) std::memcpy(view.body.data(), text.data(), text.size());
+    return view;
+  }
+  static TextView in_block(std::string_view text, std::int32_t block, std::int32_t offset) {
+    TextView view;
+    view.length = static_cast<std::int32_t>(text.size());
+    std::memcpy(view.body.data(), text.data(), 4);
+    std::memcpy(view.body.data() + 4, &block, 4);
+    std::memcpy(view.body.data() + 8, &offset, 4);
+    return view;
+  }
+  // The same cell in block `block` at the same offset, for joining columns' block lists.
+  TextView in_other_block(std::int32_t block) const {
+    TextView view = *this;
+    std::memcpy(view.body.data() + 4, &block, 4);
+    return view;
+  }
+
+ private:
+  std::int32_t read_int(std::size_t at) const {
+    std::int32_t value;
+    std::memcpy(&value, body.data() + at, 4);
+    return value;
+  }
+};
+
+static_assert(sizeof(TextView) == 16 && alignof(TextView) == 4);
+
+// A block of bytes that views point into. The owner keeps the bytes alive: a block the column
+// wrote, or an imported Arrow array. Its deleter may run on any thread.
+struct TextBlock {
+  std::shared_ptr<const char> bytes;
+  std::int64_t size = 0;
+};
+
+// A view's offset and a block's size are int32 in the layout.
+inline constexpr std::int64_t kMaxBlockSize = 0x7FFFFFFF;
+
+class TextColumn {
+ public:
+  TextColumn() = default;
+  // Takes the parts as they are: every view must lie inside its block, and `validity` holds
+  // one bit per row (set = valid, least significant bit first) or is null when no row is.
+  TextColumn(std::shared_ptr<const TextView> views, std::uint64_t size,
+             std::vector<TextBlock> blocks, std::shared_ptr<const std::vector<BitWord>> validity,
+             std::uint64_t null_count);
+
+  std::uint64_t size() const { return size_; }
+  std::uint64_t null_count() const { return null_count_; }
+  bool is_null(std::uint64_t row) const {
+    return validity_ != nullptr && ((*validity_)[row / kWordBits] >> (row % kWordBits) & 1) == 0;
+  }
+  std::string_view text(std::uint64_t row) const {
+    const TextView& view = views_.get()[row];
+    if (view.is_inline()) return {view.body.data(), static_cast<std::size_t>(view.length)};
+    return {blocks_[static_cast<std::size_t>(view.block())].bytes.get() + view.offset(),
+            static_cast<std::size_t>(view.length)};
+  }
+
+  std::span<const TextView> views() const { return {views_.get(), size_}; }
+  const std::shared_ptr<const TextView>& shared_views() const { return views_; }
+  const std::vector<TextBlock>& blocks() const { return blocks_; }
+  // Null when no row is null.
+  const std::shared_ptr<const std::vector<BitWord>>& validity() const { return validity_; }
+
+  // Bytes of the blocks this column references, whoever else shares them.
+  std::uint64_t block_bytes() const;
+  // Bytes held outside the views: what a copy of the column's non-inline cells would take.
+  std::uint64_t out_of_line_bytes() const;
+  std::uint64_t memory_usage() const;
+
+ private:
+  std::shared_ptr<const TextView> views_;
+  std::uint64_t size_ = 0;
+  std::vector<TextBlock> blocks_;
+  std::shared_ptr<const std::vector<BitWord>> validity_;
+  std::uint64_t null_count_ = 0;
+};
+
+struct FreeBytes {
+  void operator()(const char* bytes) const { std::free(const_cast<char*>(bytes)); }
+};
+using OwnedBytes = std::unique_ptr<char, FreeBytes>;
+
+// Appends cells; bytes go into blocks that never move once written (a full block is left as
+// it is and a larger one started), so a column of millions of cells is a handful of blocks.
+class TextColumnBuilder {
+ public:
+  static constexpr std::int64_t kFirstBlockSize = 256 * 1024;
+  static constexpr std::int64_t kLargestGrownBlock = 64 * 1024 * 1024;
+
+  void reserve(std::uint64_t rows);
+  // Makes the next block hold at least `bytes` (capped to a block's largest size) when the
+  // current one has less room: a caller that knows the total gets one block.
+  void reserve_bytes(std::uint64_t bytes);
+
+  // Throws std::length_error for a text longer than a view can describe.
+  void append(std::string_view text);
+  void append_null();
+
+  std::uint64_t size() const { return views_.size(); }
+  TextColumn finish();
+
+ private:
+  char* room_for(std::int64_t bytes);
+  void start_block(std::int64_t at_least);
+  void close_block();
+
+  std::vector<TextView> views_;
+  std::vector<OwnedBytes> blocks_;
+  std::vector<std::int64_t> block_capacity_;
+  std::int64_t used_ = 0;  // bytes used in the last block
+  std::int64_t next_block_size_ = kFirstBlockSize;
+  std::vector<BitWord> validity_;
+  std::uint64_t null_count_ = 0;
+};
+
+// A view owning nothing of a vector it was handed: shared storage for a finished vector.
+template <class T>
+std::shared_ptr<const T> share_vector(std::vector<T> values) {
+  auto owner = std::make_shared<const std::vector<T>>(std::move(values));
+  return std::shared_ptr<const T>(owner, owner->data());
+}
+
+// TextCells over a TextColumn, for the text kernels.
+class TextColumnCells {
+ public:
+  explicit TextColumnCells(const TextColumn& column) : column_(&column) {}
+  std::size_t size() const { return column_->size(); }
+  bool is_null(std::size_t row) const { return column_->is_null(row); }
+  std::string_view text(std::size_t row) const { return column_->text(row); }
+
+ private:
+  const TextColumn* column_;
+};
+
+static_assert(TextCells<TextColumnCells>);
+
+}  // namespace pelto

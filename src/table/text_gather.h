@@ -1,0 +1,31 @@
+// Row selection over text columns: new views over the same blocks, so bytes are shared and
+// only the 16-byte views are copied.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "table/text_column.h"
+
+namespace pelto {
+
+// A gathered column that keeps less than a quarter of the out-of-line bytes of blocks
+// totalling at least this much gets its kept bytes copied into blocks of its own, so that a
+// small selection does not pin a large table's text. Below it sharing is always cheaper.
+inline constexpr std::uint64_t kCompactionThreshold = 1024 * 1024;
+
+// The listed rows, in list order (repeats allowed). Rows must lie inside the column.
+TextColumn take_text(const TextColumn& column, std::span<const std::uint64_t> rows);
+
+// The rows whose mask entry is true; the mask holds one entry per row.
+TextColumn filter_text(const TextColumn& column, std::span<const bool> mask);
+
+// Rows [start, stop), both clamped to the row count. A slice keeping at least half the rows
+// reads the column's own views in place; a smaller one copies its views.
+TextColumn slice_text(const TextColumn& column, std::uint64_t start, std::uint64_t stop);
+
+// The column with every cell's bytes in fresh blocks of its own when it keeps little of the
+// blocks it references (see kCompactionThreshold); otherwise the column as it is.
+TextColumn compacted(TextColumn column);
+
+}  // namespace pelto
