@@ -23,8 +23,6 @@ CSV_ONLY = {"delimiter": "--delimiter", "has_header": "--no-header",
             "encoding_errors": "--encoding-errors", "comment": "--comment",
             "skip_rows": "--skip-rows", "header_names": "--repair-names", "quotes": "--quotes",
             "ragged_rows": "--ragged-rows"}
-# What the reader's header faults suggest, in the command's words.
-REPAIR_HINTS = ('(header_names="repair" renames them)', "(--repair-names renames them)")
 
 
 class FileFailed(Exception):
@@ -38,7 +36,14 @@ def display_name(name: str) -> str:
 # Options as a reading error suggests them in Python, and as the command takes them.
 _FLAG_SPELLINGS = (('encoding="cp1252"', "--encoding cp1252"),
                    ('encoding_errors="replace"', "--encoding-errors replace"),
-                   ("leave encoding out", "leave --encoding out"))
+                   ("leave encoding out", "leave --encoding out"),
+                   ('(header_names="repair" renames them)', "(--repair-names renames them)"))
+
+
+def _in_command_words(what: str) -> str:
+    for python, flag in _FLAG_SPELLINGS:
+        what = what.replace(python, flag)
+    return what
 
 
 def failure_text(error: BaseException) -> str:
@@ -47,15 +52,13 @@ def failure_text(error: BaseException) -> str:
         return f"Column not found: {error.args[0]}"
     if isinstance(error, CsvError):  # the file is named in front already
         text = error.what if error.line is None else f"line {error.line}: {error.what}"
-        for python, flag in _FLAG_SPELLINGS:
-            text = text.replace(python, flag)
-        return text
+        return _in_command_words(text)
     return str(error)
 
 
 def failure(name: str, error: BaseException | str) -> FileFailed:
     if isinstance(error, CsvError):  # names the file and the line itself
-        what = error.what.replace(*REPAIR_HINTS)
+        what = _in_command_words(error.what)
         return FileFailed(str(CsvError(display_name(name), error.line, what)))
     text = error if isinstance(error, str) else failure_text(error)
     return FileFailed(f"{display_name(name)}: {text}")

@@ -8,10 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'drop_duplicates', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'KeyGroups', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'change_case', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_text', 'replace_values', 'scan_schema', 'split_text', 'strip_text', 'take_range', 'written_null_counts']
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'cast_strict', 'cell_changes', 'distinct_rows', 'export_array', 'export_schema', 'export_stream', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'replace_values', 'scan_schema', 'take_range', 'written_null_counts']
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'distinct_rows', 'drop_duplicates', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'split_text', 'strip_text', 'take_range', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'distinct_rows', 'drop_duplicates', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'split_text', 'strip_text', 'take_range', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each of its date and timestamp columns.
@@ -121,24 +118,18 @@ class OutputFile:
     def fd(self) -> int:
         ...
 class InputError(ValueError):
-    pass
     """
-    A fault in the input's bytes: args are (line or None, message).
+    A fault of the input, for pelto.reading to raise as CsvError with the path the user gave: args are (message, line or None).
     """
 class ReadOptions:
     """
     Checked reading options for messy files (see pelto.read_csv).
     """
-    def __getstate__(self) -> tuple[list[str], str | None, str | None, int, str, bool, str, str]:
+    def __getstate__(self) -> tuple[list[str], str | None, str | None, int, str, bool, str, str, str]:
         ...
-    def __init__(self, null_values: collections.abc.Sequence[str], encoding: str | None, comment: str | None, skip_rows: typing.SupportsInt | typing.SupportsIndex, header_names: str, auto_delimiter: bool, quotes: str = 'field-start', ragged_rows: str = 'error') -> None:
+    def __init__(self, null_values: collections.abc.Sequence[str], encoding: str | None, comment: str | None, skip_rows: typing.SupportsInt | typing.SupportsIndex, header_names: str, auto_delimiter: bool, quotes: str = 'field-start', ragged_rows: str = 'error', encoding_errors: str = 'strict') -> None:
         ...
-    def __setstate__(self, arg0: tuple[collections.abc.Sequence[str], str | None, str | None, typing.SupportsInt | typing.SupportsIndex, str, bool, str, str]) -> None:
-    def __getstate__(self) -> tuple[list[str], str | None, str | None, int, str, bool, str]:
-        ...
-    def __init__(self, null_values: collections.abc.Sequence[str], encoding: str | None, comment: str | None, skip_rows: typing.SupportsInt | typing.SupportsIndex, header_names: str, auto_delimiter: bool, encoding_errors: str = 'strict') -> None:
-        ...
-    def __setstate__(self, arg0: tuple[collections.abc.Sequence[str], str | None, str | None, typing.SupportsInt | typing.SupportsIndex, str, bool, str]) -> None:
+    def __setstate__(self, arg0: tuple[collections.abc.Sequence[str], str | None, str | None, typing.SupportsInt | typing.SupportsIndex, str, bool, str, str, str]) -> None:
         ...
     def rewrites_input(self) -> bool:
         """
@@ -397,12 +388,13 @@ def import_stream_typed(stream: typing_extensions.CapsuleType, as_text: bool = F
     """
     import_stream, with date32, date64 and timestamps of any unit read as int64 days or microseconds; logical gives their kinds (a zoned timestamp is 'timestamp[UTC]').
     """
-def normalize_unicode(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] | None, form: str) -> _pelto_cpp.Frame:
-    """
-    Text in Unicode normalization form NFC, NFD, NFKC or NFKD.
 def input_rewritten(path: str, options: ReadOptions) -> bool:
     """
     Whether the read goes through a rewritten copy of the input (compressed, decoded, lines left out), whose byte offsets are not the file's.
+    """
+def normalize_unicode(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] | None, form: str) -> _pelto_cpp.Frame:
+    """
+    Text in Unicode normalization form NFC, NFD, NFKC or NFKD.
     """
 def parse_dates(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool, assume_offset_minutes: typing.SupportsInt | typing.SupportsIndex | None = None) -> DatesResult:
     """
@@ -426,8 +418,7 @@ def range_columns(header_names: collections.abc.Sequence[str], config: _pelto_cp
     """
 def read_csv(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> tuple[_pelto_cpp.Frame, int, list[int]]:
     """
-    The frame of the file read with the options, in about `parts` byte ranges on up to `threads` threads; the number of rows wider than the header it kept going past, and the lines of the first few.
-    The frame of the file read with the options, in about `parts` byte ranges on up to `threads` threads. Ctrl-C stops it.
+    The frame of the file read with the options, in about `parts` byte ranges on up to `threads` threads; the number of rows wider than the header it kept going past, and the lines of the first few. Ctrl-C stops it.
     """
 def read_in_parts(path: str, config: _pelto_cpp.CsvConfig, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
     """

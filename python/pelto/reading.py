@@ -35,7 +35,6 @@ __all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema
 MIN_PART_BYTES = 8 * 2**20
 PARTS_PER_THREAD = 2
 
-_Result = TypeVar("_Result")
 _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
 
 # The header faults that header_names="repair" mends; the command names its own flag instead.

@@ -1,17 +1,15 @@
 // Frame import. Every array handed out by a stream is released here, also on failure.
 #include "interop/frame_import.h"
 
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "interop/stream_import.h"
+
 namespace pelto {
 
 namespace {
-
-inline constexpr const char* kNotATable =
-    "Arrow data to import must be a table: a struct (record batch) of columns, not a ";
 
 template <class T>
 struct Released {
@@ -23,19 +21,10 @@ struct Released {
 template <class T>
 using ReleaseGuard = std::unique_ptr<T, Released<T>>;
 
-[[noreturn]] void stream_failed(ArrowArrayStream& stream, int code) {
-  const char* message = stream.get_last_error(&stream);
-  throw std::runtime_error(
-      "Reading the Arrow stream failed: " +
-      (message != nullptr ? std::string(message) : "error code " + std::to_string(code)));
-}
-
 }  // namespace
 
 FrameImporter::FrameImporter(const ArrowSchema& schema, ArrowImportOptions options) {
-  if (std::strcmp(schema.format, "+s") != 0) {
-    throw ArrowTypeError(kNotATable + std::string("column of format '") + schema.format + "'");
-  }
+  check_table_schema(schema);
   columns_.reserve(static_cast<std::size_t>(schema.n_children));
   for (std::int64_t i = 0; i < schema.n_children; ++i) {
     const ArrowSchema& child = *schema.children[i];

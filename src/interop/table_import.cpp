@@ -2,17 +2,14 @@
 // so the producer's buffers live as long as any table reads them.
 #include "interop/table_import.h"
 
-#include <cstring>
 #include <stdexcept>
 
+#include "interop/stream_import.h"
 #include "interop/text_column_import.h"
 
 namespace pelto {
 
 namespace {
-
-inline constexpr const char* kNotATable =
-    "Arrow data to import must be a table: a struct (record batch) of columns, not a ";
 
 // The producer's release may run on any thread: the Arrow C data interface allows it.
 std::shared_ptr<const ArrowArray> owned(ArrowArray& batch) {
@@ -25,19 +22,10 @@ std::shared_ptr<const ArrowArray> owned(ArrowArray& batch) {
   });
 }
 
-[[noreturn]] void stream_failed(ArrowArrayStream& stream, int code) {
-  const char* message = stream.get_last_error(&stream);
-  throw std::runtime_error(
-      "Reading the Arrow stream failed: " +
-      (message != nullptr ? std::string(message) : "error code " + std::to_string(code)));
-}
-
 }  // namespace
 
 TableImporter::TableImporter(const ArrowSchema& schema, bool as_text) {
-  if (std::strcmp(schema.format, "+s") != 0) {
-    throw ArrowTypeError(kNotATable + std::string("column of format '") + schema.format + "'");
-  }
+  check_table_schema(schema);
   columns_.reserve(static_cast<std::size_t>(schema.n_children));
   for (std::int64_t i = 0; i < schema.n_children; ++i) {
     const ArrowSchema& child = *schema.children[i];

@@ -450,7 +450,7 @@ def test_encoding_errors_name_the_line_and_the_flags(tmp_path):
     failed = run("head", path)
     assert failed.returncode == 1
     message = failed.stderr.decode()
-    assert message.startswith(f"pelto: error: {path}: line 3: invalid UTF-8 byte 0xE9 at column 4")
+    assert message.startswith(f"pelto: error: {path}, line 3: invalid UTF-8 byte 0xE9 at column 4")
     assert "--encoding cp1252" in message and "--encoding-errors replace" in message
     replaced = run("clean", path, "-o", "-", "--encoding-errors", "replace", "--quiet")
     assert replaced.stdout == "name,city\nAnna,Oslo\nRen\ufffd,Paris\n".encode()

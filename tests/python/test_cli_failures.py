@@ -120,7 +120,7 @@ def test_names_that_are_not_utf8_fail_at_the_read(tmp_path):
     (tmp_path / "l1.csv").write_bytes(b"Caf\xe9,x\n1,2\n")
     result = run("head", tmp_path / "l1.csv")
     assert result.returncode == 1
-    assert f"{tmp_path / 'l1.csv'}: line 1: invalid UTF-8" in result.stderr.decode()
+    assert f"{tmp_path / 'l1.csv'}, line 1: invalid UTF-8" in result.stderr.decode()
     cleaned = run("clean", tmp_path / "l1.csv", "-o", tmp_path / "out.csv", "--strip",
                   "--encoding", "latin-1")
     assert cleaned.returncode == 0, cleaned.stderr

@@ -312,8 +312,12 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
     }
   } else {
     const std::string_view head = head_of(source, nullptr);
-    // An empty file maps to nothing; it is read where it is, as before.
-    if (head.empty() && source.at_end() && is_regular(path)) return;
+    // An empty file maps to nothing; it is read where it is, as before, unless a preamble
+    // was to be cut from it.
+    if (head.empty() && source.at_end() && is_regular(path)) {
+      throw_if_all_skipped(lines_when_all_skipped({}, options.skip_rows), options.skip_rows);
+      return;
+    }
     compression = compression_of(head);
   }
   if (valid_in_place) {
