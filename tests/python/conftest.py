@@ -11,3 +11,9 @@ if expected_dir:
     for module, parent in ((_pelto_cpp, ""), (pelto._native, "pelto")):
         loaded = pathlib.Path(module.__file__).resolve().parent
         assert loaded == pathlib.Path(expected_dir, parent).resolve(), f"loaded {module.__file__}"
+
+# In the processes the tests start (the command), LeakSanitizer's exit check crashes on a
+# thread-local block it misreads under this C library, after a reading error; those processes
+# skip thread-local storage, which only reports more (lsan.supp names the C library's own).
+if "LSAN_OPTIONS" in os.environ:
+    os.environ["LSAN_OPTIONS"] += ":use_tls=0"
