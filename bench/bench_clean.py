@@ -11,13 +11,12 @@ core (os.sched_setaffinity); polars also runs with its default threads.
 
     python bench/bench_clean.py [--rows N] [--repeat R]
 """
-import argparse
 import json
 import os
 import pathlib
 import pickle
 
-from measure import best_time_and_peak, worker_figures
+from measure import best_time_and_peak, operation_arguments, operation_figures, store_once
 from results import write_results
 
 SEED = 20261215
@@ -149,31 +148,15 @@ def run_worker(engine, operation_name, rows, repeat):
     print(json.dumps({"seconds": best, "peak_mib": peak_mib, "rows": rows_out}))
 
 
-def measure(engine, operation_name, args):
-    arguments = [engine, "--operation", operation_name, "--rows", str(args.rows),
-                 "--repeat", str(args.repeat)]
-    return worker_figures(__file__, arguments, f"{engine} {operation_name}", ENGINES[engine])
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--rows", type=int, default=1_000_000)
-    parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--only", help="run only the transforms whose name contains this")
-    parser.add_argument("--worker", help=argparse.SUPPRESS)
-    parser.add_argument("--operation", help=argparse.SUPPRESS)
-    args = parser.parse_args()
+    args = operation_arguments(__doc__.splitlines()[0], 5, "transforms")
     if args.worker:
         run_worker(args.worker, args.operation, args.rows, args.repeat)
         return
 
-    path = data_path(args.rows)
-    if not path.exists():
-        path.parent.mkdir(exist_ok=True)
-        with open(path, "wb") as stored:
-            pickle.dump(generate(args.rows), stored, protocol=pickle.HIGHEST_PROTOCOL)
+    store_once(data_path(args.rows), lambda: generate(args.rows))
     names = [name for name in OPERATIONS if args.only is None or args.only in name]
-    figures = {engine: {name: measure(engine, name, args) for name in names} for engine in ENGINES}
+    figures = {engine: {name: operation_figures(__file__, engine, name, args, ENGINES[engine]) for name in names} for engine in ENGINES}
 
     peers = [engine for engine in ENGINES if engine != "pelto"]
     print(f"{args.rows} rows, best of {args.repeat}; ratio = peer time / pelto time "

@@ -10,13 +10,12 @@ normalize_case, the speed ASCII columns must keep.
 
     python bench/bench_text.py [--rows N] [--repeat R] [--only TEXT]
 """
-import argparse
 import json
 import os
 import pathlib
 import pickle
 
-from measure import best_time_and_peak, worker_figures
+from measure import best_time_and_peak, operation_arguments, operation_figures, store_once
 from results import write_results
 
 SEED = 20261217
@@ -133,30 +132,19 @@ def run_worker(engine, operation_name, rows, repeat):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--rows", type=int, default=1_000_000)
-    parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--only", help="run only the methods whose name contains this")
-    parser.add_argument("--worker", help=argparse.SUPPRESS)
-    parser.add_argument("--operation", help=argparse.SUPPRESS)
-    args = parser.parse_args()
+    args = operation_arguments(__doc__.splitlines()[0], 5, "methods")
     if args.worker:
         run_worker(args.worker, args.operation, args.rows, args.repeat)
         return
-    path = data_path(args.rows)
-    if not path.exists():
-        path.parent.mkdir(exist_ok=True)
-        with open(path, "wb") as stored:
-            pickle.dump(generate(args.rows), stored, protocol=pickle.HIGHEST_PROTOCOL)
+    store_once(data_path(args.rows), lambda: generate(args.rows))
     names = [name for name in OPERATIONS if args.only is None or args.only in name]
     engines = {**ENGINES, "pelto today": {}}
     figures = {}
     for engine, env in engines.items():
         chosen = names if engine != "pelto today" else [n for n in names if n.endswith("code")
                                                         and n.split()[0] in ("lower", "upper")]
-        figures[engine] = {name: worker_figures(
-            __file__, [engine, "--operation", name, "--rows", str(args.rows), "--repeat",
-                       str(args.repeat)], f"{engine} {name}", env) for name in chosen}
+        figures[engine] = {name: operation_figures(__file__, engine, name, args, env)
+                           for name in chosen}
     peers = [engine for engine in ENGINES if engine != "pelto"]
     print(f"{args.rows} rows, best of {args.repeat}; ratio = peer time / pelto time "
           "(above 1: pelto faster)")

@@ -14,14 +14,13 @@ its own users write it (the code is in PANDAS and POLARS below and in bench/RESU
 
     python bench/bench_values.py [--rows N] [--repeat R] [--only TEXT]
 """
-import argparse
 import json
 import os
 import pathlib
 import pickle
 import sys
 
-from measure import best_time_and_peak, worker_figures
+from measure import best_time_and_peak, operation_arguments, operation_figures, store_once
 from results import write_results
 
 SEED = 20261216
@@ -169,37 +168,20 @@ def run_worker(engine, name, rows, repeat):
     print(json.dumps({"seconds": best, "peak_mib": peak_mib}))
 
 
-def measure(engine, name, args):
-    arguments = [engine, "--operation", name, "--rows", str(args.rows),
-                 "--repeat", str(args.repeat)]
-    return worker_figures(__file__, arguments, f"{engine} {name}", ENGINES[engine])
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--rows", type=int, default=1_000_000)
-    parser.add_argument("--repeat", type=int, default=3)
-    parser.add_argument("--only", help="run only the operations whose name contains this")
-    parser.add_argument("--worker", help=argparse.SUPPRESS)
-    parser.add_argument("--operation", help=argparse.SUPPRESS)
-    args = parser.parse_args()
+    args = operation_arguments(__doc__.splitlines()[0], 3, "operations")
     if args.worker:
         run_worker(args.worker, args.operation, args.rows, args.repeat)
         return
 
-    path = data_path(args.rows)
-    if not path.exists():
-        path.parent.mkdir(exist_ok=True)
-        with open(path, "wb") as stored:
-            pickle.dump(generate(args.rows, real_time_hours()), stored,
-                        protocol=pickle.HIGHEST_PROTOCOL)
+    store_once(data_path(args.rows), lambda: generate(args.rows, real_time_hours()))
     names = [name for name in PELTO if args.only is None or args.only in name]
     figures = {engine: {} for engine in ENGINES}
     for name in names:
         for engine in ENGINES:
             table = PELTO if engine == "pelto" else PANDAS if engine == "pandas" else POLARS
             if name in table:
-                figures[engine][name] = measure(engine, name, args)
+                figures[engine][name] = operation_figures(__file__, engine, name, args, ENGINES[engine])
 
     peers = [engine for engine in ENGINES if engine != "pelto"]
     print(f"{args.rows} rows, best of {args.repeat}; ratio = peer time / pelto time "

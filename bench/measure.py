@@ -1,9 +1,11 @@
 """Time and peak resident memory of one call, measured inside a benchmark's worker process, and
 the run of such a worker in a fresh process of its own."""
+import argparse
 import ctypes
 import gc
 import json
 import os
+import pickle
 import re
 import subprocess
 import sys
@@ -46,3 +48,30 @@ def worker_figures(script, arguments, label, env=None):
     if done.returncode != 0:
         sys.exit(f"{label} failed:\n{done.stderr}")
     return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def operation_arguments(description, default_repeat, what):
+    """The command line of a benchmark of named operations: --rows, --repeat, --only, and the
+    switches its own worker processes are started with."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--rows", type=int, default=1_000_000)
+    parser.add_argument("--repeat", type=int, default=default_repeat)
+    parser.add_argument("--only", help=f"run only the {what} whose name contains this")
+    parser.add_argument("--worker", help=argparse.SUPPRESS)
+    parser.add_argument("--operation", help=argparse.SUPPRESS)
+    return parser.parse_args()
+
+
+def store_once(path, generate):
+    """Pickles generate() at `path` unless it is there: every engine's worker then loads the
+    same rows."""
+    if not path.exists():
+        path.parent.mkdir(exist_ok=True)
+        with open(path, "wb") as stored:
+            pickle.dump(generate(), stored, protocol=pickle.HIGHEST_PROTOCOL)
+
+
+def operation_figures(script, engine, name, args, env=None):
+    """The worker's figures of one engine running one named operation."""
+    arguments = [engine, "--operation", name, "--rows", str(args.rows), "--repeat", str(args.repeat)]
+    return worker_figures(script, arguments, f"{engine} {name}", env)
