@@ -35,8 +35,9 @@ demo-dask: $(VENV)/.package
 
 test: test-cpp test-python
 
+# One test process a core (pytest-xdist).
 test-python: $(VENV)/.module
-	$(PY) -m pytest -q
+	$(PY) -m pytest -q -n auto
 
 # Regenerates the type stub from the installed module (after a binding changed).
 stubs: $(VENV)/.module
@@ -114,7 +115,7 @@ sanitize: $(VENV)/.module system-deps
 	$(CMAKE) --build build/sanitize
 	$(SAN_ENV) $(VENV)/bin/ctest --test-dir build/sanitize --output-on-failure -j2
 	$(SAN_ENV) $(PY_SAN_ENV) LD_PRELOAD="$$($(CXX) -print-file-name=libasan.so) $$($(CXX) -print-file-name=libstdc++.so)" PELTO_EXPECT_MODULE_DIR=build/sanitize \
-	  PYTHONPATH=build/sanitize $(PY) -m pytest -q -p no:cacheprovider
+	  PYTHONPATH=build/sanitize $(PY) -m pytest -q -p no:cacheprovider -n auto
 
 # libFuzzer targets (fuzz/*_fuzz.cpp), built with clang and the sanitizers, each run for
 # FUZZ_SECONDS; corpora grow in build/fuzz/corpus and crashing inputs land in

@@ -12,8 +12,13 @@ if expected_dir:
         loaded = pathlib.Path(module.__file__).resolve().parent
         assert loaded == pathlib.Path(expected_dir, parent).resolve(), f"loaded {module.__file__}"
 
-# In the processes the tests start (the command), LeakSanitizer's exit check crashes on a
-# thread-local block it misreads under this C library, after a reading error; those processes
-# skip thread-local storage, which only reports more (lsan.supp names the C library's own).
-if "LSAN_OPTIONS" in os.environ:
-    os.environ["LSAN_OPTIONS"] += ":use_tls=0"
+
+def pytest_configure(config):
+    # In the processes the tests start (the command), LeakSanitizer's exit check crashes on a
+    # thread-local block it misreads under this C library, after a reading error; those
+    # processes skip thread-local storage, which only reports more (lsan.supp names the C
+    # library's own). The processes that run the tests keep the full check: a controller that
+    # starts test workers sets nothing, as they would inherit it.
+    starts_workers = config.getoption("numprocesses", None) and not hasattr(config, "workerinput")
+    if "LSAN_OPTIONS" in os.environ and not starts_workers:
+        os.environ["LSAN_OPTIONS"] += ":use_tls=0"
