@@ -50,8 +50,13 @@ class TextPattern {
  private:
   TextPattern() = default;
 
+  bool find_regex(std::string_view text, std::size_t from, MatchGroups& groups) const;
+
   std::string pattern_;
   std::unique_ptr<re2::RE2> regex_;  // null for a literal
+  // The engine's number of each group from 0; the engine's other groups stand for $.
+  std::vector<int> engine_group_{0};
+  std::vector<int> text_end_groups_;
 };
 
 // Length of the UTF-8 sequence led by `lead` (1 for ASCII and for a stray byte).

@@ -208,3 +208,36 @@ def test_invalid_utf8_names_column_and_row():
     with pytest.raises(ValueError, match="column 'city', row 1"):
         table.split("city", "a", ["x", "y"])
 
+
+
+# Python's $ also matches just before a final newline; texts over a small alphabet with
+# newlines where they matter, and patterns placing $ in groups, branches and flag scopes.
+END_TEXTS = ["".join(random.Random(SEED + n).choices("ab \n", k=n % 6)) for n in range(400)]
+END_PATTERNS = [r"$", r"a$", r"\s$", r"\s*$", r"(a)$", r"(a$)", r"(a|b$)", r"a$|b", r"(?:b\n?)$",
+                r"(?P<x>\w*)$", r"(a)(?m:$)", r"(?m)b$", r"[$]", r"\$", r"(?:(a)|(b))$$"]
+
+
+@pytest.mark.parametrize("pattern", END_PATTERNS)
+def test_text_end_agrees_with_re(pattern):
+    table = Table.from_dict({"t": END_TEXTS})
+    assert (table.replace_text("t", pattern, "<\\g<0>>", regex=True).to_list("t")
+            == [re.sub(pattern, "<\\g<0>>", t) for t in END_TEXTS])
+    groups = re.compile(pattern).groups
+    if groups:
+        into = [f"g{i}" for i in range(groups)]
+        extracted = table.extract("t", pattern, into=into)
+        matches = [re.search(pattern, t) for t in END_TEXTS]
+        assert [extracted.to_list(name) for name in into] == [
+            [m.group(g + 1) if m else None for m in matches] for g in range(groups)]
+    else:  # re.split would also return the groups
+        split = table.split("t", pattern, ["p0", "p1", "p2"], regex=True)
+        pieces = [re.split(pattern, t, maxsplit=2) for t in END_TEXTS]
+        assert [split.to_list(f"p{i}") for i in range(3)] == [
+            [p[i] if i < len(p) else None for p in pieces] for i in range(3)]
+
+
+@pytest.mark.parametrize("pattern, position", [(r"a$b", 1), (r"a$\n", 1), (r"(a$)?b", 2),
+                                               (r"(a$)+", 2), (r"(a$|b)c", 2)])
+def test_text_end_followed_by_more_pattern_is_refused(pattern, position):
+    with pytest.raises(ValueError, match=rf"'\$' followed by more pattern at position {position} is not supported \(\$ also "):
+        TABLE.replace_text("t", pattern, "", regex=True)
