@@ -112,6 +112,40 @@ def test_skip_rows_past_the_end_names_the_file(tmp_path):
         pelto.read_csv(path, skip_rows=1)
 
 
+# Comment lines are found where records start by the read's own quote rule: after a literal
+# mid-field quote, or as text inside a quoted field over several lines.
+COMMENT_CASES = [
+    ('k,v\n1,5" screen\n#note\n2,x\n', {}, ['5" screen', "x"]),
+    ('k,v\n1,"two\n#not a comment"\n#note\n2,x\n', {}, ["two\n#not a comment", "x"]),
+    ('k,v\r1,"a\r#in"\r#note\r2,x\r', {}, ["a\r#in", "x"]),
+    ('k,v\n1,a"b\n#in"\n2,x\n', {"quotes": "anywhere"}, ["ab\n#in", "x"]),
+    ('k;v\n1;5" screen\n#note\n2;x\n', {"delimiter": "auto"}, ['5" screen', "x"]),
+]
+
+
+@pytest.mark.parametrize("text, keywords, expected", COMMENT_CASES)
+def test_comment_lines_follow_the_quote_rule(tmp_path, text, keywords, expected):
+    path = tmp_path / "c.csv"
+    path.write_bytes(text.encode())
+    assert pelto.read_csv(path, comment="#", **keywords).to_list("v") == expected
+
+
+def test_lines_named_after_left_out_lines_are_the_files_own(tmp_path):
+    """Comment lines, a preamble and blank lines before the fault all count."""
+    path = tmp_path / "lines.csv"
+    path.write_text("Report\n# made today\na,b\n#c\n\n1,2\n#c\n#c\n3,4,5\n6,7\n8,9,10\n")
+    keywords = {"comment": "#", "skip_rows": 1}
+    with pytest.raises(CsvError, match=r"lines.csv, line 9: 3 fields, the header has 2$"):
+        pelto.read_csv(path, **keywords)
+    table, messages = read_with_warnings(path, ragged_rows="skip", **keywords)
+    assert table.to_list("a") == [1, 6]
+    assert messages == [f"{path}: 2 rows wider than the header skipped (lines 9, 11)"]
+    path.write_text('a,b\n#c\n1,2\n#c\n\n2,"open\n3,4\n')
+    with pytest.raises(CsvError) as failed:
+        pelto.read_csv(path, comment="#")
+    assert failed.value.line == 6
+
+
 @pytest.mark.parametrize("keywords, message", [
     ({"quotes": "never"}, "quotes must be one of"),
     ({"ragged_rows": "drop"}, "ragged_rows must be one of"),

@@ -48,7 +48,8 @@ std::uint64_t line_at(const std::string& path, std::uint64_t offset) {
 }
 
 std::vector<std::uint64_t> lines_of_rows(const std::string& path, const SpecialBytes& special,
-                                         bool has_header, const std::vector<std::uint64_t>& rows) {
+                                         bool has_header, const std::vector<std::uint64_t>& rows,
+                                         const LeftOutLines& left_out) {
   FileBuffer buffer(path);
   RecordCursor cursor(buffer, special);
   std::vector<std::uint64_t> offsets;
@@ -67,7 +68,8 @@ std::vector<std::uint64_t> lines_of_rows(const std::string& path, const SpecialB
   LineCount count(buffer.bytes());
   std::vector<std::uint64_t> lines;
   lines.reserve(offsets.size());
-  for (const std::uint64_t offset : offsets) lines.push_back(count.at(offset));
+  for (const std::uint64_t offset : offsets)
+    lines.push_back(count.at(offset) + left_out.before(offset));
   return lines;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/read/line_filter.h"
 #include "csv/record_walker.h"
 
 namespace pelto {
@@ -21,9 +22,10 @@ std::uint64_t line_at(const std::string& path, std::uint64_t offset);
 
 // The lines where the data records at `rows` start: non-blank records counted from 0 after the
 // header record (when `has_header`), split by `special`'s rules. `rows` must be ascending;
-// a row past the last record gets no line.
+// a row past the last record gets no line. Lines `left_out` of the text count too.
 std::vector<std::uint64_t> lines_of_rows(const std::string& path, const SpecialBytes& special,
-                                         bool has_header, const std::vector<std::uint64_t>& rows);
+                                         bool has_header, const std::vector<std::uint64_t>& rows,
+                                         const LeftOutLines& left_out = {});
 
 // The offset of the data record at `row` (non-blank records counted from 0) of the records from
 // byte `from` (a record start) of `path`; nothing past the last record.

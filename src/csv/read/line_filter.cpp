@@ -1,7 +1,7 @@
-// Preamble and comment lines. Record ends follow the reader's rule: a line feed ends a record
-// when the double quotes since the record's start are even in number.
+// Preamble and comment lines, and the map back to the lines of the text they were cut from.
 #include "csv/read/line_filter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "io/byte_order_mark.h"
@@ -9,14 +9,6 @@
 namespace pelto {
 
 namespace {
-
-// The first `c` in [p, end), or end. An empty input may have no storage at all (p null), which
-// memchr must not be given.
-const char* find(const char* p, const char* end, char c) {
-  if (p == end) return end;
-  const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
-  return hit == nullptr ? end : static_cast<const char*>(hit);
-}
 
 // After the line that holds `p`: past its line end (LF, CR LF or a lone CR), or the end.
 const char* after_line(const char* p, const char* end) {
@@ -36,33 +28,6 @@ const char* after_lines(const char* base, const char* end, std::uint64_t lines,
   return p;
 }
 
-// Walks records, remembering the next double quote so that text without quotes costs one
-// line-feed search per line.
-class RecordEnds {
- public:
-  RecordEnds(const char* begin, const char* end) : end_(end), next_quote_(find(begin, end, '"')) {}
-
-  // After the record that starts at `p`.
-  const char* after_record(const char* p) {
-    if (next_quote_ < p) next_quote_ = find(p, end_, '"');  // quotes of skipped lines
-    bool quoted = false;
-    for (;;) {
-      const char* const line_feed = find(p, end_, '\n');
-      while (next_quote_ < line_feed) {
-        quoted = !quoted;
-        next_quote_ = find(next_quote_ + 1, end_, '"');
-      }
-      if (line_feed == end_) return end_;
-      if (!quoted) return line_feed + 1;
-      p = line_feed + 1;
-    }
-  }
-
- private:
-  const char* end_;
-  const char* next_quote_;
-};
-
 }  // namespace
 
 std::optional<std::uint64_t> lines_when_all_skipped(std::string_view text,
@@ -74,7 +39,7 @@ std::optional<std::uint64_t> lines_when_all_skipped(std::string_view text,
 }
 
 std::vector<ByteRange> kept_ranges(std::string_view text, std::uint64_t skip_rows,
-                                   std::optional<char> comment) {
+                                   std::optional<char> comment, const SpecialBytes& records) {
   const char* const base = text.data();
   const char* const end = base + text.size();
   std::uint64_t skipped = 0;
@@ -88,19 +53,40 @@ std::vector<ByteRange> kept_ranges(std::string_view text, std::uint64_t skip_row
           {static_cast<std::size_t>(kept_from - base), static_cast<std::size_t>(until - base)});
   };
   if (comment) {
-    RecordEnds records(record, end);
     while (record < end) {
       if (*record == *comment) {
         keep(record);
         record = after_line(record, end);
         kept_from = record;
       } else {
-        record = records.after_record(record);
+        record =
+            base + find_record_end(text, static_cast<std::size_t>(record - base), records).next;
       }
     }
   }
   keep(end);
   return ranges;
+}
+
+LeftOutLines::LeftOutLines(std::string_view text, const std::vector<ByteRange>& kept) {
+  const char* const base = text.data();
+  std::uint64_t kept_bytes = 0;
+  std::uint64_t lines = 0;
+  std::size_t cut_from = 0;
+  for (const ByteRange& range : kept) {
+    // What lies between kept ranges is whole lines (and perhaps a byte-order mark).
+    for (const char* p = base + cut_from; p < base + range.begin; ++lines)
+      p = after_line(p, base + range.begin);
+    if (lines > 0) shifts_.push_back({kept_bytes, lines});
+    kept_bytes += range.end - range.begin;
+    cut_from = range.end;
+  }
+}
+
+std::uint64_t LeftOutLines::before(std::uint64_t offset) const {
+  const auto after = std::upper_bound(shifts_.begin(), shifts_.end(), offset,
+                                      [](std::uint64_t at, const Shift& s) { return at < s.from; });
+  return after == shifts_.begin() ? 0 : std::prev(after)->lines;
 }
 
 }  // namespace pelto

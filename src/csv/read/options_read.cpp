@@ -36,17 +36,18 @@ CsvConfig OptionsRead::checked(CsvConfig config, const ReadOptions& options) {
 OptionsRead::OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options,
                          std::size_t threads)
     : config_(checked(std::move(config), options)),
-      input_(path, options, threads),
-      rules_(ReadRules::of(options)),
-      skipped_lines_(input_.rewritten() ? options.skip_rows : 0) {
+      input_(path, options, threads,
+             options.auto_delimiter ? std::nullopt : std::optional(config_.delimiter)),
+      rules_(ReadRules::of(options)) {
   if (options.auto_delimiter) {
-    config_.delimiter = sniffed_delimiter(input_.path());
+    const std::optional<char> chosen = input_.chosen_delimiter();
+    config_.delimiter = chosen ? *chosen : sniffed_delimiter(input_.path());
     check_against_delimiter(options, config_.delimiter);
   }
 }
 
 std::uint64_t OptionsRead::line_at(std::uint64_t offset) const {
-  return skipped_lines_ + pelto::line_at(path(), offset);
+  return pelto::line_at(path(), offset) + input_.left_out().before(offset);
 }
 
 InputError OptionsRead::located(const CsvInputError& error) const {
@@ -57,10 +58,8 @@ InputError OptionsRead::located(const CsvInputError& error) const {
 
 std::vector<std::uint64_t> OptionsRead::lines_of_rows(
     const std::vector<std::uint64_t>& rows) const {
-  std::vector<std::uint64_t> lines =
-      pelto::lines_of_rows(path(), rules_.special(config_.delimiter), config_.has_header, rows);
-  for (std::uint64_t& line : lines) line += skipped_lines_;
-  return lines;
+  return pelto::lines_of_rows(path(), rules_.special(config_.delimiter), config_.has_header, rows,
+                              input_.left_out());
 }
 
 std::string too_wide(const WideRecord& record, bool has_header) {

@@ -46,7 +46,6 @@ class OptionsRead {
   CsvConfig config_;
   PreparedInput input_;
   ReadRules rules_;
-  std::uint64_t skipped_lines_;  // cut before the prepared input starts
 };
 
 // Rows wider than the header that a read kept going past: how many, and the lines of the first

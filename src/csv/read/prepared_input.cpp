@@ -12,6 +12,7 @@
 
 #include "core/cancellation.h"
 #include "csv/csv_errors.h"
+#include "csv/delimiter_sniffing.h"
 #include "csv/read/line_filter.h"
 #include "io/decompression.h"
 #include "io/file_buffer.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 // A file is checked on several threads in slices of at least this size.
 constexpr std::size_t kSliceBytes = std::size_t{8} << 20;
+// The delimiter is chosen from the first records; this many bytes hold far more than it needs.
+constexpr std::size_t kSniffedBytes = std::size_t{1} << 20;
 
 // `at`, or the start of the sequence that holds it (at most three bytes back, not before
 // `floor`): a cut there splits no character of valid text.
@@ -290,8 +293,33 @@ void check_utf8_in_place(const MappedFile& mapped, std::size_t threads) {
 
 }  // namespace
 
+SpecialBytes PreparedInput::records_of(std::string_view text, const ReadOptions& options,
+                                       std::optional<char> delimiter) {
+  if (!delimiter && options.comment) {
+    // Chosen from the head without its comment lines, found here with quotes opening anywhere:
+    // that rule needs no delimiter to tell where records end.
+    const std::string_view head = text.substr(0, kSniffedBytes);
+    std::string kept_head;
+    for (const ByteRange& range : kept_ranges(head, options.skip_rows, options.comment,
+                                              SpecialBytes(',', Dialect::QUOTES_ANYWHERE)))
+      kept_head.append(head.substr(range.begin, range.end - range.begin));
+    chosen_delimiter_ = sniff_delimiter(kept_head, head.size() == text.size());
+    delimiter = chosen_delimiter_;
+  }
+  return SpecialBytes(delimiter.value_or(','), options.dialect);
+}
+
+// The kept ranges of `text`, with the map of their offsets back to the text's lines.
+std::vector<ByteRange> PreparedInput::kept(std::string_view text, const ReadOptions& options,
+                                           std::optional<char> delimiter) {
+  std::vector<ByteRange> ranges =
+      kept_ranges(text, options.skip_rows, options.comment, records_of(text, options, delimiter));
+  left_out_ = LeftOutLines(text, ranges);
+  return ranges;
+}
+
 PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options,
-                             std::size_t threads)
+                             std::size_t threads, std::optional<char> delimiter)
     : path_(path) {
   FileBuffer source(path);
   const auto mapped = source.map();
@@ -327,7 +355,7 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
     std::optional<std::uint64_t> all_skipped;
     mapped->read_checked([&] {
       all_skipped = lines_when_all_skipped(mapped->bytes(), options.skip_rows);
-      ranges = kept_ranges(mapped->bytes(), options.skip_rows, options.comment);
+      ranges = kept(mapped->bytes(), options, delimiter);
     });
     throw_if_all_skipped(all_skipped, options.skip_rows);
     if (whole(ranges, mapped->bytes().size())) return;
@@ -352,7 +380,7 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
     std::optional<std::uint64_t> all_skipped;
     file_->rewrite([&](char* data, std::size_t size) {
       all_skipped = lines_when_all_skipped({data, size}, options.skip_rows);
-      return compact(data, kept_ranges({data, size}, options.skip_rows, options.comment));
+      return compact(data, kept({data, size}, options, delimiter));
     });
     throw_if_all_skipped(all_skipped, options.skip_rows);
   }

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "csv/read/line_filter.h"
 #include "csv/read_options.h"
 #include "io/memory_file.h"
 #include "io/text_decoding.h"
@@ -20,17 +22,31 @@ class PreparedInput {
   // Throws std::runtime_error "Cannot open file: <path>" as the reader does, InputError for
   // invalid UTF-8 (naming its line and column), a byte-order mark that contradicts the given
   // encoding and corrupt compressed input, and the decoder's errors for other bad input. A
-  // large file is checked on up to `threads` threads.
-  PreparedInput(const std::string& path, const ReadOptions& options, std::size_t threads = 1);
+  // large file is checked on up to `threads` threads. Comment lines are found by the records'
+  // rules with `delimiter`; without one it is chosen from the text's first lines.
+  PreparedInput(const std::string& path, const ReadOptions& options, std::size_t threads = 1,
+                std::optional<char> delimiter = std::nullopt);
 
   // The path to read: the file's own or the memory file's, valid while this object lives.
   const std::string& path() const { return path_; }
   bool rewritten() const { return file_ != nullptr; }
   // The encoding the text was read in: the given one, a mark's, or encoding="auto"'s choice.
   TextEncoding encoding() const { return encoding_; }
+  // The delimiter chosen here, when comment lines needed one before the caller chose it.
+  std::optional<char> chosen_delimiter() const { return chosen_delimiter_; }
+  // The lines left out of path(): its offsets map back to the file's own lines.
+  const LeftOutLines& left_out() const { return left_out_; }
 
  private:
+  // The rules that tell where records start, for finding comment lines in `text`.
+  SpecialBytes records_of(std::string_view text, const ReadOptions& options,
+                          std::optional<char> delimiter);
+  std::vector<ByteRange> kept(std::string_view text, const ReadOptions& options,
+                              std::optional<char> delimiter);
+
   std::unique_ptr<MemoryFile> file_;
+  std::optional<char> chosen_delimiter_;
+  LeftOutLines left_out_;
   std::string path_;
   TextEncoding encoding_ = TextEncoding::UTF8;
 };
