@@ -186,6 +186,17 @@ def test_scan_schema_reads_the_same_dialect(tmp_path):
     assert pelto.scan_schema(path) == {"a": "int64", "b": "string"}
 
 
+def test_scan_schema_checks_widths_as_the_read_does(tmp_path):
+    path = tmp_path / "wide.csv"
+    path.write_text("a,b\n#c\n1,2\nx,2,3\n")
+    with pytest.raises(CsvError, match=r"wide.csv, line 4: 3 fields, the header has 2$"):
+        pelto.scan_schema(path, comment="#")
+    assert pelto.scan_schema(path, comment="#", ragged_rows="truncate") == {
+        "a": "string", "b": "int64"}
+    table, _ = read_with_warnings(path, comment="#", ragged_rows="skip")
+    assert pelto.scan_schema(path, comment="#", ragged_rows="skip") == table.dtypes
+
+
 def test_module_reader_keeps_its_rules(tmp_path):
     path = tmp_path / "m.csv"
     path.write_text('a,b\n1,5" and 6" x\n2,3,4\n')

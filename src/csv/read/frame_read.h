@@ -20,9 +20,12 @@ Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRul
 
 // CsvReader(config).scan_schema(path), with `rules`. With `honour_has_header` and has_header
 // not set, the first record is data and the names are col_0, col_1... as a read gives them.
+// With `wide`, the sampled records wider than the names are noted in it as read_frame notes
+// them; the scan stops at the first with RaggedRows::ERROR.
 std::vector<std::pair<std::string, std::string>> scan_columns(const std::string& path,
                                                               const CsvConfig& config,
                                                               const ReadRules& rules,
-                                                              bool honour_has_header);
+                                                              bool honour_has_header,
+                                                              WideRecords* wide);
 
 }  // namespace pelto

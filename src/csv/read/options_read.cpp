@@ -28,6 +28,12 @@ char sniffed_delimiter(const std::string& path) {
 
 }  // namespace
 
+[[noreturn]] void throw_too_wide(const OptionsRead& read, const WideRecords& wide) {
+  const auto lines = read.lines_of_rows({wide.front().row});
+  throw InputError(lines.empty() ? std::nullopt : std::optional(lines.front()),
+                   too_wide(wide.front(), read.config().has_header));
+}
+
 CsvConfig OptionsRead::checked(CsvConfig config, const ReadOptions& options) {
   if (!options.auto_delimiter) check_against_delimiter(options, config.delimiter);
   return config;
@@ -89,11 +95,7 @@ OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
   if (wide.empty()) return result;
   std::vector<std::uint64_t> rows;
   for (std::size_t i = 0; i < wide.size() && i < kReportedLines; ++i) rows.push_back(wide[i].row);
-  if (read.rules().ragged_rows == RaggedRows::ERROR) {
-    const auto lines = read.lines_of_rows({rows.front()});
-    throw InputError(lines.empty() ? std::nullopt : std::optional(lines.front()),
-                     too_wide(wide.front(), read.config().has_header));
-  }
+  if (read.rules().ragged_rows == RaggedRows::ERROR) throw_too_wide(read, wide);
   result.ragged.rows = wide.size();
   result.ragged.first_lines = read.lines_of_rows(rows);
   if (read.rules().ragged_rows == RaggedRows::SKIP) result.frame = without_rows(result.frame, wide);
@@ -103,12 +105,17 @@ OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
 OptionsSchema scan_with_options(const std::string& path, const CsvConfig& config,
                                 const ReadOptions& options) {
   const OptionsRead read(path, config, options);
-  try {
-    return {scan_columns(read.path(), read.config(), read.rules(), true), read.config().delimiter,
-            read.encoding()};
-  } catch (const CsvInputError& error) {
-    throw read.located(error);
-  }
+  WideRecords wide;
+  auto columns = [&] {
+    try {
+      return scan_columns(read.path(), read.config(), read.rules(), true, &wide);
+    } catch (const CsvInputError& error) {
+      throw read.located(error);
+    }
+  }();
+  // A schema of a file the read rejects would mislead.
+  if (!wide.empty() && read.rules().ragged_rows == RaggedRows::ERROR) throw_too_wide(read, wide);
+  return {std::move(columns), read.config().delimiter, read.encoding()};
 }
 
 }  // namespace pelto

@@ -63,6 +63,8 @@ struct OptionsFrame {
 
 // "4 fields, the header has 3" (or "the first record has 3", without a header).
 std::string too_wide(const WideRecord& record, bool has_header);
+// Throws the InputError of the first record of `wide` (not empty), naming its line.
+[[noreturn]] void throw_too_wide(const OptionsRead& read, const WideRecords& wide);
 // The frame without the rows of `wide`.
 Frame without_rows(const Frame& frame, const WideRecords& wide);
 

@@ -18,13 +18,14 @@ constexpr std::uint64_t kSampledRecords = 100;
 
 std::vector<std::pair<std::string, std::string>> CsvReader::scan_schema(
     const std::string& path) const {
-  return scan_columns(path, config_, ReadRules{}, false);
+  return scan_columns(path, config_, ReadRules{}, false, nullptr);
 }
 
 std::vector<std::pair<std::string, std::string>> scan_columns(const std::string& path,
                                                               const CsvConfig& config,
                                                               const ReadRules& rules,
-                                                              bool honour_has_header) {
+                                                              bool honour_has_header,
+                                                              WideRecords* wide) {
   FileBuffer buffer(path);
   const SpecialBytes special = rules.special(config.delimiter);
   RecordCursor cursor(buffer, special);
@@ -47,12 +48,18 @@ std::vector<std::pair<std::string, std::string>> scan_columns(const std::string&
       names = generated_names(width);
       types.assign(width, DType::NULL_TYPE);
     }
+    std::size_t width = 0;
     walk_fields(buffer.bytes(), *record, special, [&](std::size_t index, const RawField& field) {
+      width = index + 1;
       if (index >= types.size()) return;
       const std::string_view text = field_text(field, scratch);
       if (!rules.null_markers.matches(text))
         types[index] = promote(types[index], infer_field_type(text));
     });
+    if (wide && width > types.size()) {
+      wide->push_back({sampled, width, types.size()});
+      if (rules.ragged_rows == RaggedRows::ERROR) break;
+    }
     ++sampled;
   }
 
