@@ -232,9 +232,14 @@ std::size_t decode_single_bytes(std::string_view piece, char* const out, const B
   return static_cast<std::size_t>(o - out);
 }
 
-std::runtime_error utf16_error(const char* what, std::uint64_t offset) {
-  return std::runtime_error(std::string("Invalid UTF-16 input: ") + what + " at byte " +
-                            std::to_string(offset));
+Utf16Error utf16_error(const char* what, std::uint64_t offset, std::size_t written = 0) {
+  return Utf16Error(
+      std::string("Invalid UTF-16 input: ") + what + " at byte " + std::to_string(offset), written);
+}
+
+// U+FFFD, what a unit that is no character becomes.
+char* put_replacement(char* out) {
+  return put_bmp(0xFFFD, out);
 }
 
 }  // namespace
@@ -289,8 +294,7 @@ TextEncoding settled_encoding(std::string_view head, const EncodingChoice& choic
     const bool agrees = !choice.given || choice.encoding == mark.settled || either_order;
     if (!agrees)
       throw InputError(1, std::string("the file starts with a ") + mark.shown +
-                              " byte-order mark, but encoding=\"" +
-                              encoding_name(choice.encoding) +
+                              " byte-order mark, but encoding=\"" + encoding_name(choice.encoding) +
                               "\" was given (leave encoding out to follow the mark)");
     return mark.settled;
   }
@@ -344,15 +348,23 @@ std::size_t TextDecoder::decode_utf16(std::string_view piece, char* const out) {
     }
     const std::uint32_t unit =
         big_endian_ ? (std::uint32_t{first} << 8 | second) : (std::uint32_t{second} << 8 | first);
+    const auto written = [&] { return static_cast<std::size_t>(o - out); };
     if (high_surrogate_ != 0) {
-      if (unit < 0xDC00 || unit > 0xDFFF) throw utf16_error("lone surrogate", high_offset_);
-      o = put_supplementary(0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00), o);
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        o = put_supplementary(0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00), o);
+        high_surrogate_ = 0;
+        return;
+      }
+      if (!replace_invalid_) throw utf16_error("lone surrogate", high_offset_, written());
+      o = put_replacement(o);  // the unit after it is read on its own
       high_surrogate_ = 0;
-    } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
       high_surrogate_ = unit;
       high_offset_ = unit_at;
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      throw utf16_error("lone surrogate", unit_at);
+      if (!replace_invalid_) throw utf16_error("lone surrogate", unit_at, written());
+      o = put_replacement(o);
     } else {
       o = put_bmp(unit, o);
     }
@@ -412,9 +424,22 @@ std::size_t TextDecoder::decode_utf16(std::string_view piece, char* const out) {
   return static_cast<std::size_t>(o - out);
 }
 
-void TextDecoder::finish() const {
-  if (carried_byte_ >= 0) throw utf16_error("odd byte count, a character cut short", offset_ - 1);
-  if (high_surrogate_ != 0) throw utf16_error("lone surrogate", high_offset_);
+std::size_t TextDecoder::finish(char* const out) {
+  char* o = out;
+  if (high_surrogate_ != 0) {
+    if (!replace_invalid_) throw utf16_error("lone surrogate", high_offset_);
+    o = put_replacement(o);
+    high_surrogate_ = 0;
+  }
+  if (carried_byte_ >= 0) {
+    if (!replace_invalid_) {
+      throw utf16_error("odd byte count, a character cut short", offset_ - 1,
+                        static_cast<std::size_t>(o - out));
+    }
+    o = put_replacement(o);
+    carried_byte_ = -1;
+  }
+  return static_cast<std::size_t>(o - out);
 }
 
 }  // namespace pelto

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace pelto {
@@ -45,26 +47,39 @@ inline bool needs_decoding(TextEncoding encoding) {
 // Turns consecutive pieces of one input into UTF-8. A piece may end inside a character: the
 // rest of it is kept for the next piece. UTF-16 without an order of its own ("utf-16") takes
 // it from a byte-order mark, which must be there; the explicit orders drop a leading mark.
+// A fault of UTF-16 input, found after `written` bytes of the piece's output.
+class Utf16Error : public std::runtime_error {
+ public:
+  Utf16Error(const std::string& what, std::size_t written)
+      : std::runtime_error(what), written(written) {}
+  std::size_t written;
+};
+
 class TextDecoder {
  public:
-  explicit TextDecoder(TextEncoding encoding) : encoding_(encoding) {}
+  // With `replace_invalid`, each unit of UTF-16 that is no character (a lone surrogate, a byte
+  // left over at the end) becomes U+FFFD, as Python's "replace" error handler does.
+  explicit TextDecoder(TextEncoding encoding, bool replace_invalid = false)
+      : encoding_(encoding), replace_invalid_(replace_invalid) {}
 
   // The most bytes decode() writes for a piece of `size` bytes.
   static std::size_t max_output(std::size_t size) { return 3 * size + 4; }
 
   // Decodes `piece` into `out` (room for max_output(piece.size()) bytes); returns the bytes
-  // written. Throws std::runtime_error naming the input's byte offset for a lone surrogate or
-  // a UTF-16 input without its byte-order mark.
+  // written. Throws Utf16Error naming the input's byte offset for a lone surrogate or a
+  // UTF-16 input without its byte-order mark.
   std::size_t decode(std::string_view piece, char* out);
 
-  // After the last piece. Throws std::runtime_error for a character left half written (an odd
-  // UTF-16 byte count, a high surrogate at the end).
-  void finish() const;
+  // After the last piece: writes what is left to `out` (room for max_output(0) bytes) and
+  // returns its size. Throws Utf16Error for a character left half written (an odd UTF-16 byte
+  // count, a high surrogate at the end) unless it is replaced.
+  std::size_t finish(char* out);
 
  private:
   std::size_t decode_utf16(std::string_view piece, char* out);
 
   TextEncoding encoding_;
+  bool replace_invalid_;
   std::uint64_t offset_ = 0;  // input bytes seen before the current piece
   bool big_endian_ = false;
   bool order_known_ = false;          // the byte-order mark was looked at

@@ -12,8 +12,9 @@ namespace pelto {
 namespace {
 
 // The input decoded in pieces of `piece` bytes (0: all at once).
-std::string decoded(TextEncoding encoding, const std::string& input, std::size_t piece = 0) {
-  TextDecoder decoder(encoding);
+std::string decoded(TextEncoding encoding, const std::string& input, std::size_t piece = 0,
+                    bool replace_invalid = false) {
+  TextDecoder decoder(encoding, replace_invalid);
   std::string out;
   const std::size_t step = piece == 0 ? std::max<std::size_t>(input.size(), 1) : piece;
   for (std::size_t at = 0; at < input.size(); at += step) {
@@ -21,7 +22,8 @@ std::string decoded(TextEncoding encoding, const std::string& input, std::size_t
     std::vector<char> buffer(TextDecoder::max_output(part.size()));
     out.append(buffer.data(), decoder.decode(part, buffer.data()));
   }
-  decoder.finish();
+  std::vector<char> rest(TextDecoder::max_output(0));
+  out.append(rest.data(), decoder.finish(rest.data()));
   return out;
 }
 
@@ -181,6 +183,33 @@ TEST(TextDecoding, BadUtf16NamesTheByteOffset) {
   EXPECT_EQ(error_of(TextEncoding::UTF16LE, a + "b"),
             "Invalid UTF-16 input: odd byte count, a character cut short at byte 2");
   EXPECT_EQ(error_of(TextEncoding::UTF16, a), "Invalid UTF-16 input: no byte-order mark at byte 0");
+}
+
+TEST(TextDecoding, ReplacedUtf16GivesOneReplacementPerBadUnit) {
+  // As Python's bytes.decode("utf-16-le", "replace"): the unit after a lone high half is
+  // read on its own, whatever the pieces.
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    std::string input;
+    std::string utf8;
+  } cases[] = {
+      {std::string("a\0\x00\xdc"
+                   "b\0",
+                   6),
+       "a" + fffd + "b"},
+      {std::string("\x00\xd8"
+                   "b\0",
+                   4),
+       fffd + "b"},
+      {std::string("\x00\xd8\x00\xd8\x00\xdc", 6), fffd + "\xF0\x90\x80\x80"},
+      {std::string("a\0\x00\xd8", 4), "a" + fffd},
+      {std::string("a\0b", 3), "a" + fffd},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {0, 1, 3}) {
+      EXPECT_EQ(decoded(TextEncoding::UTF16LE, c.input, piece, true), c.utf8) << piece;
+    }
+  }
 }
 
 TEST(TextDecoding, EncodingNames) {

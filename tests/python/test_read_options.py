@@ -193,6 +193,21 @@ def test_bad_options_fail_before_the_file_is_opened(tmp_path, kwargs, error, mes
             pelto.scan_schema(missing, **kwargs)
 
 
+@pytest.mark.parametrize("data", [
+    "k\nab\n".encode("utf-16-le")[:-4] + b"\x00\xdcb\x00\n\x00",
+    "k\nab\n".encode("utf-16-le")[:-4] + b"\x00\xd8\x00\xd8\n\x00",
+    "k\nab\n".encode("utf-16-le") + b"x",
+])
+def test_replaced_utf16_is_pythons_replace(tmp_path, data):
+    path = write(tmp_path, data)
+    expected = data.decode("utf-16-le", "replace").splitlines()[1:]
+    table = pelto.read_csv(path, encoding="utf-16-le", encoding_errors="replace")
+    assert table.to_list("k") == expected
+    with pytest.raises(pelto.CsvError) as failed:
+        pelto.read_csv(path, encoding="utf-16-le")
+    assert failed.value.line == (3 if data.endswith(b"x") else 2)
+
+
 def test_bad_utf16_names_the_byte_offset(tmp_path):
     path = write(tmp_path, "a\n\U0001F600\n".encode("utf-16-le")[:-4] + b"\n\x00")
     with pytest.raises(pelto.CsvError, match="Invalid UTF-16 input: lone surrogate at byte 4"):

@@ -13,6 +13,7 @@
 #include "core/cancellation.h"
 #include "csv/csv_errors.h"
 #include "csv/delimiter_sniffing.h"
+#include "csv/read/input_lines.h"
 #include "csv/read/line_filter.h"
 #include "io/decompression.h"
 #include "io/file_buffer.h"
@@ -98,7 +99,10 @@ class TextSink {
   void finish() {
     if (!encoding_) settle();
     if (decoder_) {
-      as_input_error([&] { decoder_->finish(); });
+      out_.resize(TextDecoder::max_output(0));
+      std::size_t written = 0;
+      as_input_error([&] { written = decoder_->finish(out_.data()); });
+      file_.append({out_.data(), written});
     } else if (options_.replace_invalid) {
       out_.resize(4);
       file_.append({out_.data(), utf8_.finish_repair(out_.data())});
@@ -117,7 +121,7 @@ class TextSink {
   void settle() {
     encoding_ = settled_encoding(head_, options_.encoding);
     if (needs_decoding(*encoding_)) {
-      decoder_.emplace(*encoding_);
+      decoder_.emplace(*encoding_, options_.replace_invalid);
       out_.resize(TextDecoder::max_output(kPiece));
     } else if (options_.replace_invalid) {
       out_.resize(Utf8Pieces::max_output(kPiece));
@@ -150,11 +154,16 @@ class TextSink {
     return written;
   }
 
-  // The decoder's errors are faults of the input.
+  // The decoder's errors are faults of the input, on the line its output had reached.
   template <class Call>
-  static void as_input_error(Call&& call) {
+  void as_input_error(Call&& call) {
     try {
       call();
+    } catch (const Utf16Error& error) {
+      file_.append({out_.data(), error.written});
+      FileBuffer text(file_.path());
+      text.read_all();
+      throw InputError(line_at(text.bytes(), text.bytes().size()), error.what());
     } catch (const std::runtime_error& error) {
       throw InputError(std::nullopt, error.what());
     }
