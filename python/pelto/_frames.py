@@ -1,7 +1,7 @@
 """What the package's functions accept as a table: a `pelto.Table` or a `_pelto_cpp.Frame`."""
 from __future__ import annotations
 
-from collections.abc import Mapping
+from collections.abc import Iterable
 from typing import TYPE_CHECKING, Union
 
 from _pelto_cpp import Column, Frame
@@ -10,11 +10,21 @@ if TYPE_CHECKING:
     from pelto.table import Table
 
 TableLike = Union["Table", Frame]
-NO_KINDS: Mapping[str, str] = {}
+# The logical kind ("date", "timestamp", "timestamp[UTC]") of each column by position, None
+# for a column of its storage type; by position, as repeated names keep their own types. A
+# table without dates and timestamps holds the empty tuple.
+Kinds = tuple[Union[str, None], ...]
+NO_KINDS: Kinds = ()
 
 
-def frame_and_kinds(data: TableLike, caller: str) -> tuple[Frame, Mapping[str, str]]:
-    """The frame beneath and its columns' logical kinds (date, timestamp) by name."""
+def settled_kinds(kinds: Iterable[str | None]) -> Kinds:
+    """The kinds as a table keeps them: NO_KINDS when no column has one."""
+    settled = tuple(kinds)
+    return settled if any(settled) else NO_KINDS
+
+
+def frame_and_kinds(data: TableLike, caller: str) -> tuple[Frame, Kinds]:
+    """The frame beneath and its columns' logical kinds (date, timestamp) by position."""
     if isinstance(data, Frame):
         return data, NO_KINDS
     # Imported here: the Table builds on the modules that call this.

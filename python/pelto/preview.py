@@ -102,17 +102,14 @@ def preview(data: TableLike, rows: int = 10) -> Preview:
     # By position: names may repeat, and a name lookup would see only the last of them.
     columns = [frame.column_by_index(i) for i in positions]
     names = [name_text(column) for column in columns]
-    if kinds:
+    shown_kinds = [kinds[i] if kinds else None for i in positions]
+    if any(shown_kinds):
         from pelto import _native  # dates and timestamps shown as ISO 8601 text
 
-        first = _native.take_range(frame, 0, shown)
-        temporal = {name: kind for name, kind in kinds.items() if name in names}
-        if temporal:
-            first = _native.format_temporal(first, temporal)
-            columns = [first.column_by_index(i) for i in positions]
-    types = [kinds.get(name) or _TYPE_NAMES[column.dtype()] for name, column in
-             zip(names, columns)]
-    quoted = [name not in kinds for name in names]
+        first = _native.format_temporal(_native.take_range(frame, 0, shown), list(kinds))
+        columns = [first.column_by_index(i) for i in positions]
+    types = [kind or _TYPE_NAMES[column.dtype()] for kind, column in zip(shown_kinds, columns)]
+    quoted = [kind is None for kind in shown_kinds]
     cells = [[_cell_text(column, i, quote) for column, quote in zip(columns, quoted)]
              for i in range(shown)]
     plain = [[_plain_text(column, i) for column in columns] for i in range(shown)]
