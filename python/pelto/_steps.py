@@ -8,11 +8,11 @@ from collections.abc import Callable, Sequence
 from dataclasses import dataclass, field, replace
 from typing import Any
 
+from pelto import _operations
+
 CAST_TYPES = ("string", "int64", "float64", "bool")
 KEEP_POLICIES = ("first", "last", "none")
 ERROR_POLICIES = ("raise", "null")
-# Operations that turn text into values and take `errors=`: failures raise or become nulls.
-CONVERTING_OPS = frozenset({"cast", "parse_numbers", "parse_dates"})
 
 # Flags whose COLS may be left out (meaning every column). They take COLS only as --flag=COLS,
 # so `--strip data.csv` never reads the file name as a column list: a bare flag is rewritten
@@ -20,8 +20,6 @@ CONVERTING_OPS = frozenset({"cast", "parse_numbers", "parse_dates"})
 ALL_COLUMNS = "\0"
 OPTIONAL_COLUMNS_FLAGS = ("--strip", "--lower", "--upper", "--title", "--drop-nulls",
                           "--drop-duplicates", "--casefold", "--normalize-unicode")
-# Operations whose pattern --regex makes a regular expression.
-PATTERN_OPS = frozenset({"replace_text", "split"})
 
 
 @dataclass(frozen=True)
@@ -38,10 +36,7 @@ class Step:
 
     @property
     def converts(self) -> bool:
-        return self.op in CONVERTING_OPS
-
-    def apply(self, table: Any) -> Any:
-        return self.run(table)[0]
+        return self.op in _operations.CONVERTING
 
     def run(self, table: Any) -> tuple[Any, int]:
         """The step applied, and how many cells a converting step made nulls because they did
@@ -49,10 +44,7 @@ class Step:
         options = self.prepare(table, self.options) if self.prepare else self.options
         if self.run_with:
             return self.run_with(table, options), 0
-        if self.converts:
-            counted: tuple[Any, int] = getattr(table, f"_{self.op}_counted")(**options)
-            return counted
-        return getattr(table, self.op)(**options), 0
+        return _operations.run(table, self.op, options)
 
     def with_defaults(self, **defaults: Any) -> Step:
         """The step with keywords it does not set itself."""
@@ -345,7 +337,7 @@ def finish_steps(args: argparse.Namespace) -> list[Step]:
             step = step.with_defaults(thousands=args.thousands, decimal=args.decimal)
         elif step.op == "parse_dates" and args.assume_timezone is not None:
             step = step.with_defaults(assume_timezone=args.assume_timezone)
-        elif step.op in PATTERN_OPS:
+        elif step.op in _operations.PATTERNS:
             step = step.with_defaults(regex=getattr(args, "regex", False))
         if step.converts:
             step = step.with_defaults(errors=args.cast_errors)

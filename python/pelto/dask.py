@@ -29,7 +29,7 @@ from dask.delayed import delayed
 
 import _pelto_cpp
 import pelto
-from pelto import _native, _temporal
+from pelto import _native, _operations, _temporal
 from pelto._frames import NO_KINDS, Kinds, settled_kinds
 from pelto.errors import CsvError
 from pelto.reading import located, reading_setup
@@ -41,11 +41,6 @@ DEFAULT_BLOCKSIZE = 64 * 2**20
 
 Step = Union[str, tuple[str, Mapping[str, Any]], Callable[[_pelto_cpp.Frame], _pelto_cpp.Frame],
              tuple[Callable[..., _pelto_cpp.Frame], Mapping[str, Any]]]
-#: The Table methods a clean step may name: those that give a Table of the partition's rows.
-TABLE_STEPS = frozenset({
-    "drop_nulls", "fill_nulls", "drop_duplicates", "strip", "lower", "upper", "title", "rename",
-    "select", "drop", "filter", "replace", "cast", "parse_numbers", "parse_dates", "clean_names",
-    "casefold", "normalize_unicode", "replace_text", "extract", "split"})
 
 # CsvConfig does not pickle; its fields do.
 _State = tuple[tuple[str, Any], ...]
@@ -184,9 +179,9 @@ def _file_plan(path: str, state: _State, options: _native.ReadOptions,
 def _apply_steps(table: pelto.Table, steps: Iterable[Step]) -> pelto.Table:
     for step in steps:
         if isinstance(step, str):
-            table = getattr(table, step)()
+            table = _operations.run(table, step, {})[0]
         elif isinstance(step, tuple) and isinstance(step[0], str):
-            table = getattr(table, step[0])(**step[1])
+            table = _operations.run(table, step[0], step[1])[0]
         else:
             frame = step[0](table.frame, **step[1]) if isinstance(step, tuple) else step(
                 table.frame)
@@ -423,9 +418,9 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
 
 def _checked_step(step: Any) -> Step:
     name = step[0] if isinstance(step, tuple) and step else step
-    if isinstance(name, str) and name not in TABLE_STEPS:
+    if isinstance(name, str) and name not in _operations.OPERATIONS:
         raise ValueError(f"{name!r} is not a Table method a clean step can name; those are "
-                         f"{', '.join(sorted(TABLE_STEPS))}")
+                         f"{', '.join(sorted(_operations.OPERATIONS))}")
     if isinstance(step, str):
         return step
     if isinstance(step, tuple) and len(step) == 2 and (isinstance(step[0], str) or callable(
