@@ -11,6 +11,11 @@ OPERATIONS = ("select", "drop", "rename", "replace", "filter", "strip", "lower",
               "title", "fill_nulls", "drop_nulls", "drop_duplicates", "cast", "parse_numbers",
               "parse_dates", "clean_names", "casefold", "normalize_unicode", "replace_text",
               "extract", "split")
+# The choices of the operations' keywords, which the command offers as they are.
+CAST_TARGETS = ("string", "int64", "float64", "bool")  # cast's types
+ERROR_POLICIES = ("raise", "null")  # errors= of the converting operations
+KEEP_POLICIES = ("first", "last", "none")  # keep= of drop_duplicates
+
 # Operations that turn text into values and take `errors=`: failures raise or become nulls,
 # which the Table's _<op>_counted method counts as the conversion itself counted them.
 CONVERTING = frozenset({"cast", "parse_numbers", "parse_dates"})

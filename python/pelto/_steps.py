@@ -9,10 +9,8 @@ from dataclasses import dataclass, field, replace
 from typing import Any
 
 from pelto import _operations
+from pelto._operations import CAST_TARGETS, ERROR_POLICIES, KEEP_POLICIES
 
-CAST_TYPES = ("string", "int64", "float64", "bool")
-KEEP_POLICIES = ("first", "last", "none")
-ERROR_POLICIES = ("raise", "null")
 
 # Flags whose COLS may be left out (meaning every column). They take COLS only as --flag=COLS,
 # so `--strip data.csv` never reads the file name as a column list: a bare flag is rewritten
@@ -177,8 +175,8 @@ def typed_value(table: Any, name: str, text: str, blank: Any = ...) -> Any:
 
 def _cast(text: str) -> Step:
     names, target = pair(text, "COLS=TYPE")
-    if target not in CAST_TYPES:
-        raise ValueError(f"TYPE must be one of {', '.join(CAST_TYPES)}, got {target!r}")
+    if target not in CAST_TARGETS:
+        raise ValueError(f"TYPE must be one of {', '.join(CAST_TARGETS)}, got {target!r}")
     return Step(f"--cast {text}", "cast",
                 {"mapping": dict.fromkeys(column_list(names) or [], target)})
 
@@ -272,7 +270,7 @@ def add_step_flags(parser: argparse.ArgumentParser, table_type: type,
          "--decimal)", metavar="COLS")
     flag("--parse-dates", "parse_dates", _parse_dates, "read text as dates or timestamps: ISO "
          "8601, or FORMAT in strftime codes (%%d.%%m.%%Y)", metavar="COLS[=FORMAT]")
-    flag("--cast", "cast", _cast, f"convert the columns to TYPE ({', '.join(CAST_TYPES)}); a "
+    flag("--cast", "cast", _cast, f"convert the columns to TYPE ({', '.join(CAST_TARGETS)}); a "
          "text that is not wholly a value of TYPE fails the file (see --cast-errors)",
          metavar="COLS=TYPE")
     flag("--fill", "fill_nulls", _fill, "fill the nulls of COL with VALUE (converted to the "

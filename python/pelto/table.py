@@ -17,6 +17,7 @@ import _pelto_cpp as core
 from pelto import _arguments, _native, _profile, _temporal, _text
 from pelto._frames import NO_KINDS, Kinds, name_text, settled_kinds
 from pelto._names import clean_names
+from pelto._operations import CAST_TARGETS, ERROR_POLICIES, KEEP_POLICIES
 from pelto.arrow import ArrowFrame, import_typed
 from pelto.csv_output import write_csv
 from pelto.interchange import to_pandas, to_polars, write_parquet
@@ -29,9 +30,6 @@ __all__ = ["Table"]
 
 Columns = str | Sequence[str] | None
 _NOT_FOUND = "Column not found: "
-_CAST_TARGETS = ("string", "int64", "float64", "bool")
-_ERRORS = ("raise", "null")
-_KEEP = ("first", "last", "none")
 _NORMAL_FORMS = ("NFC", "NFD", "NFKC", "NFKD")
 _TYPE_NAMES = {core.STRING: "string", core.INT64: "int64", core.FLOAT64: "float64",
                core.BOOL: "bool", core.NULL_TYPE: "null"}
@@ -56,7 +54,7 @@ def _column_list(columns: Columns, argument: str = "columns") -> list[str] | Non
 
 
 def _errors_null(errors: str) -> bool:
-    if not isinstance(errors, str) or errors not in _ERRORS:
+    if not isinstance(errors, str) or errors not in ERROR_POLICIES:
         raise ValueError(f"errors must be 'raise' or 'null', not {_arguments.shown(errors)}")
     return errors == "null"
 
@@ -278,7 +276,7 @@ class Table:
         """Without repeated rows over `subset`: "first", "last" or "none" of each group stays,
         in row order. Numbers compare by value: 0.0 equals -0.0, and NaN equals NaN."""
         names = _column_list(subset, "subset")
-        if not isinstance(keep, str) or keep not in _KEEP:
+        if not isinstance(keep, str) or keep not in KEEP_POLICIES:
             pandas_none = isinstance(keep, bool) and not keep
             hint = " (pandas' keep=False is keep='none' here)" if pandas_none else ""
             raise ValueError(f"keep must be 'first', 'last', or 'none', not "
@@ -510,9 +508,9 @@ class Table:
         mapping = _arguments.name_mapping("mapping", mapping, "column name to type name")
         errors_null = _errors_null(errors)
         for name, target in mapping.items():
-            if target not in _CAST_TARGETS:
+            if target not in CAST_TARGETS:
                 raise ValueError(f"cast target for column {name!r} must be one of "
-                                 f"{', '.join(_CAST_TARGETS)}, not {target!r}")
+                                 f"{', '.join(CAST_TARGETS)}, not {target!r}")
         kinds = {name: self._kind_of(name) for name in mapping}
         if not any(kinds.values()):
             cast = _native.cast_strict(self._frame, mapping, errors_null)
