@@ -36,6 +36,18 @@ def frame_and_kinds(data: TableLike, caller: str) -> tuple[Frame, Kinds]:
                     f"not {type(data).__name__}")
 
 
+# How the native code starts the message of a name no column has (an IndexError from the
+# module's transforms, a RuntimeError from the reader's usecols); the package raises
+# KeyError(name) for it everywhere, and the command shows it with this text again.
+COLUMN_NOT_FOUND = "Column not found: "
+
+
+def unknown_column(error: Exception) -> str | None:
+    """The column name a native error says no column has, or None for another error."""
+    message = str(error)
+    return message[len(COLUMN_NOT_FOUND):] if message.startswith(COLUMN_NOT_FOUND) else None
+
+
 def name_text(column: Column) -> str:
     """A column's name; bytes that are not UTF-8 as backslash escapes."""
     try:

@@ -15,7 +15,7 @@ from typing import TYPE_CHECKING, Any, TypeVar
 
 import _pelto_cpp as core
 from pelto import _arguments, _native, _profile, _temporal, _text
-from pelto._frames import NO_KINDS, Kinds, name_text, settled_kinds
+from pelto._frames import NO_KINDS, Kinds, name_text, settled_kinds, unknown_column
 from pelto._names import clean_names
 from pelto._operations import CAST_TARGETS, ERROR_POLICIES, KEEP_POLICIES
 from pelto.arrow import ArrowFrame, import_typed
@@ -29,7 +29,6 @@ if TYPE_CHECKING:
 __all__ = ["Table"]
 
 Columns = str | Sequence[str] | None
-_NOT_FOUND = "Column not found: "
 _NORMAL_FORMS = ("NFC", "NFD", "NFKC", "NFKD")
 _TYPE_NAMES = {core.STRING: "string", core.INT64: "int64", core.FLOAT64: "float64",
                core.BOOL: "bool", core.NULL_TYPE: "null"}
@@ -42,9 +41,9 @@ def _core(transform: Callable[..., _Result], *args: Any, **kwargs: Any) -> _Resu
     try:
         return transform(*args, **kwargs)
     except IndexError as error:
-        message = str(error)
-        if message.startswith(_NOT_FOUND):
-            raise KeyError(message[len(_NOT_FOUND):]) from None
+        name = unknown_column(error)
+        if name is not None:
+            raise KeyError(name) from None
         raise
 
 
