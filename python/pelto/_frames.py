@@ -4,6 +4,7 @@ from __future__ import annotations
 from collections.abc import Iterable
 from typing import TYPE_CHECKING, Union
 
+import _pelto_cpp
 from _pelto_cpp import Column, Frame
 
 if TYPE_CHECKING:
@@ -35,6 +36,11 @@ def frame_and_kinds(data: TableLike, caller: str) -> tuple[Frame, Kinds]:
     raise TypeError(f"{caller} expects a pelto.Table or a _pelto_cpp.Frame, "
                     f"not {type(data).__name__}")
 
+
+# The name a Table shows for each storage type (a date or timestamp shows its kind instead).
+TYPE_NAMES = {_pelto_cpp.STRING: "string", _pelto_cpp.INT64: "int64",
+              _pelto_cpp.FLOAT64: "float64", _pelto_cpp.BOOL: "bool",
+              _pelto_cpp.NULL_TYPE: "null"}
 
 # How the native code starts the message of a name no column has (an IndexError from the
 # module's transforms, a RuntimeError from the reader's usecols); the package raises

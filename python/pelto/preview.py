@@ -11,7 +11,7 @@ from dataclasses import dataclass
 
 import _pelto_cpp
 
-from pelto._frames import TableLike, frame_and_kinds, name_text
+from pelto._frames import TYPE_NAMES, TableLike, frame_and_kinds, name_text
 
 NULL_MARK = "null"
 # Longer text is cut to this many places, the last one an ellipsis.
@@ -19,9 +19,6 @@ MAX_CELL_WIDTH = 24
 # Wider tables show their first and last MAX_COLUMNS // 2 columns around an ellipsis.
 MAX_COLUMNS = 10
 HIDDEN_MARK = "…"
-_TYPE_NAMES = {_pelto_cpp.STRING: "string", _pelto_cpp.INT64: "int64",
-               _pelto_cpp.FLOAT64: "float64", _pelto_cpp.BOOL: "bool",
-               _pelto_cpp.NULL_TYPE: "null"}
 
 
 @dataclass(frozen=True)
@@ -108,7 +105,7 @@ def preview(data: TableLike, rows: int = 10) -> Preview:
 
         first = _native.format_temporal(_native.take_range(frame, 0, shown), list(kinds))
         columns = [first.column_by_index(i) for i in positions]
-    types = [kind or _TYPE_NAMES[column.dtype()] for kind, column in zip(shown_kinds, columns)]
+    types = [kind or TYPE_NAMES[column.dtype()] for kind, column in zip(shown_kinds, columns)]
     quoted = [kind is None for kind in shown_kinds]
     cells = [[_cell_text(column, i, quote) for column, quote in zip(columns, quoted)]
              for i in range(shown)]

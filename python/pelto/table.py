@@ -15,7 +15,8 @@ from typing import TYPE_CHECKING, Any, TypeVar
 
 import _pelto_cpp as core
 from pelto import _arguments, _native, _profile, _temporal, _text
-from pelto._frames import NO_KINDS, Kinds, name_text, settled_kinds, unknown_column
+from pelto._frames import (NO_KINDS, TYPE_NAMES, Kinds, name_text, settled_kinds,
+                           unknown_column)
 from pelto._names import clean_names
 from pelto._operations import CAST_TARGETS, ERROR_POLICIES, KEEP_POLICIES
 from pelto.arrow import ArrowFrame, import_typed
@@ -30,8 +31,6 @@ __all__ = ["Table"]
 
 Columns = str | Sequence[str] | None
 _NORMAL_FORMS = ("NFC", "NFD", "NFKC", "NFKD")
-_TYPE_NAMES = {core.STRING: "string", core.INT64: "int64", core.FLOAT64: "float64",
-               core.BOOL: "bool", core.NULL_TYPE: "null"}
 _Result = TypeVar("_Result")
 
 
@@ -173,7 +172,7 @@ class Table:
             column = frame.column_by_index(i)
             name = name_text(column)
             kind = kinds[i] if kinds else None
-            type_name = _temporal.type_name(kind) if kind else _TYPE_NAMES[column.dtype()]
+            type_name = _temporal.type_name(kind) if kind else TYPE_NAMES[column.dtype()]
             types.append((name, type_name))
         return types
 
