@@ -42,6 +42,11 @@ TYPE_NAMES = {_pelto_cpp.STRING: "string", _pelto_cpp.INT64: "int64",
               _pelto_cpp.FLOAT64: "float64", _pelto_cpp.BOOL: "bool",
               _pelto_cpp.NULL_TYPE: "null"}
 
+def bool_text(value: bool) -> str:
+    """A bool as every path writes it: the reader reads it back, the CSV holds it."""
+    return "true" if value else "false"
+
+
 # How the native code starts the message of a name no column has (an IndexError from the
 # module's transforms, a RuntimeError from the reader's usecols); the package raises
 # KeyError(name) for it everywhere, and the command shows it with this text again.

@@ -6,7 +6,7 @@ from typing import TYPE_CHECKING, Any
 
 import _pelto_cpp as core
 from pelto import _native, _temporal
-from pelto._frames import Kinds
+from pelto._frames import Kinds, bool_text
 
 if TYPE_CHECKING:
     from pelto.table import Table
@@ -48,7 +48,7 @@ def value_text(value: Any, kind: str | None) -> str | None:
             return f"{shown.replace(tzinfo=None).isoformat()}Z"
         return str(shown.isoformat())
     if isinstance(value, bool):
-        return "true" if value else "false"
+        return bool_text(value)
     return value if isinstance(value, str) else repr(value)
 
 

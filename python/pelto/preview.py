@@ -11,7 +11,7 @@ from dataclasses import dataclass
 
 import _pelto_cpp
 
-from pelto._frames import TYPE_NAMES, TableLike, frame_and_kinds, name_text
+from pelto._frames import TYPE_NAMES, TableLike, bool_text, frame_and_kinds, name_text
 
 NULL_MARK = "null"
 # Longer text is cut to this many places, the last one an ellipsis.
@@ -143,7 +143,7 @@ def _cell_text(column: _pelto_cpp.Column, row: int, quote: bool) -> str | None:
     if value is None:
         return None
     if isinstance(value, bool):
-        return "true" if value else "false"
+        return bool_text(value)
     if isinstance(value, str):
         return _cut(repr(value)) if quote else value  # ISO dates are never cut
     return repr(value)
@@ -161,7 +161,7 @@ def _plain_text(column: _pelto_cpp.Column, row: int) -> str | None:
     if value is None or isinstance(value, str):
         return value
     if isinstance(value, bool):
-        return "true" if value else "false"
+        return bool_text(value)
     return repr(value)
 
 
