@@ -523,7 +523,9 @@ class Table:
         if dated:
             as_text: list[str | None] = [None] * frame.num_cols()
             for name in dated:
-                as_text[self._position(name)] = kinds[name]  # type: ignore[index]
+                position = self._position(name)
+                if position is not None:
+                    as_text[position] = kinds[name]
             frame = _native.format_temporal(frame, as_text)
         rest = {name: target for name, target in mapping.items() if name not in dated}
         failed = 0
