@@ -9,6 +9,7 @@ import sys
 import warnings
 from typing import Any
 
+from pelto._frames import COLUMN_NOT_FOUND
 from pelto.errors import CsvError, ReadWarning
 from pelto.table import Table
 
@@ -49,7 +50,7 @@ def _in_command_words(what: str) -> str:
 def failure_text(error: BaseException) -> str:
     # A table's KeyError holds the unknown column's name.
     if isinstance(error, KeyError) and error.args:
-        return f"Column not found: {error.args[0]}"
+        return f"{COLUMN_NOT_FOUND}{error.args[0]}"
     if isinstance(error, CsvError):  # the file is named in front already
         text = error.what if error.line is None else f"line {error.line}: {error.what}"
         return _in_command_words(text)

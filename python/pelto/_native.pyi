@@ -11,13 +11,13 @@ import typing_extensions
 __all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'distinct_rows', 'drop_duplicates', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'split_text', 'strip_text', 'take_range', 'written_null_counts']
 class Imported:
     """
-    An imported frame, and the kind of each of its date and timestamp columns.
+    An imported frame, and the kind of each column by position: 'date', 'timestamp', 'timestamp[UTC]' or None.
     """
     @property
     def frame(self) -> _pelto_cpp.Frame:
         ...
     @property
-    def logical(self) -> dict[str, str]:
+    def logical(self) -> list[str | None]:
         ...
 class LargeStringTable:
     """
@@ -45,9 +45,9 @@ class TableData:
         A table from an object with __arrow_c_stream__ or __arrow_c_array__; text is adopted without copying its bytes, dates and timestamps keep their types.
         """
     @staticmethod
-    def from_frame(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> TableData:
+    def from_frame(frame: _pelto_cpp.Frame, logical: collections.abc.Sequence[str | None] = []) -> TableData:
         """
-        A table of the frame's columns; the int64 columns named in logical get its kind ('date', 'timestamp', 'timestamp[UTC]'). Text must be valid UTF-8.
+        A table of the frame's columns; an int64 column gets its position's kind in logical ('date', 'timestamp', 'timestamp[UTC]' or None, one per column). Text must be valid UTF-8.
         """
     def __arrow_c_array__(self, requested_schema: typing.Any = None) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
         """
@@ -257,7 +257,7 @@ class ParseResult:
         ...
 class DatesResult:
     """
-    The parsed frame, per parsed column the cells that became nulls, and each column's kind: 'date', 'timestamp' or 'timestamp[UTC]'.
+    The parsed frame, per parsed column the cells that became nulls, and each column's kind by position: 'date', 'timestamp', 'timestamp[UTC]', or None for a column not parsed.
     """
     @property
     def failures(self) -> dict[str, int]:
@@ -266,7 +266,7 @@ class DatesResult:
     def frame(self) -> _pelto_cpp.Frame:
         ...
     @property
-    def kinds(self) -> dict[str, str]:
+    def kinds(self) -> list[str | None]:
         ...
 class ColumnProfile:
     """
@@ -336,15 +336,15 @@ def drop_duplicates(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[st
     """
     Without repeated rows over the subset (None: every column), keeping 'first', 'last' or 'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN.
     """
-def export_array(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
+def export_array(frame: _pelto_cpp.Frame, logical: collections.abc.Sequence[str | None] = []) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
     """
     A pair of 'arrow_schema' and 'arrow_array' capsules: the frame as a struct array.
     """
-def export_schema(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> typing_extensions.CapsuleType:
+def export_schema(frame: _pelto_cpp.Frame, logical: collections.abc.Sequence[str | None] = []) -> typing_extensions.CapsuleType:
     """
-    An 'arrow_schema' capsule: the frame's columns as a struct schema; the int64 columns named in logical ('date', 'timestamp', 'timestamp[UTC]') as date32 or timestamp[us].
+    An 'arrow_schema' capsule: the frame's columns as a struct schema; the int64 columns whose position has a kind in logical ('date', 'timestamp', 'timestamp[UTC]', or None, one per column) as date32 or timestamp[us].
     """
-def export_stream(frame: _pelto_cpp.Frame, logical: dict[str, str] = {}) -> typing_extensions.CapsuleType:
+def export_stream(frame: _pelto_cpp.Frame, logical: collections.abc.Sequence[str | None] = []) -> typing_extensions.CapsuleType:
     """
     An 'arrow_array_stream' capsule of one batch holding the whole frame.
     """
@@ -364,9 +364,9 @@ def filter_rows(frame: _pelto_cpp.Frame, mask: typing.Annotated[numpy.typing.Arr
     """
     The rows whose mask entry is true; the mask holds one bool per row.
     """
-def format_temporal(frame: _pelto_cpp.Frame, kinds: dict[str, str]) -> _pelto_cpp.Frame:
+def format_temporal(frame: _pelto_cpp.Frame, kinds: collections.abc.Sequence[str | None]) -> _pelto_cpp.Frame:
     """
-    The named int64 columns of the given kinds as ISO 8601 text columns.
+    The int64 columns whose position has a kind in kinds (one entry per column, None for none) as ISO 8601 text columns.
     """
 def group_keys(offsets: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], data: typing_extensions.Buffer, hashes: typing.Annotated[numpy.typing.ArrayLike, numpy.uint64], places: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], counts: typing.Annotated[numpy.typing.ArrayLike, numpy.int64], keep_last: bool) -> KeyGroups:
     """

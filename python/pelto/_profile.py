@@ -2,11 +2,11 @@
 on what to clean, from the counts the native profile makes in one pass per column."""
 from __future__ import annotations
 
-from collections.abc import Mapping
 from typing import TYPE_CHECKING, Any
 
 import _pelto_cpp as core
 from pelto import _native, _temporal
+from pelto._frames import Kinds, bool_text
 
 if TYPE_CHECKING:
     from pelto.table import Table
@@ -14,13 +14,15 @@ if TYPE_CHECKING:
 PROFILE_COLUMNS = ("column", "type", "nulls", "distinct", "min", "max", "top", "top_count", "hint")
 
 
-def profile(frame: core.Frame, types: list[tuple[str, str]], kinds: Mapping[str, str]) -> Table:
-    """`types` gives each column's name (escaped where it is not UTF-8) and type by position."""
+def profile(frame: core.Frame, types: list[tuple[str, str]], kinds: Kinds) -> Table:
+    """`types` gives each column's name (escaped where it is not UTF-8) and type by position,
+    `kinds` the date and timestamp kinds by position."""
     from pelto.table import Table  # the Table's method calls this
 
     rows: dict[str, list[Any]] = {name: [] for name in PROFILE_COLUMNS}
-    for (name, type_name), column in zip(types, _native.profile_columns(frame)):
-        kind = kinds.get(name)
+    for position, ((name, type_name), column) in enumerate(zip(types,
+                                                            _native.profile_columns(frame))):
+        kind = kinds[position] if kinds else None
         rows["column"].append(name)
         rows["type"].append(type_name)
         rows["nulls"].append(column.nulls)
@@ -46,7 +48,7 @@ def value_text(value: Any, kind: str | None) -> str | None:
             return f"{shown.replace(tzinfo=None).isoformat()}Z"
         return str(shown.isoformat())
     if isinstance(value, bool):
-        return "true" if value else "false"
+        return bool_text(value)
     return value if isinstance(value, str) else repr(value)
 
 

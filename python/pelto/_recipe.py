@@ -7,13 +7,8 @@ import argparse
 from collections.abc import Callable, Sequence
 from typing import Any
 
+from pelto._operations import OPERATIONS
 from pelto._steps import Step
-
-# The operations a recipe may name: every table method that cleans, none that writes or exports.
-RECIPE_OPS = ("select", "drop", "rename", "replace", "filter", "strip", "lower", "upper", "title",
-              "fill_nulls", "drop_nulls", "drop_duplicates", "cast", "parse_numbers",
-              "parse_dates", "clean_names", "casefold", "normalize_unicode", "replace_text",
-              "extract", "split")
 
 
 class RecipeError(ValueError):
@@ -62,7 +57,7 @@ def _step(path: str, number: int, table: dict[str, Any], table_type: type) -> St
     op = options.pop("op", None)
     if op is None:
         raise RecipeError(f"{where}: no op (the table operation to run)")
-    if op not in RECIPE_OPS or not hasattr(table_type, op):
+    if op not in OPERATIONS or not hasattr(table_type, op):
         raise RecipeError(f"{where}: unknown op {op!r}")
     import inspect
 

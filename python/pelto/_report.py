@@ -9,13 +9,10 @@ import _pelto_cpp as core
 
 from pelto import _native
 from pelto._frames import name_text
+from pelto._operations import ADDING_COLUMNS, CHOOSING_COLUMNS
 from pelto._steps import Step
 from pelto.preview import _visible
 
-# Steps that choose columns by name; every other step keeps the columns in their places.
-COLUMN_CHOOSING_OPS = frozenset({"select", "drop"})
-# Operations that add columns made from another one (and may drop that one).
-COLUMN_ADDING_OPS = frozenset({"extract", "split"})
 
 
 def column_names(frame: core.Frame) -> list[str]:
@@ -76,13 +73,13 @@ class FileReport:
     def step(self, step: Step, before: core.Frame, after: core.Frame, failed: int) -> None:
         """`failed`: the cells the step's conversion counted as not read, made null."""
         counts = StepCounts(step.label, rows_removed=before.num_rows() - after.num_rows())
-        if step.op in COLUMN_CHOOSING_OPS:
+        if step.op in CHOOSING_COLUMNS:
             names = column_names(before)
             kept = column_names(after)
             self.origins = [self.origins[names.index(name)] for name in kept]
             kept_names = set(kept)
             counts.columns_removed = [name for name in names if name not in kept_names]
-        elif step.op in COLUMN_ADDING_OPS:
+        elif step.op in ADDING_COLUMNS:
             names = column_names(before)
             self.origins = [self.origins[names.index(name)] if name in names else None
                             for name in column_names(after)]

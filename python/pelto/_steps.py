@@ -8,11 +8,9 @@ from collections.abc import Callable, Sequence
 from dataclasses import dataclass, field, replace
 from typing import Any
 
-CAST_TYPES = ("string", "int64", "float64", "bool")
-KEEP_POLICIES = ("first", "last", "none")
-ERROR_POLICIES = ("raise", "null")
-# Operations that turn text into values and take `errors=`: failures raise or become nulls.
-CONVERTING_OPS = frozenset({"cast", "parse_numbers", "parse_dates"})
+from pelto import _operations
+from pelto._operations import CAST_TARGETS, ERROR_POLICIES, KEEP_POLICIES
+
 
 # Flags whose COLS may be left out (meaning every column). They take COLS only as --flag=COLS,
 # so `--strip data.csv` never reads the file name as a column list: a bare flag is rewritten
@@ -20,8 +18,6 @@ CONVERTING_OPS = frozenset({"cast", "parse_numbers", "parse_dates"})
 ALL_COLUMNS = "\0"
 OPTIONAL_COLUMNS_FLAGS = ("--strip", "--lower", "--upper", "--title", "--drop-nulls",
                           "--drop-duplicates", "--casefold", "--normalize-unicode")
-# Operations whose pattern --regex makes a regular expression.
-PATTERN_OPS = frozenset({"replace_text", "split"})
 
 
 @dataclass(frozen=True)
@@ -38,10 +34,7 @@ class Step:
 
     @property
     def converts(self) -> bool:
-        return self.op in CONVERTING_OPS
-
-    def apply(self, table: Any) -> Any:
-        return self.run(table)[0]
+        return self.op in _operations.CONVERTING
 
     def run(self, table: Any) -> tuple[Any, int]:
         """The step applied, and how many cells a converting step made nulls because they did
@@ -49,10 +42,7 @@ class Step:
         options = self.prepare(table, self.options) if self.prepare else self.options
         if self.run_with:
             return self.run_with(table, options), 0
-        if self.converts:
-            counted: tuple[Any, int] = getattr(table, f"_{self.op}_counted")(**options)
-            return counted
-        return getattr(table, self.op)(**options), 0
+        return _operations.run(table, self.op, options)
 
     def with_defaults(self, **defaults: Any) -> Step:
         """The step with keywords it does not set itself."""
@@ -185,8 +175,8 @@ def typed_value(table: Any, name: str, text: str, blank: Any = ...) -> Any:
 
 def _cast(text: str) -> Step:
     names, target = pair(text, "COLS=TYPE")
-    if target not in CAST_TYPES:
-        raise ValueError(f"TYPE must be one of {', '.join(CAST_TYPES)}, got {target!r}")
+    if target not in CAST_TARGETS:
+        raise ValueError(f"TYPE must be one of {', '.join(CAST_TARGETS)}, got {target!r}")
     return Step(f"--cast {text}", "cast",
                 {"mapping": dict.fromkeys(column_list(names) or [], target)})
 
@@ -280,7 +270,7 @@ def add_step_flags(parser: argparse.ArgumentParser, table_type: type,
          "--decimal)", metavar="COLS")
     flag("--parse-dates", "parse_dates", _parse_dates, "read text as dates or timestamps: ISO "
          "8601, or FORMAT in strftime codes (%%d.%%m.%%Y)", metavar="COLS[=FORMAT]")
-    flag("--cast", "cast", _cast, f"convert the columns to TYPE ({', '.join(CAST_TYPES)}); a "
+    flag("--cast", "cast", _cast, f"convert the columns to TYPE ({', '.join(CAST_TARGETS)}); a "
          "text that is not wholly a value of TYPE fails the file (see --cast-errors)",
          metavar="COLS=TYPE")
     flag("--fill", "fill_nulls", _fill, "fill the nulls of COL with VALUE (converted to the "
@@ -345,7 +335,7 @@ def finish_steps(args: argparse.Namespace) -> list[Step]:
             step = step.with_defaults(thousands=args.thousands, decimal=args.decimal)
         elif step.op == "parse_dates" and args.assume_timezone is not None:
             step = step.with_defaults(assume_timezone=args.assume_timezone)
-        elif step.op in PATTERN_OPS:
+        elif step.op in _operations.PATTERNS:
             step = step.with_defaults(regex=getattr(args, "regex", False))
         if step.converts:
             step = step.with_defaults(errors=args.cast_errors)

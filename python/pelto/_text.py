@@ -43,9 +43,10 @@ def names_list(into: str | Sequence[str] | None, what: str = "into") -> list[str
 
 
 def with_columns_beside(frame: core.Frame, source: str, added: core.Frame,
-                        drop: bool) -> tuple[core.Frame, list[str]]:
+                        drop: bool) -> tuple[core.Frame, list[int | None]]:
     """The frame with the columns of `added` right after column `source` (in its place with
-    `drop`), and the names of the result; a new name another column holds is a ValueError."""
+    `drop`), and for each result column the position it had (None for an added one); a new
+    name another column holds is a ValueError."""
     columns = [frame.column_by_index(i) for i in range(frame.num_cols())]
     new = [added.column_by_index(i) for i in range(added.num_cols())]
     names = [name_text(column) for column in columns]
@@ -56,13 +57,13 @@ def with_columns_beside(frame: core.Frame, source: str, added: core.Frame,
     if clash is not None:
         raise ValueError(f"column {clash!r} already exists")
     result = core.Frame()
-    order: list[str] = []
+    origins: list[int | None] = []
     for i, column in enumerate(columns):
         if not (drop and i == position):
             result.add_column(column)
-            order.append(names[i])
+            origins.append(i)
         if i == position:
             for new_column in new:
                 result.add_column(new_column)
-            order.extend(new_names)
-    return result, order
+            origins.extend([None] * len(new))
+    return result, origins

@@ -2,13 +2,12 @@
 exported frame without a copy of its numbers, and any of their tables can become a frame."""
 from __future__ import annotations
 
-from collections.abc import Mapping
 from typing import Any
 
 from _pelto_cpp import Frame
 
 from pelto import _native
-from pelto._frames import NO_KINDS, TableLike, frame_and_kinds
+from pelto._frames import NO_KINDS, Kinds, TableLike, frame_and_kinds
 
 
 class ArrowFrame:
@@ -22,30 +21,31 @@ class ArrowFrame:
 
     __slots__ = ("_frame", "_kinds")
 
-    def __init__(self, frame: Frame, kinds: Mapping[str, str] = NO_KINDS) -> None:
+    def __init__(self, frame: Frame, kinds: Kinds = NO_KINDS) -> None:
         if not isinstance(frame, Frame):
             raise TypeError(f"to_arrow expects a Frame, not {type(frame).__name__}")
         self._frame = frame
-        self._kinds = kinds  # date and timestamp columns by name
+        self._kinds = kinds  # date and timestamp columns by position
 
     @property
     def frame(self) -> Frame:
         return self._frame
 
     @property
-    def kinds(self) -> Mapping[str, str]:
-        """The logical kind ("date", "timestamp", "timestamp[UTC]") of such columns, by name."""
+    def kinds(self) -> Kinds:
+        """The logical kind ("date", "timestamp", "timestamp[UTC]") of each column by position,
+        None for the others (empty when there is none)."""
         return self._kinds
 
     def __arrow_c_schema__(self) -> object:
-        return _native.export_schema(self._frame, dict(self._kinds))
+        return _native.export_schema(self._frame, list(self._kinds))
 
     # The requested schema is a hint a producer may ignore; the frame's types are its own.
     def __arrow_c_stream__(self, requested_schema: object | None = None) -> object:
-        return _native.export_stream(self._frame, dict(self._kinds))
+        return _native.export_stream(self._frame, list(self._kinds))
 
     def __arrow_c_array__(self, requested_schema: object | None = None) -> tuple[object, object]:
-        return _native.export_array(self._frame, dict(self._kinds))
+        return _native.export_array(self._frame, list(self._kinds))
 
     def __repr__(self) -> str:
         rows, cols = self._frame.shape()

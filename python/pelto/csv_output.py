@@ -23,4 +23,4 @@ def write_csv(data: TableLike, path: str | os.PathLike[str], delimiter: str = ",
 def csv_frame(data: TableLike) -> Frame:
     """The frame whose values CSV shows: dates and timestamps as ISO 8601 text."""
     frame, kinds = frame_and_kinds(data, "write_csv")
-    return _native.format_temporal(frame, dict(kinds)) if kinds else frame
+    return _native.format_temporal(frame, list(kinds)) if kinds else frame

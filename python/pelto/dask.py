@@ -29,7 +29,8 @@ from dask.delayed import delayed
 
 import _pelto_cpp
 import pelto
-from pelto import _native, _temporal
+from pelto import _native, _operations, _temporal
+from pelto._frames import NO_KINDS, Kinds, settled_kinds
 from pelto.errors import CsvError
 from pelto.reading import located, reading_setup
 
@@ -40,11 +41,6 @@ DEFAULT_BLOCKSIZE = 64 * 2**20
 
 Step = Union[str, tuple[str, Mapping[str, Any]], Callable[[_pelto_cpp.Frame], _pelto_cpp.Frame],
              tuple[Callable[..., _pelto_cpp.Frame], Mapping[str, Any]]]
-#: The Table methods a clean step may name: those that give a Table of the partition's rows.
-TABLE_STEPS = frozenset({
-    "drop_nulls", "fill_nulls", "drop_duplicates", "strip", "lower", "upper", "title", "rename",
-    "select", "drop", "filter", "replace", "cast", "parse_numbers", "parse_dates", "clean_names",
-    "casefold", "normalize_unicode", "replace_text", "extract", "split"})
 
 # CsvConfig does not pickle; its fields do.
 _State = tuple[tuple[str, Any], ...]
@@ -106,9 +102,9 @@ class _Source:
     steps: tuple[Step, ...] = ()
     # The header's width, where rows wider than it are to be checked (files with a header).
     header_width: int | None = None
-    # The date and timestamp kinds that the steps give over all partitions, where they depend
-    # on the cells: every partition is widened to them.
-    kinds: tuple[tuple[str, str], ...] = ()
+    # The date and timestamp kinds by column position that the steps give over all
+    # partitions, where they depend on the cells: every partition is widened to them.
+    kinds: Kinds = NO_KINDS
 
 
 def _config_state(config: _pelto_cpp.CsvConfig) -> _State:
@@ -183,9 +179,9 @@ def _file_plan(path: str, state: _State, options: _native.ReadOptions,
 def _apply_steps(table: pelto.Table, steps: Iterable[Step]) -> pelto.Table:
     for step in steps:
         if isinstance(step, str):
-            table = getattr(table, step)()
+            table = _operations.run(table, step, {})[0]
         elif isinstance(step, tuple) and isinstance(step[0], str):
-            table = getattr(table, step[0])(**step[1])
+            table = _operations.run(table, step[0], step[1])[0]
         else:
             frame = step[0](table.frame, **step[1]) if isinstance(step, tuple) else step(
                 table.frame)
@@ -197,10 +193,17 @@ def _apply_steps(table: pelto.Table, steps: Iterable[Step]) -> pelto.Table:
 
 def _with_kinds_kept(frame: _pelto_cpp.Frame, before: pelto.Table) -> pelto.Table:
     """A frame from a Frame-level step keeps the dates and timestamps of columns that are
-    still there, still as int64 storage."""
-    kinds = {name: kind for name, kind in before._kinds.items() if frame.has_column(name)
-             and frame.column_by_name(name).dtype() == _pelto_cpp.INT64}
-    return pelto.Table._of(frame, kinds)
+    still there, still as int64 storage: by position where the names stand as they stood,
+    else by name (the last column of a repeated one, as operations resolve names)."""
+    if not before._kinds:
+        return pelto.Table(frame)
+    after = pelto.Table(frame)
+    names, old_names = after.columns, before.columns
+    kinds = []
+    for i, name in enumerate(names):
+        kind = before._kinds[i] if names == old_names else before._kind_of(name)
+        kinds.append(kind if frame.column_by_index(i).dtype() == _pelto_cpp.INT64 else None)
+    return pelto.Table._of(frame, settled_kinds(kinds))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -218,34 +221,37 @@ def _kinds_depend_on_cells(steps: Iterable[Step]) -> bool:
                and not isinstance(step[1].get("format"), str) for step in steps)
 
 
-def _kinds_of(task: _PartitionTask, part: _Part) -> dict[str, str]:
-    return dict(task.frame(part)._kinds)
+def _kinds_of(task: _PartitionTask, part: _Part) -> Kinds:
+    return task.frame(part)._kinds
 
 
-def _folded_kinds(source: _Source) -> tuple[tuple[str, str], ...]:
+def _folded_kinds(source: _Source) -> Kinds:
     """The widest kind each column has in any partition: what one parse of all rows gives.
     It costs one more pass over the data, as the typing of read_csv does."""
-    task = _PartitionTask(dataclasses.replace(source, kinds=()))
-    folded: dict[str, str] = {}
+    task = _PartitionTask(dataclasses.replace(source, kinds=NO_KINDS))
+    folded: list[str | None] = []
     for kinds in compute(*[delayed(_kinds_of)(task, part) for part in source.parts]):
-        for name, kind in kinds.items():
-            if name not in folded or _KIND_ORDER.index(kind) > _KIND_ORDER.index(folded[name]):
-                folded[name] = kind
-    return tuple(folded.items())
+        if len(folded) < len(kinds):
+            folded.extend([None] * (len(kinds) - len(folded)))
+        for i, kind in enumerate(kinds):
+            if kind and (folded[i] is None or
+                         _KIND_ORDER.index(kind) > _KIND_ORDER.index(folded[i])):
+                folded[i] = kind
+    return settled_kinds(folded)
 
 
-def _widened(table: pelto.Table, kinds: Mapping[str, str]) -> pelto.Table:
-    """`table` with each column of `kinds` that this partition gave a narrower kind widened to
-    it, through Arrow's casts of dates and timestamps."""
-    narrow = [name for name, kind in kinds.items() if name in table._kinds
-              and table._kinds[name] != kind]
+def _widened(table: pelto.Table, kinds: Kinds) -> pelto.Table:
+    """`table` with each column that this partition gave a narrower kind than `kinds` (by
+    position) widened to it, through Arrow's casts of dates and timestamps."""
+    own = table._kinds
+    narrow = [i for i, kind in enumerate(kinds)
+              if kind and own and i < len(own) and own[i] and own[i] != kind]
     if not narrow:
         return table
     arrow = pa.table(table.to_arrow())
-    for name in narrow:
-        unit = pa.timestamp("us", tz="UTC" if kinds[name] == _temporal.TIMESTAMP_UTC else None)
-        index = arrow.column_names.index(name)
-        arrow = arrow.set_column(index, name, arrow.column(index).cast(unit))
+    for i in narrow:
+        unit = pa.timestamp("us", tz="UTC" if kinds[i] == _temporal.TIMESTAMP_UTC else None)
+        arrow = arrow.set_column(i, arrow.column_names[i], arrow.column(i).cast(unit))
     return pelto.Table.from_arrow(arrow)
 
 
@@ -268,7 +274,7 @@ class _PartitionTask:
         frame = _on_file(part.path, _native.read_partition, part.path, config, part.begin,
                          part.end, list(source.names), list(source.positions), list(source.types),
                          source.options, source.header_width)
-        return _widened(_apply_steps(pelto.Table(frame), source.steps), dict(source.kinds))
+        return _widened(_apply_steps(pelto.Table(frame), source.steps), source.kinds)
 
     def __call__(self, part: _Part) -> pd.DataFrame:
         return _frame_to_pandas(self.frame(part))
@@ -276,7 +282,7 @@ class _PartitionTask:
 
 def _from_source(source: _Source) -> dd.DataFrame:
     meta = _frame_to_pandas(_widened(_apply_steps(_empty_frame(source), source.steps),
-                                     dict(source.kinds)))
+                                     source.kinds))
     ddf = dd.from_map(_PartitionTask(source), source.parts, meta=meta, label="pelto-read-csv",
                       enforce_metadata=False)
     _remember(ddf, source)
@@ -412,9 +418,9 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
 
 def _checked_step(step: Any) -> Step:
     name = step[0] if isinstance(step, tuple) and step else step
-    if isinstance(name, str) and name not in TABLE_STEPS:
+    if isinstance(name, str) and name not in _operations.OPERATIONS:
         raise ValueError(f"{name!r} is not a Table method a clean step can name; those are "
-                         f"{', '.join(sorted(TABLE_STEPS))}")
+                         f"{', '.join(sorted(_operations.OPERATIONS))}")
     if isinstance(step, str):
         return step
     if isinstance(step, tuple) and len(step) == 2 and (isinstance(step[0], str) or callable(
@@ -442,7 +448,7 @@ def clean(ddf: dd.DataFrame, steps: Iterable[Step]) -> dd.DataFrame:
     """
     source = _source_of(ddf, "clean")
     steps = tuple(_checked_step(step) for step in steps)
-    source = dataclasses.replace(source, steps=source.steps + steps, kinds=())
+    source = dataclasses.replace(source, steps=source.steps + steps, kinds=NO_KINDS)
     if _kinds_depend_on_cells(source.steps):
         source = dataclasses.replace(source, kinds=_folded_kinds(source))
     return _from_source(source)

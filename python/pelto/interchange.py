@@ -31,7 +31,7 @@ def to_pandas(frame: TableLike) -> Any:
     pandas = _require("pandas", "pandas", "to_pandas")
     exported = to_arrow(frame)
     from_arrow_method = getattr(pandas.DataFrame, "from_arrow", None)
-    if from_arrow_method is not None and DATE not in exported.kinds.values():
+    if from_arrow_method is not None and DATE not in exported.kinds:
         return from_arrow_method(exported)
     # pandas before 3.0 reads Arrow data only through pyarrow, and so do dates kept as dates.
     pyarrow = _require("pyarrow", "pyarrow", "to_pandas")

@@ -11,7 +11,7 @@ from dataclasses import dataclass
 
 import _pelto_cpp
 
-from pelto._frames import TableLike, frame_and_kinds, name_text
+from pelto._frames import TYPE_NAMES, TableLike, bool_text, frame_and_kinds, name_text
 
 NULL_MARK = "null"
 # Longer text is cut to this many places, the last one an ellipsis.
@@ -19,9 +19,6 @@ MAX_CELL_WIDTH = 24
 # Wider tables show their first and last MAX_COLUMNS // 2 columns around an ellipsis.
 MAX_COLUMNS = 10
 HIDDEN_MARK = "…"
-_TYPE_NAMES = {_pelto_cpp.STRING: "string", _pelto_cpp.INT64: "int64",
-               _pelto_cpp.FLOAT64: "float64", _pelto_cpp.BOOL: "bool",
-               _pelto_cpp.NULL_TYPE: "null"}
 
 
 @dataclass(frozen=True)
@@ -102,17 +99,14 @@ def preview(data: TableLike, rows: int = 10) -> Preview:
     # By position: names may repeat, and a name lookup would see only the last of them.
     columns = [frame.column_by_index(i) for i in positions]
     names = [name_text(column) for column in columns]
-    if kinds:
+    shown_kinds = [kinds[i] if kinds else None for i in positions]
+    if any(shown_kinds):
         from pelto import _native  # dates and timestamps shown as ISO 8601 text
 
-        first = _native.take_range(frame, 0, shown)
-        temporal = {name: kind for name, kind in kinds.items() if name in names}
-        if temporal:
-            first = _native.format_temporal(first, temporal)
-            columns = [first.column_by_index(i) for i in positions]
-    types = [kinds.get(name) or _TYPE_NAMES[column.dtype()] for name, column in
-             zip(names, columns)]
-    quoted = [name not in kinds for name in names]
+        first = _native.format_temporal(_native.take_range(frame, 0, shown), list(kinds))
+        columns = [first.column_by_index(i) for i in positions]
+    types = [kind or TYPE_NAMES[column.dtype()] for kind, column in zip(shown_kinds, columns)]
+    quoted = [kind is None for kind in shown_kinds]
     cells = [[_cell_text(column, i, quote) for column, quote in zip(columns, quoted)]
              for i in range(shown)]
     plain = [[_plain_text(column, i) for column in columns] for i in range(shown)]
@@ -149,7 +143,7 @@ def _cell_text(column: _pelto_cpp.Column, row: int, quote: bool) -> str | None:
     if value is None:
         return None
     if isinstance(value, bool):
-        return "true" if value else "false"
+        return bool_text(value)
     if isinstance(value, str):
         return _cut(repr(value)) if quote else value  # ISO dates are never cut
     return repr(value)
@@ -167,7 +161,7 @@ def _plain_text(column: _pelto_cpp.Column, row: int) -> str | None:
     if value is None or isinstance(value, str):
         return value
     if isinstance(value, bool):
-        return "true" if value else "false"
+        return bool_text(value)
     return repr(value)
 
 

@@ -22,6 +22,7 @@ from typing import Any, TypeVar
 
 import _pelto_cpp
 from pelto import _arguments, _native
+from pelto._frames import unknown_column
 from pelto._sources import Source, is_text_stream, opened
 from pelto.errors import CsvError, ReadWarning
 from pelto.table import Table
@@ -120,7 +121,6 @@ def _text_or_none(name: str, value: Any) -> str | None:
 
 
 _CANNOT_OPEN = "Cannot open file: "
-_UNKNOWN_COLUMN = "Column not found: "
 
 
 def _raise_open_error(path: str) -> None:
@@ -138,10 +138,10 @@ def _reading(path: str, read: Callable[[], _Result]) -> _Result:
     try:
         return read()
     except RuntimeError as error:
-        message = str(error)
-        if message.startswith(_UNKNOWN_COLUMN):
-            raise KeyError(message[len(_UNKNOWN_COLUMN):]) from None
-        if message.startswith(_CANNOT_OPEN):
+        name = unknown_column(error)
+        if name is not None:
+            raise KeyError(name) from None
+        if str(error).startswith(_CANNOT_OPEN):
             try:
                 _raise_open_error(path)
             except OSError as cause:

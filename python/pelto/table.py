@@ -2,7 +2,8 @@
 
 Every method returns a new Table whose untouched columns share their storage with this one;
 the work runs in `_pelto_cpp` and `pelto._native` over the column storage. Dates and timestamps
-are int64 columns whose logical kind the Table records by column name.
+are int64 columns whose logical kind the Table records by column position, so repeated names
+keep their own types.
 """
 from __future__ import annotations
 
@@ -14,8 +15,10 @@ from typing import TYPE_CHECKING, Any, TypeVar
 
 import _pelto_cpp as core
 from pelto import _arguments, _native, _profile, _temporal, _text
-from pelto._frames import name_text
+from pelto._frames import (NO_KINDS, TYPE_NAMES, Kinds, name_text, settled_kinds,
+                           unknown_column)
 from pelto._names import clean_names
+from pelto._operations import CAST_TARGETS, ERROR_POLICIES, KEEP_POLICIES
 from pelto.arrow import ArrowFrame, import_typed
 from pelto.csv_output import write_csv
 from pelto.interchange import to_pandas, to_polars, write_parquet
@@ -27,13 +30,7 @@ if TYPE_CHECKING:
 __all__ = ["Table"]
 
 Columns = str | Sequence[str] | None
-_NOT_FOUND = "Column not found: "
-_CAST_TARGETS = ("string", "int64", "float64", "bool")
-_ERRORS = ("raise", "null")
-_KEEP = ("first", "last", "none")
 _NORMAL_FORMS = ("NFC", "NFD", "NFKC", "NFKD")
-_TYPE_NAMES = {core.STRING: "string", core.INT64: "int64", core.FLOAT64: "float64",
-               core.BOOL: "bool", core.NULL_TYPE: "null"}
 _Result = TypeVar("_Result")
 
 
@@ -43,9 +40,9 @@ def _core(transform: Callable[..., _Result], *args: Any, **kwargs: Any) -> _Resu
     try:
         return transform(*args, **kwargs)
     except IndexError as error:
-        message = str(error)
-        if message.startswith(_NOT_FOUND):
-            raise KeyError(message[len(_NOT_FOUND):]) from None
+        name = unknown_column(error)
+        if name is not None:
+            raise KeyError(name) from None
         raise
 
 
@@ -55,7 +52,7 @@ def _column_list(columns: Columns, argument: str = "columns") -> list[str] | Non
 
 
 def _errors_null(errors: str) -> bool:
-    if not isinstance(errors, str) or errors not in _ERRORS:
+    if not isinstance(errors, str) or errors not in ERROR_POLICIES:
         raise ValueError(f"errors must be 'raise' or 'null', not {_arguments.shown(errors)}")
     return errors == "null"
 
@@ -77,20 +74,19 @@ class Table:
 
     __slots__ = ("_frame", "_kinds")
     _frame: core.Frame
-    _kinds: Mapping[str, str]
+    _kinds: Kinds
 
     def __init__(self, frame: core.Frame | Table) -> None:
         if isinstance(frame, Table):
             self._frame, self._kinds = frame._frame, frame._kinds
         elif isinstance(frame, core.Frame):
-            self._frame, self._kinds = frame, {}
+            self._frame, self._kinds = frame, NO_KINDS
         else:
             raise TypeError(f"Table expects a _pelto_cpp.Frame, not {type(frame).__name__}")
 
     @classmethod
-    def _of(cls, frame: core.Frame, kinds: Mapping[str, str]) -> Table:
-        # The fast path of every method: no checks, and the kinds mapping is never changed
-        # after it is made, so tables share it.
+    def _of(cls, frame: core.Frame, kinds: Kinds) -> Table:
+        # The fast path of every method: no checks; the kinds are a tuple, so tables share it.
         table = object.__new__(cls)
         table._frame = frame
         table._kinds = kinds
@@ -117,20 +113,20 @@ class Table:
                     raise TypeError("dtype_hints takes a mapping of column name to a DType "
                                     f"such as _pelto_cpp.INT64, not {_arguments.shown(hint)}")
         columns: dict[str, Any] = {}
-        kinds: dict[str, str] = {}
+        kinds: list[str | None] = []
+        hints = dict(dtype_hints or {})
         for name, values in data.items():
             _arguments.column_name("data", name)
             values = list(_arguments.iterable(f"column {name!r}", values, "a list of values"))
             kind = _temporal_kind(values)
             if kind is not None:
                 values = _temporal_storage(name, kind, values)
-                kinds[name] = kind
+                hints[name] = core.INT64
             elif not dtype_hints or name not in dtype_hints:
                 values = _one_type(name, values)
             columns[name] = values
-        hints = dict(dtype_hints or {})
-        hints.update({name: core.INT64 for name in kinds})
-        return cls._of(core.Frame.from_dict(columns, hints), kinds)
+            kinds.append(kind)
+        return cls._of(core.Frame.from_dict(columns, hints), settled_kinds(kinds))
 
     @classmethod
     def from_arrow(cls, data: Any, *, as_text: bool = False) -> Table:
@@ -138,7 +134,7 @@ class Table:
         ``__arrow_c_array__`` (pyarrow, polars, pandas, DuckDB). Dates and timestamps (any
         unit; with a time zone, converted to UTC) stay dates and timestamps."""
         imported = import_typed(data, as_text=as_text, caller="Table.from_arrow")
-        return cls._of(imported.frame, imported.logical)
+        return cls._of(imported.frame, settled_kinds(imported.logical))
 
     # -----------------------------------------------------------------------------------------
     # Looking
@@ -170,12 +166,13 @@ class Table:
     def _types(self) -> list[tuple[str, str]]:
         """(name, type) of every column by position; repeated names each keep their entry."""
         frame = self._frame
+        kinds = self._kinds
         types = []
         for i in range(frame.num_cols()):
             column = frame.column_by_index(i)
             name = name_text(column)
-            kind = self._kinds.get(name)
-            type_name = _temporal.type_name(kind) if kind else _TYPE_NAMES[column.dtype()]
+            kind = kinds[i] if kinds else None
+            type_name = _temporal.type_name(kind) if kind else TYPE_NAMES[column.dtype()]
             types.append((name, type_name))
         return types
 
@@ -199,11 +196,38 @@ class Table:
     def _column(self, name: str) -> core.Column:
         return _core(self._frame.column_by_name, _arguments.column_name("column", name))
 
+    def _position(self, name: str) -> int | None:
+        """The position a name selects: of repeated names, the last, as the native operations
+        resolve them; None for a name no column has."""
+        names = self.columns
+        for i in range(len(names) - 1, -1, -1):
+            if names[i] == name:
+                return i
+        return None
+
+    def _kind_of(self, name: str) -> str | None:
+        """The date or timestamp kind of the column a name selects, or None."""
+        if not self._kinds:
+            return None
+        position = self._position(name)
+        return None if position is None else self._kinds[position]
+
+    def _without(self, names: Iterable[str]) -> Kinds:
+        """The kinds once the columns these names select hold other values."""
+        if not self._kinds:
+            return NO_KINDS
+        kinds = list(self._kinds)
+        for name in names:
+            position = self._position(name)
+            if position is not None:
+                kinds[position] = None
+        return settled_kinds(kinds)
+
     def to_list(self, column: str) -> list[Any]:
         """The column's values as Python values, None for nulls (dates as `datetime.date`,
         timestamps as `datetime.datetime`, timezone-aware for UTC columns)."""
         values = self._column(column).to_python_list()
-        kind = self._kinds.get(column)
+        kind = self._kind_of(column)
         if kind:
             return [_temporal.from_storage(kind, value) for value in values]
         return values
@@ -218,7 +242,7 @@ class Table:
         nulls = stored.get_null_mask()
         has_nulls = bool(nulls.any())
         dtype = stored.dtype()
-        kind = self._kinds.get(column)
+        kind = self._kind_of(column)
         if kind:
             values = _readonly(stored.to_numpy_int())
             return _temporal.to_numpy(kind, values, nulls if has_nulls else None)
@@ -250,7 +274,7 @@ class Table:
         """Without repeated rows over `subset`: "first", "last" or "none" of each group stays,
         in row order. Numbers compare by value: 0.0 equals -0.0, and NaN equals NaN."""
         names = _column_list(subset, "subset")
-        if not isinstance(keep, str) or keep not in _KEEP:
+        if not isinstance(keep, str) or keep not in KEEP_POLICIES:
             pandas_none = isinstance(keep, bool) and not keep
             hint = " (pandas' keep=False is keep='none' here)" if pandas_none else ""
             raise ValueError(f"keep must be 'first', 'last', or 'none', not "
@@ -281,7 +305,7 @@ class Table:
         frame = core.Frame()
         for name in names:
             frame.add_column(self._column(name))  # shares the column's storage
-        return Table._of(frame, _kinds_of(self._kinds, names))
+        return Table._of(frame, settled_kinds(self._kind_of(name) for name in names))
 
     def drop(self, columns: str | Sequence[str]) -> Table:
         """Every column but these."""
@@ -294,8 +318,9 @@ class Table:
         for i, name in enumerate(names):
             if name not in dropped:
                 frame.add_column(self._frame.column_by_index(i))
-                kept.append(name)
-        return Table._of(frame, _kinds_of(self._kinds, kept))
+                kept.append(i)
+        kinds = self._kinds
+        return Table._of(frame, settled_kinds(kinds[i] for i in kept) if kinds else NO_KINDS)
 
     def rename(self, mapping: Mapping[str, str]) -> Table:
         """Columns renamed all at once (a swap is fine). An unknown name is a KeyError; a
@@ -317,10 +342,8 @@ class Table:
             clash = next(new for new in mapping.values()
                          if list(mapping.values()).count(new) > 1)
             raise ValueError(f"rename would give two columns the name {clash!r}")
-        kinds = self._kinds
-        if kinds and not kinds.keys().isdisjoint(mapping):
-            kinds = {mapping.get(name, name): kind for name, kind in kinds.items()}
-        return Table._of(core.rename_columns(frame, _as_dict(mapping)), kinds)
+        # Kinds are kept by position, which a rename leaves alone.
+        return Table._of(core.rename_columns(frame, _as_dict(mapping)), self._kinds)
 
     def clean_names(self) -> Table:
         """Names in lower snake case ("Postal Code" -> postal_code, "Sub-Category" ->
@@ -331,11 +354,10 @@ class Table:
         columns = [frame.column_by_index(i) for i in range(frame.num_cols())]
         old = [name_text(column) for column in columns]
         new = clean_names(old)
-        kinds = {new[old.index(name)]: kind for name, kind in self._kinds.items() if name in old}
         renamed = core.Frame()
         for column, name in zip(columns, new):
             renamed.add_column(_renamed(column, name))
-        return Table._of(renamed, kinds)
+        return Table._of(renamed, self._kinds)
 
     # -----------------------------------------------------------------------------------------
     # Values
@@ -354,10 +376,11 @@ class Table:
                 fill = _plain(fill)
                 if fill is None:
                     continue
-                if not _fits(types[name], self._kinds.get(name), fill):
+                kind = self._kind_of(name)
+                if not _fits(types[name], kind, fill):
                     raise TypeError(f"fill value {fill!r} does not fit column {name!r} of type "
                                     f"{types[name]}")
-                stored = _temporal.to_storage(self._kinds.get(name, ""), fill)
+                stored = _temporal.to_storage(kind or "", fill)
                 frame = core.fill_nulls(frame, stored, [name])
             return self._with(frame)
         value = _plain(value)
@@ -366,7 +389,7 @@ class Table:
         types = self.dtypes
         for kind in (None, *_temporal.KINDS):
             names = [name for name, type_name in types.items()
-                     if self._kinds.get(name) == kind and _fits(type_name, kind, value)]
+                     if self._kind_of(name) == kind and _fits(type_name, kind, value)]
             if names:
                 frame = core.fill_nulls(frame, _temporal.to_storage(kind or "", value), names)
         return self._with(frame)
@@ -427,8 +450,8 @@ class Table:
         by the groups' names, else <column>_1, <column>_2, ..."""
         names = _text.names_list(into)
         new = _native.extract_text(self._frame, column, _text.checked_regex(pattern), names)
-        frame, _ = _text.with_columns_beside(self._frame, column, new, drop=False)
-        return Table._of(frame, self._kinds)
+        frame, origins = _text.with_columns_beside(self._frame, column, new, drop=False)
+        return Table._of(frame, self._kinds_at(origins))
 
     def split(self, column: str, separator: str, into: str | Sequence[str], *,
               regex: bool = False, drop: bool = False) -> Table:
@@ -441,8 +464,15 @@ class Table:
         separator = (_text.checked_regex(separator, "separator") if regex
                      else _text.checked_text(separator, "separator"))
         new = _native.split_text(self._frame, column, separator, names, bool(regex))
-        frame, order = _text.with_columns_beside(self._frame, column, new, drop=drop)
-        return Table._of(frame, _kinds_of(self._kinds, order))
+        frame, origins = _text.with_columns_beside(self._frame, column, new, drop=drop)
+        return Table._of(frame, self._kinds_at(origins))
+
+    def _kinds_at(self, origins: list[int | None]) -> Kinds:
+        """The kinds of a result whose columns came from these positions (None: a new one)."""
+        kinds = self._kinds
+        if not kinds:
+            return NO_KINDS
+        return settled_kinds(None if origin is None else kinds[origin] for origin in origins)
 
     def replace(self, columns: str | Sequence[str], mapping: Mapping[Any, Any]) -> Table:
         """Exact values replaced in these columns: keys and values are values of the column's
@@ -450,12 +480,12 @@ class Table:
         replaces nulls."""
         names = _arguments.column_names("columns", columns)
         _arguments.mapping("mapping", mapping, "old value to new value")
-        plain = [name for name in names if name not in self._kinds]
+        plain = [name for name in names if self._kind_of(name) is None]
         frame = self._frame
         if plain:
             frame = _native.replace_values(frame, plain, dict(mapping))
         for name in names:
-            kind = self._kinds.get(name)
+            kind = self._kind_of(name)
             if kind:
                 stored = {_temporal.to_storage(kind, key): _temporal.to_storage(kind, value)
                           for key, value in mapping.items()}
@@ -476,28 +506,33 @@ class Table:
         mapping = _arguments.name_mapping("mapping", mapping, "column name to type name")
         errors_null = _errors_null(errors)
         for name, target in mapping.items():
-            if target not in _CAST_TARGETS:
+            if target not in CAST_TARGETS:
                 raise ValueError(f"cast target for column {name!r} must be one of "
-                                 f"{', '.join(_CAST_TARGETS)}, not {target!r}")
-        kinds = self._kinds
-        if not kinds or kinds.keys().isdisjoint(mapping):
+                                 f"{', '.join(CAST_TARGETS)}, not {target!r}")
+        kinds = {name: self._kind_of(name) for name in mapping}
+        if not any(kinds.values()):
             cast = _native.cast_strict(self._frame, mapping, errors_null)
             return self._with(cast.frame), sum(cast.failures.values())
         for name, target in mapping.items():
-            if target == "bool" and name in kinds:
-                raise ValueError(f"cannot cast {_temporal.type_name(kinds[name])} to bool "
+            kind = kinds[name]
+            if target == "bool" and kind:
+                raise ValueError(f"cannot cast {_temporal.type_name(kind)} to bool "
                                  f"(column {name!r})")
         frame = self._frame
-        dated = {name: kinds[name] for name, target in mapping.items()
-                 if target == "string" and name in kinds}
+        dated = [name for name, target in mapping.items() if target == "string" and kinds[name]]
         if dated:
-            frame = _native.format_temporal(frame, dated)
+            as_text: list[str | None] = [None] * frame.num_cols()
+            for name in dated:
+                position = self._position(name)
+                if position is not None:
+                    as_text[position] = kinds[name]
+            frame = _native.format_temporal(frame, as_text)
         rest = {name: target for name, target in mapping.items() if name not in dated}
         failed = 0
         if rest:
             cast = _native.cast_strict(frame, rest, errors_null)
             frame, failed = cast.frame, sum(cast.failures.values())
-        return Table._of(frame, _without(kinds, mapping)), failed
+        return Table._of(frame, self._without(mapping)), failed
 
     def parse_numbers(self, columns: str | Sequence[str], thousands: str = ",",
                       decimal: str = ".", errors: str = "raise") -> Table:
@@ -513,7 +548,7 @@ class Table:
         self._check_text(names)
         result = _native.parse_numbers(self._frame, names, _arguments.text("thousands", thousands),
                                        _arguments.text("decimal", decimal), _errors_null(errors))
-        return Table._of(result.frame, _without(self._kinds, names)), sum(result.failures.values())
+        return Table._of(result.frame, self._without(names)), sum(result.failures.values())
 
     def parse_dates(self, columns: str | Sequence[str],
                     format: str | Sequence[str] | None = None,  # noqa: A002 - the users' word
@@ -540,13 +575,15 @@ class Table:
                             f"not {type(format).__name__}")
         offset = None if assume_timezone is None else _temporal.offset_minutes(assume_timezone)
         result = _native.parse_dates(self._frame, names, formats, _errors_null(errors), offset)
-        table = Table._of(result.frame, {**_without(self._kinds, names), **result.kinds})
+        before = self._kinds or (None,) * len(result.kinds)
+        kinds = settled_kinds(parsed or kind for parsed, kind in zip(result.kinds, before))
+        table = Table._of(result.frame, kinds)
         return table, sum(result.failures.values())
 
     def _check_text(self, names: list[str]) -> None:
         """A date or timestamp column holds no text to parse: say which it is."""
         for name in names:
-            kind = self._kinds.get(name)
+            kind = self._kind_of(name)
             if kind:
                 raise ValueError(f"column {name!r} is {_temporal.type_name(kind)}, not text")
 
@@ -593,17 +630,6 @@ def _check_known(given: Iterable[str], names: list[str], in_order: list[str]) ->
     known = set(names)
     if not known.issuperset(given):
         raise KeyError(next(name for name in in_order if name not in known))
-
-
-def _kinds_of(kinds: Mapping[str, str], names: Iterable[str]) -> Mapping[str, str]:
-    return {name: kinds[name] for name in names if name in kinds} if kinds else kinds
-
-
-def _without(kinds: Mapping[str, str], names: Iterable[str]) -> Mapping[str, str]:
-    if not kinds or kinds.keys().isdisjoint(names):
-        return kinds
-    gone = set(names)
-    return {name: kind for name, kind in kinds.items() if name not in gone}
 
 
 def _as_dict(mapping: Mapping[str, str]) -> dict[str, str]:

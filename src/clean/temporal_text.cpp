@@ -75,29 +75,31 @@ Frame format_temporal(const Frame& frame, const KindMapping& kinds) {
   std::vector<std::string> names;
   for (const auto& entry : kinds) names.push_back(entry.first);
   const auto positions = named_column_positions(frame, names);
-  std::vector<TemporalKind> parsed_kinds;
+  ColumnKinds by_position(frame.num_cols());
   for (std::size_t i = 0; i < kinds.size(); ++i) {
-    const auto kind = temporal_kind_of(kinds[i].second);
-    if (!kind) {
-      throw std::invalid_argument("unknown kind '" + kinds[i].second + "' for column '" + names[i] +
-                                  "': use date, timestamp or timestamp[UTC]");
-    }
-    if (frame.column(positions[i]).dtype() != DType::INT64) {
-      throw std::invalid_argument("column '" + names[i] + "' is " +
-                                  dtype_name(frame.column(positions[i]).dtype()) +
-                                  ", not int64 storage of a " + kinds[i].second);
-    }
-    parsed_kinds.push_back(*kind);
+    by_position[positions[i]] = required_temporal_kind(kinds[i].second, names[i]);
   }
+  return format_temporal(frame, by_position);
+}
+
+Frame format_temporal(const Frame& frame, const ColumnKinds& kinds) {
+  std::vector<std::uint64_t> positions;
   std::vector<Column> texts;
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    const Column& source = frame.column(positions[i]);
+  for (std::uint64_t i = 0; i < kinds.size() && i < frame.num_cols(); ++i) {
+    if (!kinds[i]) continue;
+    const Column& source = frame.column(i);
+    if (source.dtype() != DType::INT64) {
+      throw std::invalid_argument("column '" + source.name() + "' is " +
+                                  dtype_name(source.dtype()) + ", not int64 storage of a " +
+                                  temporal_kind_name(*kinds[i]));
+    }
     const auto& values = std::get<Int64Vector>(source.data());
     const BitReader nulls(source.null_mask());
     StringVector result(values.size());
     for (std::size_t row = 0; row < values.size(); ++row) {
-      if (!nulls.bit(row)) append_temporal_text(result[row], values[row], parsed_kinds[i]);
+      if (!nulls.bit(row)) append_temporal_text(result[row], values[row], *kinds[i]);
     }
+    positions.push_back(i);
     texts.push_back(source.with_values(DType::STRING, std::move(result)));
   }
   return with_replaced_columns(frame, positions, std::move(texts));

@@ -20,6 +20,9 @@ using KindMapping = std::vector<std::pair<std::string, std::string>>;
 // that is not int64.
 Frame format_temporal(const Frame& frame, const KindMapping& kinds);
 
+// The same by position: `kinds` holds one entry per column, or none at all.
+Frame format_temporal(const Frame& frame, const ColumnKinds& kinds);
+
 // One value's text, appended to `out`.
 void append_temporal_text(std::string& out, std::int64_t value, TemporalKind kind);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelto {
 
@@ -15,6 +16,12 @@ enum class TemporalKind { DATE, TIMESTAMP, TIMESTAMP_UTC };
 // "date", "timestamp", "timestamp[UTC]".
 std::string temporal_kind_name(TemporalKind kind);
 std::optional<TemporalKind> temporal_kind_of(std::string_view name);
+// The kind of that name given for `column`; std::invalid_argument naming both when there is none.
+TemporalKind required_temporal_kind(std::string_view name, std::string_view column);
+
+// Per column position, its kind, or nothing for a column of its storage type. By position, not
+// by name: two columns of one name may hold different kinds.
+using ColumnKinds = std::vector<std::optional<TemporalKind>>;
 
 inline constexpr std::int64_t kMicrosPerSecond = 1000000;
 inline constexpr std::int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;

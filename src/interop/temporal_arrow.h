@@ -13,9 +13,6 @@
 
 namespace pelto {
 
-// Per column position, its kind, or nothing for a column exported as its storage type.
-using ColumnKinds = std::vector<std::optional<TemporalKind>>;
-
 // "tdD" (date32), "tsu:" (naive timestamp[us]) or "tsu:UTC".
 std::string temporal_arrow_format(TemporalKind kind);
 

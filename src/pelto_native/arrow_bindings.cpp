@@ -1,6 +1,7 @@
 // The Arrow PyCapsule protocol for frames: capsules named "arrow_schema", "arrow_array" and
 // "arrow_array_stream" around the C structs, made from a Frame and read into a new Frame.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
 #include <memory>
@@ -20,7 +21,7 @@ namespace pelto::native {
 
 namespace {
 
-py::capsule export_schema(const Frame& frame, const TextDict& logical) {
+py::capsule export_schema(const Frame& frame, const KindList& logical) {
   auto schema = std::make_unique<ArrowSchema>();
   export_frame_schema(frame, schema.get(), column_kinds(frame, logical));
   return capsule_of(std::move(schema), kSchemaCapsule);
@@ -34,7 +35,7 @@ std::shared_ptr<const Frame> snapshot_of(const Frame& frame) {
   return std::make_shared<const Frame>(frame);
 }
 
-py::capsule export_stream(const Frame& frame, const TextDict& logical) {
+py::capsule export_stream(const Frame& frame, const KindList& logical) {
   auto stream = std::make_unique<ArrowArrayStream>();
   const auto snapshot = snapshot_of(frame);
   export_frame_stream(*snapshot, snapshot, stream.get(), column_kinds(frame, logical));
@@ -42,7 +43,7 @@ py::capsule export_stream(const Frame& frame, const TextDict& logical) {
 }
 
 py::typing::Tuple<py::capsule, py::capsule> export_array(const Frame& frame,
-                                                         const TextDict& logical) {
+                                                         const KindList& logical) {
   auto array = std::make_unique<ArrowArray>();
   const auto snapshot = snapshot_of(frame);
   export_frame_array(*snapshot, snapshot, array.get(), column_kinds(frame, logical));
@@ -53,14 +54,12 @@ py::typing::Tuple<py::capsule, py::capsule> export_array(const Frame& frame,
 // A frame with the temporal kinds of its columns, for Tables.
 struct Imported {
   Frame frame;
-  KindsDict logical;
+  KindList logical;
 };
 
 Imported imported(Frame frame, const ColumnKinds& kinds) {
-  KindsDict logical;
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (kinds[i]) logical[name_to_python(frame.column(i).name())] = temporal_kind_name(*kinds[i]);
-  }
+  KindList logical = kind_list(kinds);
+  logical.resize(frame.num_cols());
   return Imported{std::move(frame), std::move(logical)};
 }
 
@@ -116,11 +115,11 @@ void register_arrow(py::module_& module) {
       bindings::set_python_error(PyExc_TypeError, e.what());
     }
   });
-  const auto logical = py::arg("logical") = TextDict();
+  const auto logical = py::arg("logical") = KindList();
   module.def("export_schema", &export_schema, py::arg("frame"), logical,
              "An 'arrow_schema' capsule: the frame's columns as a struct schema; the int64 columns "
-             "named in logical ('date', 'timestamp', 'timestamp[UTC]') as date32 or "
-             "timestamp[us].");
+             "whose position has a kind in logical ('date', 'timestamp', 'timestamp[UTC]', or "
+             "None, one per column) as date32 or timestamp[us].");
   module.def("export_stream", &export_stream, py::arg("frame"), logical,
              "An 'arrow_array_stream' capsule of one batch holding the whole frame.");
   module.def("export_array", &export_array, py::arg("frame"), logical,
@@ -131,8 +130,8 @@ void register_arrow(py::module_& module) {
              py::arg("as_text") = false,
              "A new Frame from 'arrow_schema' and 'arrow_array' capsules of a struct array.");
   py::class_<Imported>(module, "Imported",
-                       "An imported frame, and the kind of each of its date and timestamp "
-                       "columns.")
+                       "An imported frame, and the kind of each column by position: 'date', "
+                       "'timestamp', 'timestamp[UTC]' or None.")
       .def_readonly("frame", &Imported::frame)
       .def_readonly("logical", &Imported::logical);
   module.def("import_stream_typed", &import_stream_typed, py::arg("stream"),

@@ -19,7 +19,7 @@ struct ParseResult {
 struct DatesResult {
   Frame frame;
   CountsDict failures;
-  KindsDict kinds;
+  KindList kinds;
 };
 
 }  // namespace pelto::native

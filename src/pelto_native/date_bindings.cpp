@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include "clean/date_parsing.h"
+#include "clean/named_columns.h"
 #include "clean/temporal_text.h"
 #include "pelto_native/conversion_results.h"
 #include "pelto_native/registration.h"
@@ -20,9 +21,14 @@ DatesResult parse_dates_unlocked(const Frame& frame, const std::vector<std::stri
   DateConversion done = unlocked_on(frame, [&](const Frame& snapshot) {
     return parse_dates(snapshot, columns, formats, errors_null, assume_offset_minutes);
   });
-  KindsDict kinds;
-  for (const auto& [name, kind] : done.kinds)
-    kinds[name_to_python(name)] = temporal_kind_name(kind);
+  // By position, as a Table keeps kinds; the parsed names resolve as the parsing resolved them.
+  std::vector<std::string> names;
+  for (const auto& entry : done.kinds) names.push_back(entry.first);
+  const auto positions = named_column_positions(done.converted.frame, names);
+  ColumnKinds by_position(done.converted.frame.num_cols());
+  for (std::size_t i = 0; i < positions.size(); ++i)
+    by_position[positions[i]] = done.kinds[i].second;
+  KindList kinds = kind_list(by_position);
   return DatesResult{std::move(done.converted.frame), counts_dict(done.converted.failures),
                      std::move(kinds)};
 }
@@ -30,9 +36,11 @@ DatesResult parse_dates_unlocked(const Frame& frame, const std::vector<std::stri
 }  // namespace
 
 void register_dates(py::module_& module) {
-  py::class_<DatesResult>(module, "DatesResult",
-                          "The parsed frame, per parsed column the cells that became nulls, "
-                          "and each column's kind: 'date', 'timestamp' or 'timestamp[UTC]'.")
+  py::class_<DatesResult>(
+      module, "DatesResult",
+      "The parsed frame, per parsed column the cells that became nulls, "
+      "and each column's kind by position: 'date', 'timestamp', 'timestamp[UTC]', or None "
+      "for a column not parsed.")
       .def_readonly("frame", &DatesResult::frame)
       .def_readonly("failures", &DatesResult::failures)
       .def_readonly("kinds", &DatesResult::kinds);
@@ -47,13 +55,14 @@ void register_dates(py::module_& module) {
       "ValueError unless assume_offset_minutes gives the offset of those without one.");
   module.def(
       "format_temporal",
-      [](const Frame& frame, const TextDict& kinds) {
-        const KindMapping mapping = text_mapping(kinds, "the kinds");
+      [](const Frame& frame, const KindList& kinds) {
+        const ColumnKinds by_position = column_kinds(frame, kinds);
         return unlocked_on(
-            frame, [&](const Frame& snapshot) { return format_temporal(snapshot, mapping); });
+            frame, [&](const Frame& snapshot) { return format_temporal(snapshot, by_position); });
       },
       py::arg("frame"), py::arg("kinds"),
-      "The named int64 columns of the given kinds as ISO 8601 text columns.");
+      "The int64 columns whose position has a kind in kinds (one entry per column, None for "
+      "none) as ISO 8601 text columns.");
 }
 
 }  // namespace pelto::native

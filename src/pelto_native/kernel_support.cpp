@@ -8,21 +8,25 @@ namespace py = pybind11;
 
 namespace pelto::native {
 
-ColumnKinds column_kinds(const Frame& frame, const TextDict& logical) {
-  const auto mapping = text_mapping(logical, "logical");
-  std::vector<std::string> names;
-  for (const auto& entry : mapping) names.push_back(entry.first);
-  const auto positions = named_column_positions(frame, names);
-  ColumnKinds kinds(frame.num_cols());
-  for (std::size_t i = 0; i < mapping.size(); ++i) {
-    const auto kind = temporal_kind_of(std::string_view(mapping[i].second));
-    if (!kind) {
-      throw py::value_error("unknown kind '" + mapping[i].second + "' for column '" +
-                            mapping[i].first + "': use date, timestamp or timestamp[UTC]");
-    }
-    kinds[positions[i]] = kind;
+ColumnKinds column_kinds(const Frame& frame, const KindList& logical) {
+  if (logical.empty()) return {};
+  if (logical.size() != frame.num_cols()) {
+    throw py::value_error("logical gives " + std::to_string(logical.size()) + " kinds for " +
+                          std::to_string(frame.num_cols()) + " columns");
+  }
+  ColumnKinds kinds(logical.size());
+  for (std::size_t i = 0; i < logical.size(); ++i) {
+    if (logical[i]) kinds[i] = required_temporal_kind(*logical[i], frame.column(i).name());
   }
   return kinds;
+}
+
+KindList kind_list(const ColumnKinds& kinds) {
+  KindList names(kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i]) names[i] = temporal_kind_name(*kinds[i]);
+  }
+  return names;
 }
 
 std::vector<std::pair<std::string, std::string>> text_mapping(const py::dict& mapping,

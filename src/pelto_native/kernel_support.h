@@ -7,11 +7,13 @@
 #include <pybind11/typing.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/frame.h"
+#include "core/temporal_kind.h"
 #include "interop/temporal_arrow.h"
 #include "pelto_native/interruptible.h"
 
@@ -41,12 +43,18 @@ std::vector<std::pair<std::string, std::string>> text_mapping(const pybind11::di
 pybind11::str name_to_python(const std::string& name);
 
 using CountsDict = pybind11::typing::Dict<pybind11::str, pybind11::int_>;
-using KindsDict = pybind11::typing::Dict<pybind11::str, pybind11::str>;
 using TextDict = pybind11::typing::Dict<pybind11::str, pybind11::str>;
 
-// The kind of each column position, from a dict of column name to kind name ("date",
-// "timestamp", "timestamp[UTC]"): the logical argument of the Arrow exports and of TableData.
-ColumnKinds column_kinds(const Frame& frame, const TextDict& logical);
+// A kind name ("date", "timestamp", "timestamp[UTC]") or None for each column position; an
+// empty list gives no column a kind. Positions, not names: repeated names keep their own kinds.
+using KindList = std::vector<std::optional<std::string>>;
+
+// The kinds of a KindList: the logical argument of the Arrow exports, format_temporal and
+// TableData. ValueError for a list of another length or an unknown kind name.
+ColumnKinds column_kinds(const Frame& frame, const KindList& logical);
+
+// The KindList of column kinds, as Python sees them.
+KindList kind_list(const ColumnKinds& kinds);
 
 // A dict of str to int from pairs, in their order.
 CountsDict counts_dict(const std::vector<std::pair<std::string, std::uint64_t>>& counts);

@@ -79,7 +79,7 @@ void define_arrow_protocol(py::class_<Owner>& cls, TextLayout text,
           "A pair of 'arrow_schema' and 'arrow_array' capsules: the table as a struct array.");
 }
 
-TableData from_frame(const Frame& frame, const TextDict& logical) {
+TableData from_frame(const Frame& frame, const KindList& logical) {
   const ColumnKinds kinds = column_kinds(frame, logical);
   return unlocked_on(
       frame, [&kinds](const Frame& snapshot) { return TableData::from_frame(snapshot, kinds); });
@@ -191,9 +191,10 @@ void register_table_data(py::module_& module) {
       "An immutable table: column names, each column's logical type, and storage shared "
       "between tables; text as 16-byte views over shared blocks.");
   table
-      .def_static("from_frame", &from_frame, py::arg("frame"), py::arg("logical") = TextDict(),
-                  "A table of the frame's columns; the int64 columns named in logical get its "
-                  "kind ('date', 'timestamp', 'timestamp[UTC]'). Text must be valid UTF-8.")
+      .def_static("from_frame", &from_frame, py::arg("frame"), py::arg("logical") = KindList(),
+                  "A table of the frame's columns; an int64 column gets its position's kind in "
+                  "logical ('date', 'timestamp', 'timestamp[UTC]' or None, one per column). "
+                  "Text must be valid UTF-8.")
       .def_static("from_arrow", &from_arrow, py::arg("data"), py::arg("as_text") = false,
                   "A table from an object with __arrow_c_stream__ or __arrow_c_array__; text "
                   "is adopted without copying its bytes, dates and timestamps keep their "

@@ -192,5 +192,15 @@ TEST(FormatTemporalTest, IsoTextPerKind) {
   EXPECT_THROW(format_temporal(frame, {{"d", "day"}}), std::invalid_argument);
 }
 
+TEST(FormatTemporalTest, KindsByPositionKeepRepeatedNamesApart) {
+  const Frame frame({make_column("d", DType::INT64, {int64(19372)}),
+                     make_column("d", DType::STRING, {text("x")})});
+  const Frame texts = format_temporal(frame, ColumnKinds{TemporalKind::DATE, std::nullopt});
+  EXPECT_TRUE(cells_are(texts.column(0), {text("2023-01-15")}));
+  EXPECT_EQ(&texts.column(1).data(), &frame.column(1).data());
+  EXPECT_THROW(format_temporal(frame, ColumnKinds{std::nullopt, TemporalKind::DATE}),
+               std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace pelto

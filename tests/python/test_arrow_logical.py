@@ -13,7 +13,7 @@ from pelto import _native
 
 DAYS = [19372, None, -719162, 2932896]  # 2023-01-15, null, 0001-01-01, 9999-12-31
 MICROS = [0, -1, None, 1_673_758_800_123_456]
-KINDS = {"d": "date", "t": "timestamp", "u": "timestamp[UTC]"}
+KINDS = ["date", "timestamp", "timestamp[UTC]", None]  # by position: d, t, u, n
 
 
 class Exported:
@@ -80,7 +80,7 @@ def test_other_units_import_as_days_or_microseconds(arrow_type, raw, expected, k
     table = pa.table({"x": pa.array(raw, pa.int64()).cast(arrow_type)})
     imported = _native.import_stream_typed(table.__arrow_c_stream__())
     assert imported.frame.column_by_name("x").to_python_list() == expected
-    assert imported.logical == {"x": kind}
+    assert imported.logical == [kind]
 
 
 def test_seconds_beyond_the_microsecond_range_are_refused():
@@ -94,26 +94,36 @@ def test_plain_import_and_export_are_unchanged():
     with pytest.raises(TypeError):
         _native.import_stream(table.__arrow_c_stream__())
     assert _native.import_stream(table.__arrow_c_stream__(), True).column_by_name("d").to_python_list() == ["2023-01-15"]
-    assert pa.table(Exported(temporal_frame(), {})).schema.field("d").type == pa.int64()
+    assert pa.table(Exported(temporal_frame(), [])).schema.field("d").type == pa.int64()
 
 
 def test_logical_argument_errors():
     frame = _pelto_cpp.Frame.from_dict({"d": [1], "s": ["x"], "big": [2**40]})
-    with pytest.raises(KeyError):
-        _native.export_schema(frame, {"missing": "date"})
-    with pytest.raises(ValueError, match="unknown kind 'day'"):
-        _native.export_schema(frame, {"d": "day"})
+    with pytest.raises(ValueError, match="logical gives 1 kinds for 3 columns"):
+        _native.export_schema(frame, ["date"])
+    with pytest.raises(ValueError, match="unknown kind 'day' for column 'd'"):
+        _native.export_schema(frame, ["day", None, None])
     with pytest.raises(ValueError, match="not int64"):
-        _native.export_schema(frame, {"s": "date"})
+        _native.export_schema(frame, [None, "date", None])
     with pytest.raises(ValueError, match="outside the range of date32"):
-        pa.table(Exported(frame, {"big": "date"}))
+        pa.table(Exported(frame, [None, None, "date"]))
+
+
+def test_repeated_names_keep_their_own_kinds():
+    frame = _pelto_cpp.Frame()
+    for name, values in (("d", [19372]), ("d", ["x"])):
+        frame.add_column(_pelto_cpp.Frame.from_dict({name: values}).column_by_index(0))
+    table = pa.table(Exported(frame, ["date", None]))
+    assert table.schema.types == [pa.date32(), pa.string()]
+    assert _native.import_stream_typed(table.__arrow_c_stream__()).logical == ["date", None]
+    assert _native.format_temporal(frame, ["date", None]).column_by_index(1).to_python_list() == ["x"]
 
 
 def test_pandas_datetime_columns_import_with_their_kinds():
     df = pd.DataFrame({"t": pd.to_datetime(["2023-01-15 05:00:00.000001", None]),
                        "u": pd.to_datetime(["2023-01-15 06:00", None]).tz_localize("Europe/Paris")})
     imported = _native.import_stream_typed(df.__arrow_c_stream__())
-    assert imported.logical == {"t": "timestamp", "u": "timestamp[UTC]"}
+    assert imported.logical == ["timestamp", "timestamp[UTC]"]
     base = 19372 * 86_400_000_000
     assert imported.frame.column_by_name("t").to_python_list() == [base + 5 * 3_600_000_000 + 1, None]
     assert imported.frame.column_by_name("u").to_python_list() == [base + 5 * 3_600_000_000, None]

@@ -30,3 +30,16 @@ def test_written_null_counts():
     frame = core.strip_whitespace(core.Frame.from_dict({"t": ["  ", None, "x"], "n": [None, 1, 2]}))
     assert _native.written_null_counts(frame, True) == [2, 1]
     assert _native.written_null_counts(frame, False) == [1, 1]
+
+
+def test_operations_hand_back_their_own_failure_counts():
+    # A blank cell becomes a null without failing; only "abc" failed to read.
+    from pelto import Table, _operations
+
+    table = Table.from_dict({"n": ["12", "\v", "abc"]})
+    cast, failed = _operations.run(table, "cast", {"mapping": {"n": "int64"}, "errors": "null"})
+    assert cast.to_list("n") == [12, None, None] and failed == 1
+    assert _operations.run(table, "strip", {})[1] == 0
+    with pytest.raises(ValueError, match="'head' is not a cleaning operation"):
+        _operations.run(table, "head", {})
+    assert all(callable(getattr(Table, op)) for op in _operations.OPERATIONS)

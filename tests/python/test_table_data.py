@@ -111,7 +111,7 @@ def test_import_checks_utf8_where_text_enters():
 
 def test_logical_types_travel_with_the_table():
     frame = _pelto_cpp.Frame.from_dict({"d": [19000, None], "t": [0, 1_000_000], "x": [1, 2]})
-    table = TableData.from_frame(frame, {"d": "date", "t": "timestamp[UTC]"})
+    table = TableData.from_frame(frame, ["date", "timestamp[UTC]", None])
     assert table.logical_types == ["date", "timestamp[UTC]", "int64"]
     arrow = pa.table(table)
     assert arrow.schema.field("d").type == pa.date32()

@@ -42,6 +42,37 @@ def test_clean_names_makes_names_unique_as_the_header_repair_does(tmp_path, name
     assert pelto.read_csv(snaked, header_names="repair").columns == expected
 
 
+def repeated_d():
+    """Two columns named d: a date, then text that reads as a date."""
+    import pyarrow as pa
+
+    return pelto.Table.from_arrow(pa.table([pa.array([dt.date(2020, 1, 2)]),
+                                            pa.array(["2021-03-04"])], names=["d", "d"]))
+
+
+def test_repeated_names_keep_their_own_types(tmp_path):
+    import pyarrow as pa
+
+    table = repeated_d()
+    assert table._types() == [("d", "date"), ("d", "string")]
+    assert "2021-03-04" in repr(table) and "2020-01-02" in repr(table)
+    assert table.profile().to_list("type") == ["date", "string"]
+    assert pa.table(table).schema.types == [pa.date32(), pa.string()]
+    table.write_csv(tmp_path / "d.csv")
+    assert (tmp_path / "d.csv").read_text() == "d,d\n2020-01-02,2021-03-04\n"
+    # A name selects its last column, in every operation alike.
+    parsed = table.parse_dates("d")
+    assert parsed._types() == [("d", "date"), ("d", "date")]
+    assert parsed.to_list("d") == [dt.date(2021, 3, 4)]
+    assert table.cast({"d": "string"})._types() == [("d", "date"), ("d", "string")]
+    renamed = table.clean_names()
+    assert renamed._types() == [("d", "date"), ("d_2", "string")]
+    assert renamed.select(["d_2", "d"]).dtypes == {"d_2": "string", "d": "date"}
+    assert renamed.drop("d").dtypes == {"d_2": "string"}
+    assert renamed.split("d_2", "-", ["y", "m"]).dtypes == {
+        "d": "date", "d_2": "string", "y": "string", "m": "string"}
+
+
 MIXED = ["2024-01-01 10:00", "2024-01-01 12:00+02:00", "2024-01-02 10:00", None]
 
 

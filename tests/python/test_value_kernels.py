@@ -183,7 +183,7 @@ def test_dates_in_a_format_read_back_as_days(days, fmt):
     expected = [(dt.datetime.strptime(t, fmt) - EPOCH).days for t in texts]
     result = _native.parse_dates(frame(d=texts), ["d"], [fmt], False)
     assert values(result.frame, "d") == expected
-    assert result.kinds == {"d": "date"}
+    assert result.kinds == ["date"]
 
 
 @SETTINGS
@@ -194,7 +194,7 @@ def test_timestamps_in_a_format_agree_with_strptime(stamps, fmt):
     expected = [micros(dt.datetime.strptime(t, fmt)) for t in texts]
     result = _native.parse_dates(frame(t=texts), ["t"], [fmt], False)
     assert values(result.frame, "t") == expected
-    assert result.kinds == {"t": "timestamp"}
+    assert result.kinds == ["timestamp"]
 
 
 @SETTINGS
@@ -212,7 +212,7 @@ def test_iso_offsets_convert_to_utc(cases):
     result = _native.parse_dates(frame(t=texts), ["t"], None, False, 0 if mixed else None)
     assert values(result.frame, "t") == expected
     kind = "timestamp[UTC]" if any(c[2] for c in cases) else "timestamp"
-    assert result.kinds == {"t": kind}
+    assert result.kinds == [kind]
 
 
 @pytest.mark.parametrize("text, fmt", [
@@ -241,7 +241,7 @@ def test_format_codes_agree_with_strptime(text, fmt):
     if parsed.tzinfo:
         parsed = parsed.astimezone(dt.timezone.utc).replace(tzinfo=None)
     result = _native.parse_dates(frame(t=[text]), ["t"], [fmt], False)
-    kind = result.kinds["t"]
+    [kind] = result.kinds
     expected = (parsed - EPOCH).days if kind == "date" else micros(parsed)
     assert values(result.frame, "t") == [expected]
 
@@ -251,7 +251,7 @@ def test_formats_tried_in_order_and_kind_of_mixed_cells():
     result = _native.parse_dates(frame(d=texts), ["d"], ["%Y-%m-%d", "%d/%m/%Y"], False)
     assert values(result.frame, "d") == [19372, 19372, None, None]
     mixed = _native.parse_dates(frame(d=["2023-01-15", "2023-01-15 05:00"]), ["d"], None, False)
-    assert mixed.kinds == {"d": "timestamp"}
+    assert mixed.kinds == ["timestamp"]
     assert values(mixed.frame, "d") == [19372 * 86400 * 10**6, (19372 * 86400 + 5 * 3600) * 10**6]
     with pytest.raises(ValueError, match="unsupported code '%a'"):
         _native.parse_dates(frame(d=["x"]), ["d"], ["%a"], False)
@@ -259,15 +259,15 @@ def test_formats_tried_in_order_and_kind_of_mixed_cells():
 
 def test_format_temporal_writes_iso_text():
     source = frame(d=[19372, None, -719162], t=[0, 1_500_000, -1], u=[0, 86_400_000_000 - 1, None])
-    texts = _native.format_temporal(source, {"d": "date", "t": "timestamp", "u": "timestamp[UTC]"})
+    texts = _native.format_temporal(source, ["date", "timestamp", "timestamp[UTC]"])
     assert values(texts, "d") == ["2023-01-15", None, "0001-01-01"]
     assert values(texts, "t") == ["1970-01-01T00:00:00", "1970-01-01T00:00:01.500000",
                                   "1969-12-31T23:59:59.999999"]
     assert values(texts, "u") == ["1970-01-01T00:00:00Z", "1970-01-01T23:59:59.999999Z", None]
     with pytest.raises(ValueError, match="not int64"):
-        _native.format_temporal(frame(x=["a"]), {"x": "date"})
-    with pytest.raises(KeyError):
-        _native.format_temporal(source, {"nope": "date"})
+        _native.format_temporal(frame(x=["a"]), ["date"])
+    with pytest.raises(ValueError, match="logical gives 1 kinds for 3 columns"):
+        _native.format_temporal(source, ["date"])
 
 
 @SETTINGS
