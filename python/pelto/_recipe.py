@@ -13,7 +13,7 @@ from pelto._steps import Step
 RECIPE_OPS = ("select", "drop", "rename", "replace", "filter", "strip", "lower", "upper", "title",
               "fill_nulls", "drop_nulls", "drop_duplicates", "cast", "parse_numbers",
               "parse_dates", "clean_names", "casefold", "normalize_unicode", "replace_text",
-              "extract", "split")
+              "extract", "split", "with_columns", "sort", "value_counts")
 
 
 class RecipeError(ValueError):
@@ -67,8 +67,11 @@ def _step(path: str, number: int, table: dict[str, Any], table_type: type) -> St
     import inspect
 
     known = keywords_of(getattr(table_type, op))
+    # with_columns takes each new column's name as a keyword.
+    any_name = any(parameter.kind is parameter.VAR_KEYWORD
+                   for parameter in inspect.signature(getattr(table_type, op)).parameters.values())
     for key in options:
-        if key not in known:
+        if key not in known and not any_name:
             raise RecipeError(f"{where}: unknown keyword {key!r} for op {op!r} "
                               f"(known: {', '.join(known) or 'none'})")
     try:
