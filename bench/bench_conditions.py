@@ -1,7 +1,8 @@
 """Rows by condition, derived columns, sort and value counts, side by side with pandas, polars
 and NumPy.
 
-Data, generated once from a fixed seed into bench/data/: --rows rows (10 M by default) of
+Data, generated once from a fixed seed into bench/data/: --rows rows (the issue's figures are
+for --rows 10000000) of
 `amount` (int64, 0-999), `country` (one of 8 codes, 2% nulls), `price` (float64) and `qty`
 (int64), and 2.7 M short texts like flights' `tailnum` ("N123AB", 4,000 distinct, 2% nulls).
 Each engine and job runs in a fresh process of its own, pelto, pandas, NumPy and polars with
@@ -11,12 +12,11 @@ starts.
 
     python bench/bench_conditions.py [--rows N] [--repeat R] [--only JOB]
 """
-import argparse
 import json
 import os
 import pathlib
 
-from measure import best_time_and_peak, worker_figures
+from measure import best_time_and_peak, operation_arguments, operation_figures
 from results import write_results
 
 SEED = 20261217
@@ -121,15 +121,9 @@ def run_worker(engine, job, rows, repeat):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--rows", type=int, default=10_000_000)
-    parser.add_argument("--repeat", type=int, default=3)
-    parser.add_argument("--only", help="run only the jobs whose name contains this")
-    parser.add_argument("--worker", help=argparse.SUPPRESS)
-    parser.add_argument("--job", help=argparse.SUPPRESS)
-    args = parser.parse_args()
+    args = operation_arguments(__doc__.splitlines()[0], 3, "jobs")
     if args.worker:
-        run_worker(args.worker, args.job, args.rows, args.repeat)
+        run_worker(args.worker, args.operation, args.rows, args.repeat)
         return
     if not data_path(args.rows).exists() or not tail_path().exists():
         data_path(args.rows).parent.mkdir(exist_ok=True)
@@ -138,10 +132,8 @@ def main():
     figures = {}
     for engine, env in ENGINES.items():
         chosen = ["with_columns"] if engine == "numpy" else jobs
-        figures[engine] = {job: worker_figures(
-            __file__, [engine, "--job", job, "--rows", str(args.rows), "--repeat",
-                       str(args.repeat)], f"{engine} {job}", env)
-            for job in chosen if job in jobs}
+        figures[engine] = {job: operation_figures(__file__, engine, job, args, env)
+                           for job in chosen if job in jobs}
     peers = [engine for engine in ENGINES if engine != "pelto"]
     print(f"{args.rows} rows ({TAILNUMS} for tailnum), best of {args.repeat}; "
           "ratio = peer time / pelto time (above 1: pelto faster)")
