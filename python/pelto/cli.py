@@ -137,7 +137,7 @@ def clean_one(name: str, target: str, args: argparse.Namespace,
     started = time.perf_counter()
     for source in concatenated or [name]:
         if same_file(source, target):
-            raise failure(source, f"the output {target} is an input file; write to another "
+            raise failure(source, f"the output {target} is the input file; write to another "
                           "path")
     report = None if args.quiet else FileReport(display_name(name),
                                                 "<stdout>" if target == STDIO else target)
