@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'distinct_rows', 'drop_duplicates', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'split_text', 'strip_text', 'take_range', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'concat_frames', 'distinct_rows', 'drop_duplicates', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each column by position: 'date', 'timestamp', 'timestamp[UTC]' or None.
@@ -328,6 +328,10 @@ def change_case(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] 
     """
     Text as Python's str.lower, upper or casefold give it, or in title case (a word's first character title-cased, the rest lower); columns None is every text column.
     """
+def concat_frames(frames: collections.abc.Sequence[_pelto_cpp.Frame], names: collections.abc.Sequence[str], types: collections.abc.Sequence[str]) -> _pelto_cpp.Frame:
+    """
+    The frames' rows one after the other, over the named columns of the given types.
+    """
 def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep_last: bool) -> DistinctRows:
     """
     Per group of equal rows: its first (or last) row, its size, key offsets, key bytes and key hashes.
@@ -335,6 +339,10 @@ def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str]
 def drop_duplicates(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep: str) -> _pelto_cpp.Frame:
     """
     Without repeated rows over the subset (None: every column), keeping 'first', 'last' or 'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN.
+    """
+def evaluate_expression(frame: _pelto_cpp.Frame, plan: tuple[typing.Any, ...], name: str) -> _pelto_cpp.Frame:
+    """
+    The expression's value in every row, as the one column, named `name`, of a frame.
     """
 def export_array(frame: _pelto_cpp.Frame, logical: collections.abc.Sequence[str | None] = []) -> tuple[typing_extensions.CapsuleType, typing_extensions.CapsuleType]:
     """
@@ -359,6 +367,10 @@ def file_head(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions | No
 def filter_by_column(frame: _pelto_cpp.Frame, name: str) -> _pelto_cpp.Frame:
     """
     The rows whose value in the bool column is true; a null keeps no row.
+    """
+def filter_by_condition(frame: _pelto_cpp.Frame, plan: tuple[typing.Any, ...]) -> _pelto_cpp.Frame:
+    """
+    The rows where the condition is true.
     """
 def filter_rows(frame: _pelto_cpp.Frame, mask: typing.Annotated[numpy.typing.ArrayLike, numpy.bool]) -> _pelto_cpp.Frame:
     """
@@ -448,6 +460,10 @@ def scan_schema(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions) -
     """
     Names and type names as the read gives them on the first records, the delimiter and the encoding read.
     """
+def sort_rows(frame: _pelto_cpp.Frame, by: collections.abc.Sequence[str], descending: collections.abc.Sequence[bool], nulls_last: bool) -> _pelto_cpp.Frame:
+    """
+    The rows in the order of the key columns; stable.
+    """
 def split_text(frame: _pelto_cpp.Frame, column: str, separator: str, into: collections.abc.Sequence[str], regex: bool) -> _pelto_cpp.Frame:
     """
     A frame of new text columns: each text's parts, cut at most len(into) - 1 times.
@@ -459,6 +475,10 @@ def strip_text(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] |
 def take_range(frame: _pelto_cpp.Frame, start: typing.SupportsInt | typing.SupportsIndex, stop: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
     """
     Rows [start, stop), both clamped to the row count.
+    """
+def value_counts(frame: _pelto_cpp.Frame, column: str, count_name: str, first_name: str = '') -> _pelto_cpp.Frame:
+    """
+    The column's values and how often each occurs, most frequent first; with first_name, each value's first row too.
     """
 def written_null_counts(frame: _pelto_cpp.Frame, empty_text_is_null: bool) -> list[int]:
     """

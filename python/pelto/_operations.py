@@ -1,6 +1,6 @@
 """The cleaning operations a recipe, the `pelto clean` command and `pelto.dask.clean` may run:
-Table methods that give a Table of the same rows or fewer. One list, read by all three, and the
-one way to run an operation and learn how many cells its conversion could not read."""
+Table methods that give a Table. One list, read by all three, and the one way to run an
+operation and learn how many cells its conversion could not read."""
 from __future__ import annotations
 
 from collections.abc import Mapping
@@ -10,7 +10,10 @@ from typing import Any
 OPERATIONS = ("select", "drop", "rename", "replace", "filter", "strip", "lower", "upper",
               "title", "fill_nulls", "drop_nulls", "drop_duplicates", "cast", "parse_numbers",
               "parse_dates", "clean_names", "casefold", "normalize_unicode", "replace_text",
-              "extract", "split")
+              "extract", "split", "with_columns", "sort", "value_counts")
+# Operations whose result depends on every row at once: a partition of a Dask frame cannot run
+# them alone (pelto.dask has its own sort and value_counts).
+WHOLE_TABLE = frozenset({"sort", "value_counts"})
 # The choices of the operations' keywords, which the command offers as they are.
 CAST_TARGETS = ("string", "int64", "float64", "bool")  # cast's types
 ERROR_POLICIES = ("raise", "null")  # errors= of the converting operations

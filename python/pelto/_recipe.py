@@ -62,8 +62,11 @@ def _step(path: str, number: int, table: dict[str, Any], table_type: type) -> St
     import inspect
 
     known = keywords_of(getattr(table_type, op))
+    # with_columns takes each new column's name as a keyword.
+    any_name = any(parameter.kind is parameter.VAR_KEYWORD
+                   for parameter in inspect.signature(getattr(table_type, op)).parameters.values())
     for key in options:
-        if key not in known:
+        if key not in known and not any_name:
             raise RecipeError(f"{where}: unknown keyword {key!r} for op {op!r} "
                               f"(known: {', '.join(known) or 'none'})")
     try:

@@ -173,6 +173,25 @@ def typed_value(table: Any, name: str, text: str, blank: Any = ...) -> Any:
     return value
 
 
+def _filter(text: str) -> Step:
+    from pelto._condition_parser import parse_condition
+
+    parse_condition(text)  # a condition that cannot be read is a usage error, before any file
+    return Step(f"--filter {text}", "filter", {"condition": text})
+
+
+def _with(text: str) -> Step:
+    from pelto._condition_parser import parse_condition
+
+    name, expression = pair(text, "NAME=EXPR")
+    parse_condition(expression)
+    return Step(f"--with {text}", "with_columns", {name: expression})
+
+
+def _sort(text: str) -> Step:
+    return Step(f"--sort {text}", "sort", {"by": column_list(text)})
+
+
 def _cast(text: str) -> Step:
     names, target = pair(text, "COLS=TYPE")
     if target not in CAST_TARGETS:
@@ -275,6 +294,13 @@ def add_step_flags(parser: argparse.ArgumentParser, table_type: type,
          metavar="COLS=TYPE")
     flag("--fill", "fill_nulls", _fill, "fill the nulls of COL with VALUE (converted to the "
          "column's type)", metavar="COL=VALUE")
+    flag("--filter", "filter", _filter, "keep the rows where EXPR holds, such as \"amount > "
+         "100 and country == 'FI'\" (repeatable: all must hold; `Postal code` for a name "
+         "with spaces)", metavar="EXPR")
+    flag("--with", "with_columns", _with, "a new or replaced column NAME from EXPR, such as "
+         "total=\"price * qty\"", metavar="NAME=EXPR")
+    flag("--sort", "sort", _sort, "order the rows by these columns (stable; see "
+         "--descending)", metavar="COLS")
     columns_flag("--drop-nulls", "drop_nulls", "subset",
                  "drop rows with a null in any of the columns")
     columns_flag("--drop-duplicates", "drop_duplicates", "subset",
@@ -290,6 +316,9 @@ def add_step_flags(parser: argparse.ArgumentParser, table_type: type,
         options.add_argument("--regex", action="store_true",
                              help="PATTERN of --replace-text and SEP of --split are regular "
                              "expressions in Python's re syntax")
+    if hasattr(table_type, "sort"):
+        options.add_argument("--descending", action="store_true",
+                             help="--sort puts the largest values first")
     options.add_argument("--keep", choices=KEEP_POLICIES, default="first",
                          help="which row of equal ones --drop-duplicates keeps (default first)")
     options.add_argument("--cast-errors", choices=ERROR_POLICIES, default="raise",
@@ -335,6 +364,8 @@ def finish_steps(args: argparse.Namespace) -> list[Step]:
             step = step.with_defaults(thousands=args.thousands, decimal=args.decimal)
         elif step.op == "parse_dates" and args.assume_timezone is not None:
             step = step.with_defaults(assume_timezone=args.assume_timezone)
+        elif step.op == "sort":
+            step = step.with_defaults(descending=getattr(args, "descending", False))
         elif step.op in _operations.PATTERNS:
             step = step.with_defaults(regex=getattr(args, "regex", False))
         if step.converts:

@@ -115,18 +115,36 @@ def run_head(args: argparse.Namespace) -> int:
     return each_file([args.file], True, show)
 
 
-def clean_one(name: str, target: str, args: argparse.Namespace) -> FileReport | None:
-    """Reads, cleans and writes one file; the report (None with --quiet, which then counts
-    nothing) tells what was done."""
+def read_concatenated(names: list[str], args: argparse.Namespace) -> Table:
+    """The files' rows one after the other (--concat), columns matched by name."""
+    from pelto.table import concat
+
+    tables = [read_table(name, {**args.recipe_read, **read_options(args)}) for name in names]
+    try:
+        return concat(tables)
+    except TypeError as error:
+        raise failure(", ".join(map(display_name, names)), error) from None
+
+
+def clean_one(name: str, target: str, args: argparse.Namespace,
+              concatenated: list[str] | None = None) -> FileReport | None:
+    """Reads, cleans and writes one file (or, with `concatenated`, those files as one
+    table, under `name`); the report (None with --quiet, which then counts nothing) tells
+    what was done."""
     from pelto._outputs import OutputError, same_file, write_table
     from pelto._report import FileReport
 
     started = time.perf_counter()
-    if same_file(name, target):
-        raise failure(name, f"the output {target} is the input file; write to another path")
+    for source in concatenated or [name]:
+        if same_file(source, target):
+            raise failure(source, f"the output {target} is the input file; write to another "
+                          "path")
     report = None if args.quiet else FileReport(display_name(name),
                                                 "<stdout>" if target == STDIO else target)
-    table = read_table(name, {**args.recipe_read, **read_options(args)})
+    if concatenated:
+        table = read_concatenated(concatenated, args)
+    else:
+        table = read_table(name, {**args.recipe_read, **read_options(args)})
     if report:
         report.read(table.frame)
         # A pipe cannot be read twice; for a file the scan of its first records is cheap.
@@ -174,6 +192,8 @@ def run_clean(parser: argparse.ArgumentParser, args: argparse.Namespace,
     from pelto._report import Progress
 
     check_inputs_exist(parser, args.files, argv)
+    if args.concat:
+        return run_concat(parser, args)
     if args.output is None:
         if len(args.files) > 1:
             parser.error("several input files need -o DIR/ (one input alone is written to "
@@ -207,17 +227,63 @@ def run_clean(parser: argparse.ArgumentParser, args: argparse.Namespace,
     return each_file(args.files, args.fail_fast, clean)
 
 
+def run_concat(parser: argparse.ArgumentParser, args: argparse.Namespace) -> int:
+    """Every input as one table, cleaned and written to one output."""
+    from pelto._outputs import OutputError, require_pyarrow
+
+    target = STDIO if args.output is None else args.output
+    if target != STDIO and (target.endswith(os.sep) or os.path.isdir(target)):
+        parser.error("--concat writes one output file: -o FILE, not a directory")
+    args.steps = finish_steps(args)
+    try:
+        if is_parquet(target):
+            require_pyarrow()
+    except OutputError as error:
+        print_error(str(error))
+        return EXIT_FAILED
+    name = " + ".join(args.files)
+    try:
+        report = clean_one(name, target, args, concatenated=args.files)
+    except FileFailed as error:
+        print_error(str(error))
+        return EXIT_FAILED
+    if report:
+        print(report.render(), file=sys.stderr)
+    return EXIT_OK
+
+
+def run_count(args: argparse.Namespace) -> int:
+    from pelto import preview
+
+    def show(name: str) -> None:
+        table = read_table(name, read_options(args))
+        try:
+            counts = table.value_counts(args.column)
+        except KeyError:
+            raise failure(name, f"no column {args.column!r} (columns: "
+                          f"{', '.join(table.columns)})") from None
+        except ValueError as error:
+            raise failure(name, error) from None
+        shown = counts if args.n is None else counts.head(args.n)
+        print(repr(preview(shown, rows=len(shown))))
+
+    return each_file([args.file], True, show)
+
+
 EXAMPLES = {
     "schema": "example:\n  pelto schema sales.csv customers.csv",
     "head": "example:\n  pelto head sales.csv -n 20 --usecols date,amount",
     "profile": "examples:\n  pelto profile sales.csv\n"
                "  pelto profile exports/*.csv --json > profiles.json",
+    "count": "examples:\n  pelto count sales.csv country\n  pelto count sales.csv country -n 5",
     "clean": "examples:\n"
              "  pelto clean sales.csv -o clean.csv --strip --drop-duplicates "
              "--parse-numbers amount --parse-dates day=%d.%m.%Y\n"
              "  pelto clean exports/*.csv -o cleaned/ --clean-names --strip=name,city "
              "--drop-nulls=id\n"
-             "  pelto clean sales.csv -o - --recipe cleaning.toml | less",
+             "  pelto clean sales.csv -o - --recipe cleaning.toml | less\n"
+             "  pelto clean jan.csv feb.csv -o all.csv --concat --filter \"amount > 100\" "
+             "--sort day",
 }
 
 
@@ -255,6 +321,13 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
     profile.add_argument("--fail-fast", action="store_true", help="stop at the first failed file")
     add_reader_flags(profile)
 
+    counts = command("count", "how often each value of a column occurs, most frequent first")
+    counts.add_argument("file", metavar="FILE", help="a CSV or Parquet file, - for stdin")
+    counts.add_argument("column", metavar="COL", help="the column to count")
+    counts.add_argument("-n", type=count, default=None, metavar="N",
+                        help="show only the N most frequent values")
+    add_reader_flags(counts)
+
     clean = command(
         "clean", "apply cleaning steps and write CSV (or Parquet when OUT ends in .parquet)",
         usage="%(prog)s FILE... [-o OUT] [reading flags] [steps]",
@@ -269,10 +342,14 @@ def command_parsers() -> tuple[argparse.ArgumentParser, dict[str, argparse.Argum
     clean.add_argument("--output-delimiter", type=output_delimiter, metavar="C",
                        help="the delimiter of CSV output (default ',', or tab for .tsv)")
     clean.add_argument("--fail-fast", action="store_true", help="stop at the first failed file")
+    clean.add_argument("--concat", action="store_true",
+                       help="write one output of every input's rows, one file after the "
+                       "other (columns matched by name; the steps run on the whole)")
     clean.add_argument("-q", "--quiet", action="store_true", help="no per-file report")
     add_reader_flags(clean)
     add_step_flags(clean, Table, load_recipe)
-    return parser, {"schema": schema, "head": head, "profile": profile, "clean": clean}
+    return parser, {"schema": schema, "head": head, "profile": profile, "count": counts,
+                    "clean": clean}
 
 
 def output_delimiter(text: str) -> str:
@@ -319,6 +396,8 @@ def run(argv: list[str]) -> int:
         return run_head(args)
     if argv[0] == "profile":
         return run_profile(args)
+    if argv[0] == "count":
+        return run_count(args)
     return run_clean(command, args, argv[1:])
 
 

@@ -34,7 +34,7 @@ from pelto._frames import NO_KINDS, Kinds, settled_kinds
 from pelto.errors import CsvError
 from pelto.reading import located, reading_setup
 
-__all__ = ["DEFAULT_BLOCKSIZE", "clean", "drop_duplicates", "read_csv"]
+__all__ = ["DEFAULT_BLOCKSIZE", "clean", "drop_duplicates", "read_csv", "sort", "value_counts"]
 
 #: Files larger than this many bytes are split into several partitions.
 DEFAULT_BLOCKSIZE = 64 * 2**20
@@ -418,9 +418,13 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
 
 def _checked_step(step: Any) -> Step:
     name = step[0] if isinstance(step, tuple) and step else step
-    if isinstance(name, str) and name not in _operations.OPERATIONS:
+    per_partition = set(_operations.OPERATIONS) - _operations.WHOLE_TABLE
+    if isinstance(name, str) and name in _operations.WHOLE_TABLE:
+        raise ValueError(f"{name!r} needs every row at once; use pelto.dask.{name} on the "
+                         "cleaned frame")
+    if isinstance(name, str) and name not in per_partition:
         raise ValueError(f"{name!r} is not a Table method a clean step can name; those are "
-                         f"{', '.join(sorted(_operations.OPERATIONS))}")
+                         f"{', '.join(sorted(per_partition))}")
     if isinstance(step, str):
         return step
     if isinstance(step, tuple) and len(step) == 2 and (isinstance(step[0], str) or callable(
@@ -587,3 +591,78 @@ def drop_duplicates(ddf: dd.DataFrame, subset: Sequence[str] | None = None,
         _PART, divisions=list(range(count + 1)), shuffle_method=method)
     return dd.map_partitions(_keep_shuffled_rows, data, by_partition, meta=ddf._meta,
                              align_dataframes=False)
+
+
+# ---------------------------------------------------------------------------------------------
+# sort and value_counts across partitions
+
+
+def _partition_table(source: _Source, part: _Part) -> pelto.Table:
+    return _PartitionTask(source).frame(part)
+
+
+def _sorted_whole(source: _Source, by: list[str], descending: Any, nulls_last: bool,
+                  *tables: pelto.Table) -> pd.DataFrame:
+    return _frame_to_pandas(pelto.concat(tables).sort(by, descending=descending,
+                                                      nulls_last=nulls_last))
+
+
+def sort(ddf: dd.DataFrame, by: str | Sequence[str], *, descending: bool | Sequence[bool] = False,
+         nulls_last: bool = True) -> dd.DataFrame:
+    """`ddf` (from read_csv or clean) with its rows in the order `Table.sort` gives one table
+    of all rows: stable in file order, nulls last (or first), text in code point order. The
+    sorted rows form one partition, gathered in one worker."""
+    source = _source_of(ddf, "sort")
+    names = [by] if isinstance(by, str) else list(by)
+    meta_table = _widened(_apply_steps(_empty_frame(source), source.steps), source.kinds)
+    meta = _frame_to_pandas(meta_table.sort(names, descending=descending, nulls_last=nulls_last))
+    parts = [delayed(_partition_table)(source, part) for part in source.parts]
+    whole = delayed(_sorted_whole)(source, names, descending, nulls_last, *parts)
+    return dd.from_delayed([whole], meta=meta, verify_meta=False)
+
+
+_FIRST = "\0first"
+
+
+def _partial_counts(source: _Source, part: _Part, column: str) -> pelto.Table:
+    table = _partition_table(source, part)
+    frame = _native.value_counts(table.frame, column, "count", _FIRST)
+    return pelto.Table._of(frame, settled_kinds((table._kind_of(column), None, None)))
+
+
+def _merged_counts(column: str, meta: pd.DataFrame, *partials: pelto.Table) -> pd.DataFrame:
+    """The partitions' counts summed per value; a value's first row is its first partition's
+    (partition number high, row low), so ties keep the order of one count of all rows."""
+    import math
+
+    totals: dict[Any, list[Any]] = {}
+    for number, partial in enumerate(partials):
+        counts = partial.to_list("count")
+        firsts = partial.to_list(_FIRST)
+        for value, counted, first in zip(partial.to_list(column), counts, firsts):
+            key = ("nan",) if isinstance(value, float) and math.isnan(value) else value
+            place = (number << _ROW_BITS) | first
+            entry = totals.setdefault(key, [value, 0, place])
+            entry[1] += counted
+            entry[2] = min(entry[2], place)
+    ordered = sorted(totals.values(), key=lambda entry: (-entry[1], entry[2]))
+    hints = {}
+    if partials and partials[0]._kind_of(column) is None:
+        hints = {column: partials[0].frame.column_by_name(column).dtype()}
+    table = pelto.Table.from_dict({column: [entry[0] for entry in ordered],
+                                   "count": [entry[1] for entry in ordered]},
+                                  dtype_hints={**hints, "count": _pelto_cpp.INT64})
+    return _frame_to_pandas(table) if len(table) else meta
+
+
+def value_counts(ddf: dd.DataFrame, column: str) -> dd.DataFrame:
+    """The values of `column` over every partition of `ddf` (from read_csv or clean) and
+    `count`, as `Table.value_counts` of all rows gives them: most frequent first, ties in
+    order of first appearance, nulls counted as one value. Each partition counts its own
+    rows; only the counts travel."""
+    source = _source_of(ddf, "value_counts")
+    meta_table = _widened(_apply_steps(_empty_frame(source), source.steps), source.kinds)
+    meta = _frame_to_pandas(meta_table.value_counts(column))
+    partials = [delayed(_partial_counts)(source, part, column) for part in source.parts]
+    merged = delayed(_merged_counts)(column, meta, *partials)
+    return dd.from_delayed([merged], meta=meta, verify_meta=False)

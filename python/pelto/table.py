@@ -14,20 +14,21 @@ from collections.abc import Callable, Iterable, Mapping, Sequence
 from typing import TYPE_CHECKING, Any, TypeVar
 
 import _pelto_cpp as core
-from pelto import _arguments, _native, _profile, _temporal, _text
+from pelto import _arguments, _native, _profile, _table_rows, _temporal, _text
 from pelto._frames import (NO_KINDS, TYPE_NAMES, Kinds, name_text, settled_kinds,
                            unknown_column)
 from pelto._names import clean_names
 from pelto._operations import CAST_TARGETS, ERROR_POLICIES, KEEP_POLICIES
 from pelto.arrow import ArrowFrame, import_typed
 from pelto.csv_output import write_csv
+from pelto.expressions import Expr
 from pelto.interchange import to_pandas, to_polars, write_parquet
 from pelto.preview import preview
 
 if TYPE_CHECKING:
     import numpy as np
 
-__all__ = ["Table"]
+__all__ = ["Table", "concat"]
 
 Columns = str | Sequence[str] | None
 _NORMAL_FORMS = ("NFC", "NFD", "NFKC", "NFKD")
@@ -281,20 +282,46 @@ class Table:
                              f"{_arguments.shown(keep)}{hint}")
         return self._with(_core(_native.drop_duplicates, self._frame, names, keep))
 
-    def filter(self, mask: str | Sequence[bool] | np.ndarray) -> Table:
-        """The rows where `mask` is true: a sequence or NumPy array of bools, one per row, or
-        the name of a bool column (a null there keeps no row)."""
-        if isinstance(mask, str):
-            return self._with(_native.filter_by_column(self._frame, mask))
+    def filter(self, condition: Expr | str | Sequence[bool] | np.ndarray) -> Table:
+        """The rows where `condition` is true: an expression (`col("amount") > 100`), a
+        condition text ("amount > 100 and country == 'FI'"), the name of a bool column, or a
+        sequence or NumPy array of bools, one per row. A null keeps no row."""
+        if isinstance(condition, str) and self._frame.has_column(condition):
+            return self._with(_native.filter_by_column(self._frame, condition))
+        if isinstance(condition, (str, Expr)):
+            return self._with(_table_rows.filter_frame(self, condition))
         import numpy as np
 
-        bools = np.asarray(mask)
+        bools = np.asarray(condition)
         if bools.size == 0:
             bools = bools.astype(np.bool_)  # an empty list is float64 to NumPy
         if bools.dtype != np.bool_ or bools.ndim != 1:
-            raise TypeError("filter takes a column name or a one-dimensional sequence of bools, "
-                            f"not an array of {bools.dtype} with {bools.ndim} dimensions")
+            raise TypeError("filter takes a condition, a column name or a one-dimensional "
+                            f"sequence of bools, not an array of {bools.dtype} with "
+                            f"{bools.ndim} dimensions")
         return self._with(_native.filter_rows(self._frame, bools))
+
+    def with_columns(self, **expressions: Expr | str | Any) -> Table:
+        """A column per keyword, from an expression (`total=col("price") * col("qty")`), an
+        expression text ("price * qty") or a value for every row: a column of that name is
+        replaced in place, a new one goes at the end, in keyword order. Every expression
+        reads this table, not the columns made beside it."""
+        frame, kinds = _table_rows.with_columns(self, expressions)
+        return Table._of(frame, kinds)
+
+    def sort(self, by: str | Sequence[str], *, descending: bool | Sequence[bool] = False,
+             nulls_last: bool = True) -> Table:
+        """The rows ordered by `by` (one name or several), each ascending or descending (one
+        bool, or one per name). Stable: equal keys keep their order. Nulls go last (or first
+        with nulls_last=False) in either direction, NaN above every number, and text in
+        code point order."""
+        return self._with(_table_rows.sort_frame(self, by, descending, nulls_last))
+
+    def value_counts(self, column: str) -> Table:
+        """A table of the column's values and `count`: most frequent first, equally frequent
+        ones in order of first appearance; nulls count as one value."""
+        frame, kinds = _table_rows.value_counts(self, column)
+        return Table._of(frame, kinds)
 
     def select(self, columns: str | Sequence[str]) -> Table:
         """These columns, in this order."""
@@ -713,3 +740,11 @@ def _temporal_storage(name: str, kind: str, values: list[Any]) -> list[int | Non
                             f"{'date' if kind == _temporal.DATE else 'datetime'}")
         stored.append(None if value is None else _temporal.to_storage(kind, value))
     return stored
+
+
+def concat(tables: Iterable[Table]) -> Table:
+    """One table of the tables' rows, one after the other. Columns match by name, in order of
+    first appearance; a column missing from a table is null in its rows; int64 with float64
+    gives float64, and other differing types are a TypeError naming the column and both."""
+    frame, kinds = _table_rows.concat(list(tables))
+    return Table._of(frame, kinds)

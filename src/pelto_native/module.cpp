@@ -27,4 +27,5 @@ PYBIND11_MODULE(_native, module) {
   pelto::native::register_profile(module);
   pelto::native::register_names(module);
   pelto::native::register_text(module);
+  pelto::native::register_conditions(module);
 }

@@ -23,6 +23,8 @@ void register_profile(pybind11::module_& module);
 void register_names(pybind11::module_& module);
 // Unicode case, strip and normalization; pattern replacement, extraction and splitting.
 void register_text(pybind11::module_& module);
+// Expressions, sort, value counts and concatenation.
+void register_conditions(pybind11::module_& module);
 // TableData, the package's own table, and its Arrow exchange.
 void register_table_data(pybind11::module_& module);
 // ReadOptions, read_csv and scan_schema of pelto.read_csv and pelto.scan_schema.

@@ -1,0 +1,142 @@
+"""What the Table's filter, with_columns, sort, value_counts and `pelto.concat` do with its
+frame and logical kinds; table.py holds the thin methods over these."""
+from __future__ import annotations
+
+from collections.abc import Mapping, Sequence
+from typing import TYPE_CHECKING, Any
+
+import _pelto_cpp as core
+from pelto import _arguments, _native, _temporal
+from pelto._condition_parser import parse_condition
+from pelto._frames import TYPE_NAMES, Kinds, name_text, settled_kinds
+from pelto.expressions import Expr, compile_expression, lit
+
+if TYPE_CHECKING:
+    from pelto.table import Table
+
+_KINDS_OF_TYPES = {"date": _temporal.DATE, "timestamp": _temporal.TIMESTAMP,
+                   "timestamp[UTC]": _temporal.TIMESTAMP_UTC}
+
+
+def column_types(frame: core.Frame, kinds: Kinds) -> dict[str, str]:
+    """The type for expressions of the column each name selects (of repeated names, the
+    last): its logical kind, else its storage type."""
+    types = {}
+    for i in range(frame.num_cols()):
+        column = frame.column_by_index(i)
+        types[name_text(column)] = (kinds[i] if kinds else None) or TYPE_NAMES[column.dtype()]
+    return types
+
+
+def as_expression(condition: Expr | str) -> tuple[Expr, str | None]:
+    """An expression, or the one a condition text writes (with the text, for messages)."""
+    if isinstance(condition, Expr):
+        return condition, None
+    return parse_condition(condition), condition
+
+
+def filter_frame(table: Table, condition: Expr | str) -> core.Frame:
+    expr, source = as_expression(condition)
+    compiled = compile_expression(expr, column_types(table._frame, table._kinds), source)
+    if compiled.type not in ("bool", "null"):
+        where = f" {source!r}" if source is not None else f" {expr!r}"
+        raise TypeError(f"filter takes a condition (bool); the expression{where} is "
+                        f"{_temporal.type_name(compiled.type)}")
+    return _native.filter_by_condition(table._frame, compiled.plan)
+
+
+def with_columns(table: Table, expressions: Mapping[str, Any]) -> tuple[core.Frame, Kinds]:
+    """The frame with each expression as a column (replaced in place, or added at the end, in
+    keyword order), and the new kinds. Every expression reads the table as it was."""
+    frame = table._frame
+    types = column_types(frame, table._kinds)
+    new_kinds: dict[str, str | None] = {}
+    new: dict[str, core.Column] = {}
+    for name, value in expressions.items():
+        _arguments.column_name("with_columns", name)
+        if isinstance(value, str):
+            expr, source = parse_condition(value), value
+        else:
+            expr, source = (value if isinstance(value, Expr) else lit(value)), None
+        compiled = compile_expression(expr, types, source)
+        new[name] = _native.evaluate_expression(frame, compiled.plan, name).column_by_index(0)
+        kind = _KINDS_OF_TYPES.get(compiled.type)
+        if kind is not None and compiled.type == "timestamp" and expr._op == "literal" and \
+                expr._params["value"].tzinfo is not None:
+            kind = _temporal.TIMESTAMP_UTC
+        new_kinds[name] = kind
+    result = core.Frame()
+    kinds: list[str | None] = []
+    for i in range(frame.num_cols()):
+        column = frame.column_by_index(i)
+        name = name_text(column)
+        if name in new:
+            result.add_column(new.pop(name))
+            kinds.append(new_kinds[name])
+        else:
+            result.add_column(column)
+            kinds.append(table._kinds[i] if table._kinds else None)
+    for name, column in new.items():
+        result.add_column(column)
+        kinds.append(new_kinds[name])
+    return result, settled_kinds(kinds)
+
+
+def sort_frame(table: Table, by: str | Sequence[str], descending: bool | Sequence[bool],
+               nulls_last: bool) -> core.Frame:
+    names = _arguments.column_names("by", by)
+    if isinstance(descending, bool):
+        directions = [descending] * len(names)
+    elif isinstance(descending, Sequence) and all(isinstance(d, bool) for d in descending):
+        directions = list(descending)
+        if len(directions) != len(names):
+            raise ValueError(f"descending holds {len(directions)} directions for "
+                             f"{len(names)} columns in by")
+    else:
+        raise TypeError("descending takes a bool or a list of bools, one per column, not "
+                        f"{_arguments.shown(descending)}")
+    if not isinstance(nulls_last, bool):
+        raise TypeError(f"nulls_last takes a bool, not {_arguments.shown(nulls_last)}")
+    for name in names:
+        if not table._frame.has_column(name):
+            raise KeyError(name)
+    return _native.sort_rows(table._frame, names, directions, nulls_last)
+
+
+def value_counts(table: Table, column: str) -> tuple[core.Frame, Kinds]:
+    column = _arguments.column_name("column", column)
+    if not table._frame.has_column(column):
+        raise KeyError(column)
+    if column == "count":
+        raise ValueError("value_counts names its counts 'count'; rename the column 'count' "
+                         "first")
+    return (_native.value_counts(table._frame, column, "count"),
+            settled_kinds((table._kind_of(column), None)))
+
+
+def concat(tables: Sequence[Table]) -> tuple[core.Frame, Kinds]:
+    """The tables' rows one after the other, columns matched by name in order of first
+    appearance; int64 with float64 gives float64, a missing column is null there."""
+    from pelto.table import Table
+
+    if isinstance(tables, (str, bytes)) or not isinstance(tables, Sequence):
+        tables = list(tables)  # a generator of tables is fine
+    for i, table in enumerate(tables):
+        if not isinstance(table, Table):
+            raise TypeError(f"concat takes Tables; item {i} is {type(table).__name__}")
+    types: dict[str, str] = {}
+    for table in tables:
+        for name, type_name in column_types(table._frame, table._kinds).items():
+            known = types.setdefault(name, type_name)
+            if known == type_name or type_name == "null":
+                continue
+            if known == "null" or {known, type_name} == {"int64", "float64"}:
+                types[name] = "float64" if known != "null" else type_name
+                continue
+            raise TypeError(f"column {name!r} is {_temporal.type_name(known)} in one table and "
+                            f"{_temporal.type_name(type_name)} in another")
+    kinds = [type_name if type_name in _temporal.KINDS else None for type_name in types.values()]
+    storage = ["int64" if kind else ("string" if type_name == "null" else type_name)
+               for kind, type_name in zip(kinds, types.values())]
+    frames = [table._frame for table in tables]
+    return _native.concat_frames(frames, list(types), storage), settled_kinds(kinds)

@@ -1,0 +1,80 @@
+// Equal values of a column grouped by type: text by its hash, numbers by the row identity of
+// duplicates (0.0 equals -0.0, NaN equals NaN), bools a word at a time.
+#include "clean/column_groups.h"
+
+#include <bit>
+#include <optional>
+
+#include "clean/row_identity.h"
+#include "clean/text_hash.h"
+
+namespace pelto {
+
+namespace {
+
+ValueGroups group_strings(const StringVector& values, const BitReader& nulls) {
+  return group_values(
+      nulls, nulls.size(), [&values](std::uint64_t row) { return text_hash(values[row]); },
+      [&values](std::uint64_t a, std::uint64_t b) { return values[a] == values[b]; });
+}
+
+// Numbers are grouped by the bits `identity` gives them (the row identity's).
+template <class Number, class Identity>
+ValueGroups group_numbers(const std::vector<Number>& values, const BitReader& nulls,
+                          const Identity& identity) {
+  return group_values(
+      nulls, nulls.size(), [&](std::uint64_t row) { return mix_hash(identity(values[row])); },
+      [&](std::uint64_t a, std::uint64_t b) { return identity(values[a]) == identity(values[b]); });
+}
+
+// At most two groups, counted a word at a time.
+ValueGroups group_bools(const BitReader& values, const BitReader& nulls) {
+  std::uint64_t counts[2] = {0, 0};
+  std::optional<std::uint64_t> firsts[2];
+  const std::size_t words = word_count(nulls.size());
+  for (std::size_t w = 0; w < words; ++w) {
+    BitWord valued = ~nulls.word(w);
+    if (const std::size_t tail = nulls.size() % kWordBits; w + 1 == words && tail != 0) {
+      valued &= (BitWord{1} << tail) - 1;
+    }
+    const BitWord trues = valued & values.word(w);
+    const BitWord falses = valued & ~values.word(w);
+    for (const bool value : {false, true}) {
+      const BitWord word = value ? trues : falses;
+      counts[value] += static_cast<std::uint64_t>(std::popcount(word));
+      if (!firsts[value] && word != 0) {
+        firsts[value] = w * kWordBits + static_cast<std::uint64_t>(std::countr_zero(word));
+      }
+    }
+  }
+  ValueGroups groups;
+  for (const bool value : {false, true}) {
+    if (!firsts[value]) continue;
+    const bool before = !groups.firsts.empty() && *firsts[value] < groups.firsts.front();
+    groups.firsts.insert(before ? groups.firsts.begin() : groups.firsts.end(), *firsts[value]);
+    groups.counts.insert(before ? groups.counts.begin() : groups.counts.end(), counts[value]);
+  }
+  return groups;
+}
+
+}  // namespace
+
+ValueGroups group_column(const Column& column) {
+  const BitReader nulls(column.null_mask());
+  const ColumnData& data = column.data();
+  switch (data.index()) {
+    case 1:
+      return group_strings(std::get<StringVector>(data), nulls);
+    case 2:
+      return group_numbers(std::get<Int64Vector>(data), nulls,
+                           [](std::int64_t value) { return static_cast<std::uint64_t>(value); });
+    case 3:
+      return group_numbers(std::get<Float64Vector>(data), nulls, double_identity);
+    case 4:
+      return group_bools(BitReader(std::get<BoolVector>(data)), nulls);
+    default:  // no values
+      return {};
+  }
+}
+
+}  // namespace pelto

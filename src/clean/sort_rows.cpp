@@ -1,0 +1,170 @@
+// One key column is sorted as (value, row) pairs, which needs no stable sort and reads each
+// value once per comparison; several keys compare row positions key by key.
+#include "clean/sort_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string_view>
+
+#include "clean/named_columns.h"
+#include "clean/take_rows.h"
+#include "core/bit_words.h"
+
+namespace pelto {
+
+namespace {
+
+// -1, 0 or 1 with NaN above every number and equal to itself.
+int compare_doubles(double a, double b) {
+  const bool a_nan = std::isnan(a);
+  const bool b_nan = std::isnan(b);
+  if (a_nan || b_nan) return static_cast<int>(a_nan) - static_cast<int>(b_nan);
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+template <class T>
+int compare_values(const T& a, const T& b) {
+  if constexpr (std::is_same_v<T, double>) {
+    return compare_doubles(a, b);
+  } else {
+    return a < b ? -1 : (b < a ? 1 : 0);
+  }
+}
+
+// One key column read in place.
+struct KeyColumn {
+  const Column* column;
+  ColumnData stand_in;
+  const ColumnData* data;
+  BitReader nulls;
+  bool descending;
+
+  KeyColumn(const Column& source, bool descending_order)
+      : column(&source),
+        data(&storage_of_value_rows(source, stand_in)),
+        nulls(source.null_mask()),
+        descending(descending_order) {}
+
+  // The order of two valued rows, in the key's direction.
+  int compare(std::uint64_t a, std::uint64_t b) const {
+    const int order = std::visit(
+        [a, b](const auto& values) -> int {
+          using Vector = std::decay_t<decltype(values)>;
+          if constexpr (std::is_same_v<Vector, NoValue>) {
+            return 0;
+          } else if constexpr (std::is_same_v<Vector, BoolVector>) {
+            return static_cast<int>(values[a]) - static_cast<int>(values[b]);
+          } else if constexpr (std::is_same_v<Vector, StringVector>) {
+            return compare_values(std::string_view(values[a]), std::string_view(values[b]));
+          } else {
+            return compare_values(values[a], values[b]);
+          }
+        },
+        *data);
+    return descending ? -order : order;
+  }
+};
+
+// Rows with a value sorted, by (value, row) pairs; null rows after (or before) them.
+template <class T, class Value>
+RowPositions sorted_single(const KeyColumn& key, std::uint64_t rows, bool nulls_last,
+                           const Value& value_at) {
+  std::vector<std::pair<T, std::uint64_t>> pairs;
+  RowPositions null_rows;
+  pairs.reserve(rows);
+  for (std::uint64_t row = 0; row < rows; ++row) {
+    if (key.nulls.bit(row)) {
+      null_rows.push_back(row);
+    } else {
+      pairs.emplace_back(value_at(row), row);
+    }
+  }
+  const bool descending = key.descending;
+  std::sort(pairs.begin(), pairs.end(), [descending](const auto& a, const auto& b) {
+    const int order = compare_values(a.first, b.first);
+    if (order != 0) return descending ? order > 0 : order < 0;
+    return a.second < b.second;
+  });
+  RowPositions order;
+  order.reserve(rows);
+  if (!nulls_last) order.insert(order.end(), null_rows.begin(), null_rows.end());
+  for (const auto& pair : pairs) order.push_back(pair.second);
+  if (nulls_last) order.insert(order.end(), null_rows.begin(), null_rows.end());
+  return order;
+}
+
+RowPositions single_key_order(const KeyColumn& key, std::uint64_t rows, bool nulls_last) {
+  const ColumnData& data = *key.data;
+  switch (data.index()) {
+    case 1: {
+      const auto& values = std::get<StringVector>(data);
+      return sorted_single<std::string_view>(
+          key, rows, nulls_last,
+          [&values](std::uint64_t row) -> std::string_view { return values[row]; });
+    }
+    case 2: {
+      const auto& values = std::get<Int64Vector>(data);
+      return sorted_single<std::int64_t>(key, rows, nulls_last,
+                                         [&values](std::uint64_t row) { return values[row]; });
+    }
+    case 3: {
+      const auto& values = std::get<Float64Vector>(data);
+      return sorted_single<double>(key, rows, nulls_last,
+                                   [&values](std::uint64_t row) { return values[row]; });
+    }
+    case 4: {
+      const auto& values = std::get<BoolVector>(data);
+      return sorted_single<int>(key, rows, nulls_last,
+                                [&values](std::uint64_t row) { return int{values[row]}; });
+    }
+    default: {  // every row null
+      RowPositions order(rows);
+      std::iota(order.begin(), order.end(), std::uint64_t{0});
+      return order;
+    }
+  }
+}
+
+}  // namespace
+
+RowPositions sort_order(const Frame& frame, const std::vector<SortKey>& sort_keys,
+                        bool nulls_last) {
+  const std::uint64_t rows = frame.num_rows();
+  std::vector<std::string> names;
+  for (const SortKey& key : sort_keys) names.push_back(key.column);
+  const std::vector<std::uint64_t> positions = named_column_positions(frame, names);
+  std::vector<std::unique_ptr<KeyColumn>> keys;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    keys.push_back(
+        std::make_unique<KeyColumn>(frame.column(positions[i]), sort_keys[i].descending));
+  }
+  if (keys.empty()) {
+    RowPositions order(rows);
+    std::iota(order.begin(), order.end(), std::uint64_t{0});
+    return order;
+  }
+  if (keys.size() == 1) return single_key_order(*keys.front(), rows, nulls_last);
+  RowPositions order(rows);
+  std::iota(order.begin(), order.end(), std::uint64_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
+    for (const auto& key : keys) {
+      const bool a_null = key->nulls.bit(a);
+      const bool b_null = key->nulls.bit(b);
+      if (a_null || b_null) {
+        if (a_null == b_null) continue;
+        return a_null != nulls_last;
+      }
+      const int order_of = key->compare(a, b);
+      if (order_of != 0) return order_of < 0;
+    }
+    return false;
+  });
+  return order;
+}
+
+Frame sort_rows(const Frame& frame, const std::vector<SortKey>& keys, bool nulls_last) {
+  return take_rows(frame, sort_order(frame, keys, nulls_last));
+}
+
+}  // namespace pelto
