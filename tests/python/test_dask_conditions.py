@@ -62,3 +62,10 @@ def test_value_counts_across_partitions(files, column):
     ddf = pdask.read_csv(paths, blocksize=20)
     assert ddf.npartitions > 3
     same(pdask.value_counts(ddf, column), whole.value_counts(column))
+
+
+@pytest.mark.parametrize("step", ["sort", ("value_counts", {"column": "country"})])
+def test_a_whole_table_step_is_refused_per_partition(files, step):
+    paths, _ = files
+    with pytest.raises(ValueError, match="needs every row at once; use pelto.dask"):
+        pdask.clean(pdask.read_csv(paths), [step])
