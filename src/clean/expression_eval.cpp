@@ -14,6 +14,7 @@
 #include "clean/filter_rows.h"
 #include "clean/named_columns.h"
 #include "core/bit_words.h"
+#include "core/dtype.h"
 #include "kernels/text_kernels.h"
 #include "text/text_pattern.h"
 
@@ -39,21 +40,6 @@ struct Values {
 
   bool null_at(std::size_t row) const { return !nulls.empty() && nulls[row] != 0; }
 };
-
-const char* type_name(DType type) {
-  switch (type) {
-    case DType::STRING:
-      return "string";
-    case DType::INT64:
-      return "int64";
-    case DType::FLOAT64:
-      return "float64";
-    case DType::BOOL:
-      return "bool";
-    default:
-      return "null";
-  }
-}
 
 bool is_number(DType type) {
   return type == DType::INT64 || type == DType::FLOAT64;
@@ -209,8 +195,8 @@ Values as_float(const Values& values, std::size_t rows) {
 }
 
 [[noreturn]] void throw_types(const char* what, const Values& left, const Values& right) {
-  throw std::invalid_argument(std::string("cannot ") + what + " " + type_name(left.type) +
-                              " with " + type_name(right.type));
+  throw std::invalid_argument(std::string("cannot ") + what + " " + dtype_name(left.type) +
+                              " with " + dtype_name(right.type));
 }
 
 template <class T, class Compare>
@@ -374,7 +360,7 @@ Values spread_bool(Values values, std::size_t rows, const char* what) {
     values = all_null(DType::BOOL);
   } else if (values.type != DType::BOOL) {
     throw std::invalid_argument(std::string(what) + " takes bool operands, not " +
-                                type_name(values.type));
+                                dtype_name(values.type));
   }
   if (!values.scalar) return values;
   Values spread;
@@ -512,7 +498,7 @@ template <class Test>
 Values text_test(const Values& operand, std::size_t rows, const char* what, const Test& test) {
   if (operand.type == DType::NULL_TYPE) return all_null(DType::BOOL);
   if (operand.type != DType::STRING) {
-    throw std::invalid_argument(std::string(what) + " takes text, not " + type_name(operand.type));
+    throw std::invalid_argument(std::string(what) + " takes text, not " + dtype_name(operand.type));
   }
   try {
     return each_row(operand, rows, [&](std::size_t row) {
@@ -672,7 +658,7 @@ Frame filter_by_condition(const Frame& frame, const ExpressionNode& condition) {
   Values values = evaluate(frame, condition, rows, stand_ins);
   if (values.type != DType::BOOL && values.type != DType::NULL_TYPE) {
     throw std::invalid_argument(std::string("a condition must be bool, not ") +
-                                type_name(values.type));
+                                dtype_name(values.type));
   }
   const std::unique_ptr<bool[]> keep(new bool[rows]);
   for (std::size_t row = 0; row < rows; ++row) {
