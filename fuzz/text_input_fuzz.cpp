@@ -35,7 +35,7 @@ Decoded decoded(TextEncoding encoding, std::string_view input, std::size_t piece
       const std::string_view part = input.substr(at, piece);
       result.text.append(out.data(), decoder.decode(part, out.data()));
     }
-    decoder.finish();
+    result.text.append(out.data(), decoder.finish(out.data()));
   } catch (const std::runtime_error& error) {
     result.error = error.what();
   }
@@ -85,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<char> comment =
       data[3] == 0 ? std::nullopt : std::optional<char>(static_cast<char>(data[3]));
   std::size_t previous_end = 0;
-  for (const ByteRange& range : kept_ranges(whole.text, skip_rows, comment)) {
+  // Both quote rules of the package's reader.
+  const SpecialBytes records(
+      ',', size > 4 && (data[4] & 1) ? Dialect::FIELD_START : Dialect::QUOTES_ANYWHERE);
+  for (const ByteRange& range : kept_ranges(whole.text, skip_rows, comment, records)) {
     check(range.begin < range.end && range.end <= whole.text.size(), "range out of bounds");
     check(range.begin >= previous_end, "ranges out of order");
     previous_end = range.end;
