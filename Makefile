@@ -12,7 +12,7 @@ ifneq ($(CCACHE),)
 export CMAKE_CXX_COMPILER_LAUNCHER := $(CCACHE)
 endif
 
-.PHONY: demo demo-dask test test-cpp test-python stubs sanitize bench fuzz fuzz-deps system-deps clean
+.PHONY: demo demo-dask test test-cpp test-python stubs sanitize bench fuzz fuzz-deps build-deps system-deps clean
 
 # The Python demo, then the same job from the shell: the profile, whose hints say what to clean,
 # then the cleaning with the pelto command. It needs the package alone, not the test extra's
@@ -50,16 +50,21 @@ test-cpp: $(VENV)/.tools system-deps
 	$(CMAKE) --build build/cpp
 	$(VENV)/bin/ctest --test-dir build/cpp --output-on-failure -j2
 
-# GoogleTest, Google Benchmark, ICU (Unicode data), RE2 (patterns) and the compression
-# libraries come from Debian.
-system-deps:
-	@if [ ! -f /usr/include/gtest/gtest.h ] || [ ! -f /usr/include/benchmark/benchmark.h ] || \
-	  [ ! -f /usr/include/unicode/ucasemap.h ] || [ ! -f /usr/include/re2/re2.h ] || \
+# The libraries the module links, from Debian: ICU (Unicode data), RE2 (patterns) and the
+# compression libraries. The package's own build needs them, so `make demo` installs them too.
+build-deps:
+	@if [ ! -f /usr/include/unicode/ucasemap.h ] || [ ! -f /usr/include/re2/re2.h ] || \
 	  [ ! -f /usr/include/zlib.h ] || [ ! -f /usr/include/zstd.h ] || \
 	  [ ! -f /usr/include/bzlib.h ] || [ ! -f /usr/include/lzma.h ]; then \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-	    libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libre2-dev \
-	    zlib1g-dev libzstd-dev libbz2-dev liblzma-dev >/dev/null; \
+	    libicu-dev libre2-dev zlib1g-dev libzstd-dev libbz2-dev liblzma-dev >/dev/null; \
+	fi
+
+# GoogleTest and Google Benchmark for the C++ tests, beside the build's own libraries.
+system-deps: build-deps
+	@if [ ! -f /usr/include/gtest/gtest.h ] || [ ! -f /usr/include/benchmark/benchmark.h ]; then \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+	    libgtest-dev libgmock-dev libbenchmark-dev >/dev/null; \
 	fi
 
 $(PY):
@@ -71,7 +76,7 @@ $(VENV)/.tools: pyproject.toml | $(PY)
 	touch $@
 
 # The module is rebuilt (incrementally, in build/) only when a source changed.
-$(VENV)/.package: $(VENV)/.tools $(SOURCES)
+$(VENV)/.package: $(VENV)/.tools $(SOURCES) | build-deps
 	$(PIP) install --no-build-isolation .
 	touch $@
 
