@@ -186,6 +186,8 @@ def _stop_interrupts(previous):
 def test_an_interrupted_write_leaves_the_output_as_it_was(tmp_path):
     table = pelto.Table.from_dict({"n": list(range(2_000_000)), "s": ["text"] * 2_000_000})
     target = tmp_path / "out.csv"
+    table.write_csv(target)
+    whole = target.read_bytes()
     target.write_bytes(b"old\n")
     previous = _interrupt_soon()
     try:
@@ -195,7 +197,9 @@ def test_an_interrupted_write_leaves_the_output_as_it_was(tmp_path):
                 target.write_bytes(b"old\n")
     finally:
         _stop_interrupts(previous)
-    assert target.read_bytes() == b"old\n"
+    # The signal may also land just after a write finished, before the old text is put back:
+    # the file is then the whole new output. Never a part of it.
+    assert target.read_bytes() in (b"old\n", whole)
     assert sorted(os.listdir(tmp_path)) == ["out.csv"]  # no temporary file beside it
 
 
