@@ -5,6 +5,7 @@ from __future__ import annotations
 import importlib
 import os
 from types import ModuleType
+from collections.abc import Sequence
 from typing import TYPE_CHECKING, Any, BinaryIO
 
 from pelto._frames import TableLike
@@ -29,9 +30,9 @@ def to_pandas(frame: TableLike) -> Any:
     Timestamps become datetime64[us] columns; dates, which pandas would make Python objects,
     stay Arrow date32 columns (``date32[pyarrow]``, with the ``.dt`` accessor)."""
     pandas = _require("pandas", "pandas", "to_pandas")
-    exported = to_arrow(frame)
+    exported, kinds = _pandas_export(frame)
     from_arrow_method = getattr(pandas.DataFrame, "from_arrow", None)
-    if from_arrow_method is not None and DATE not in exported.kinds:
+    if from_arrow_method is not None and DATE not in kinds:
         return from_arrow_method(exported)
     # pandas before 3.0 reads Arrow data only through pyarrow, and so do dates kept as dates.
     pyarrow = _require("pyarrow", "pyarrow", "to_pandas")
@@ -41,10 +42,22 @@ def to_pandas(frame: TableLike) -> Any:
         else None)
 
 
+def _pandas_export(frame: TableLike) -> tuple[Any, Sequence[str | None]]:
+    """The export pandas reads, and each column's kind: a Table's text as large_string, which
+    pandas' string methods take (it would copy string_view)."""
+    from pelto.table import Table  # the Table builds on this module
+
+    if isinstance(frame, Table):
+        data = frame._data
+        return data.to_arrow_large_string(), data.logical_types
+    exported = to_arrow(frame)
+    return exported, exported.kinds
+
+
 def to_polars(frame: TableLike) -> Any:
     """A polars DataFrame of the Table or Frame; polars keeps the numeric buffers without a copy."""
     polars = _require("polars", "polars", "to_polars")
-    return polars.DataFrame(to_arrow(frame))
+    return polars.DataFrame(_exported(frame))
 
 
 def write_parquet(frame: TableLike, path: str | os.PathLike[str] | BinaryIO,
@@ -54,7 +67,15 @@ def write_parquet(frame: TableLike, path: str | os.PathLike[str] | BinaryIO,
     like)."""
     pyarrow = _require("pyarrow", "pyarrow", "write_parquet")
     parquet = _require("pyarrow.parquet", "pyarrow", "write_parquet")
-    parquet.write_table(pyarrow.table(to_arrow(frame)), path, **options)
+    parquet.write_table(pyarrow.table(_exported(frame)), path, **options)
+
+
+def _exported(frame: TableLike) -> Any:
+    """What Arrow consumers read: a Table as itself (text as string_view), a Frame through
+    `to_arrow`."""
+    from pelto.table import Table  # the Table builds on this module
+
+    return frame if isinstance(frame, Table) else to_arrow(frame)
 
 
 def read_parquet(path: str | os.PathLike[str], *, columns: list[str] | None = None,

@@ -19,7 +19,7 @@ from pelto._frames import (NO_KINDS, TYPE_NAMES, Kinds, name_text, settled_kinds
                            unknown_column)
 from pelto._names import clean_names
 from pelto._operations import CAST_TARGETS, ERROR_POLICIES, KEEP_POLICIES
-from pelto.arrow import ArrowFrame, import_typed
+from pelto.arrow import _capsules
 from pelto.csv_output import write_csv
 from pelto.expressions import Expr
 from pelto.interchange import to_pandas, to_polars, write_parquet
@@ -73,29 +73,44 @@ class Table:
     `Table.from_arrow` or `Table(frame)`; every method returns a new Table.
     """
 
-    __slots__ = ("_frame", "_kinds")
-    _frame: core.Frame
-    _kinds: Kinds
+    __slots__ = ("_data",)
+    _data: _native.TableData
 
-    def __init__(self, frame: core.Frame | Table) -> None:
-        if isinstance(frame, Table):
-            self._frame, self._kinds = frame._frame, frame._kinds
-        elif isinstance(frame, core.Frame):
-            self._frame, self._kinds = frame, NO_KINDS
+    def __init__(self, data: _native.TableData | core.Frame | Table) -> None:
+        if isinstance(data, Table):
+            self._data = data._data
+        elif isinstance(data, _native.TableData):
+            self._data = data
+        elif isinstance(data, core.Frame):
+            self._data = _native.TableData.from_frame(data)
         else:
-            raise TypeError(f"Table expects a _pelto_cpp.Frame, not {type(frame).__name__}")
+            raise TypeError("Table expects a pelto._native.TableData or a _pelto_cpp.Frame, "
+                            f"not {type(data).__name__}")
+
+    @classmethod
+    def _of_data(cls, data: _native.TableData) -> Table:
+        # The fast path of every method: no checks.
+        table = object.__new__(cls)
+        table._data = data
+        return table
 
     @classmethod
     def _of(cls, frame: core.Frame, kinds: Kinds) -> Table:
-        # The fast path of every method: no checks; the kinds are a tuple, so tables share it.
-        table = object.__new__(cls)
-        table._frame = frame
-        table._kinds = kinds
-        return table
+        """A table of a frame result and the kinds of its columns by position."""
+        return cls._of_data(_native.TableData.from_frame(frame, list(kinds)))
 
     def _with(self, frame: core.Frame) -> Table:
         """A result with the same columns, names and kinds as this table."""
         return Table._of(frame, self._kinds)
+
+    @property
+    def _frame(self) -> core.Frame:
+        return self._data.to_frame()
+
+    @property
+    def _kinds(self) -> Kinds:
+        return settled_kinds(kind if kind in _temporal.KINDS else None
+                             for kind in self._data.logical_types)
 
     # -----------------------------------------------------------------------------------------
     # Building
@@ -134,29 +149,37 @@ class Table:
         """A table of any object that implements ``__arrow_c_stream__`` or
         ``__arrow_c_array__`` (pyarrow, polars, pandas, DuckDB). Dates and timestamps (any
         unit; with a time zone, converted to UTC) stay dates and timestamps."""
-        imported = import_typed(data, as_text=as_text, caller="Table.from_arrow")
-        return cls._of(imported.frame, settled_kinds(imported.logical))
+        _capsules(data, "Table.from_arrow")  # the type check, with the Table's message
+        return cls._of_data(_native.TableData.from_arrow(data, as_text))
 
     # -----------------------------------------------------------------------------------------
     # Looking
 
+    def to_frame(self) -> core.Frame:
+        """The table as a `_pelto_cpp.Frame` (a copy of its text); dates and timestamps are
+        its int64 columns."""
+        return self._data.to_frame()
+
     @property
     def frame(self) -> core.Frame:
-        """The `_pelto_cpp.Frame` beneath: dates and timestamps are its int64 columns."""
-        return self._frame
+        """The table as a `_pelto_cpp.Frame`, as `to_frame()` gives it."""
+        return self._data.to_frame()
 
     @property
     def shape(self) -> tuple[int, int]:
-        return self._frame.shape()
+        return self._data.shape
 
     @property
     def columns(self) -> list[str]:
         """The column names in order; bytes of a name that are not UTF-8 as backslash escapes
         (`clean_names()` makes such names usable)."""
+        names = self._data.column_names
         try:
-            return self._frame.column_names()
-        except UnicodeDecodeError:
-            return [name for name, _ in self._types()]
+            "".join(names).encode()
+        except UnicodeEncodeError:  # a surrogate escape of a byte that is not UTF-8
+            return [name.encode(errors="surrogateescape").decode(errors="backslashreplace")
+                    for name in names]
+        return names
 
     @property
     def dtypes(self) -> dict[str, str]:
@@ -166,36 +189,34 @@ class Table:
 
     def _types(self) -> list[tuple[str, str]]:
         """(name, type) of every column by position; repeated names each keep their entry."""
-        frame = self._frame
-        kinds = self._kinds
-        types = []
-        for i in range(frame.num_cols()):
-            column = frame.column_by_index(i)
-            name = name_text(column)
-            kind = kinds[i] if kinds else None
-            type_name = _temporal.type_name(kind) if kind else TYPE_NAMES[column.dtype()]
-            types.append((name, type_name))
-        return types
+        return [(name, _temporal.type_name(kind) if kind in _temporal.KINDS else kind)
+                for name, kind in zip(self.columns, self._data.logical_types)]
 
     def __len__(self) -> int:
-        return self._frame.num_rows()
+        return len(self._data)
 
     def head(self, n: int = 5) -> Table:
         """The first n rows; a negative n leaves out the last -n rows."""
         n = _arguments.integer("n", n)
-        rows = self._frame.num_rows()
+        rows = len(self._data)
         stop = min(n, rows) if n >= 0 else max(rows + n, 0)
-        return self._with(_native.take_range(self._frame, 0, stop))
+        return Table._of_data(self._data.slice(0, stop))
 
     def tail(self, n: int = 5) -> Table:
         """The last n rows; a negative n leaves out the first -n rows."""
         n = _arguments.integer("n", n)
-        rows = self._frame.num_rows()
+        rows = len(self._data)
         start = max(rows - n, 0) if n >= 0 else min(-n, rows)
-        return self._with(_native.take_range(self._frame, start, rows))
+        return Table._of_data(self._data.slice(start, rows))
+
+    def _column_position(self, name: str) -> int:
+        position = self._position(_arguments.column_name("column", name))
+        if position is None:
+            raise KeyError(name)
+        return position
 
     def _column(self, name: str) -> core.Column:
-        return _core(self._frame.column_by_name, _arguments.column_name("column", name))
+        return _native.table_column(self._data, self._column_position(name)).column_by_index(0)
 
     def _position(self, name: str) -> int | None:
         """The position a name selects: of repeated names, the last, as the native operations
@@ -227,7 +248,10 @@ class Table:
     def to_list(self, column: str) -> list[Any]:
         """The column's values as Python values, None for nulls (dates as `datetime.date`,
         timestamps as `datetime.datetime`, timezone-aware for UTC columns)."""
-        values = self._column(column).to_python_list()
+        position = self._column_position(column)
+        if self._data.logical_types[position] == "string":
+            return _native.text_values(self._data, position)
+        values = _native.table_column(self._data, position).column_by_index(0).to_python_list()
         kind = self._kind_of(column)
         if kind:
             return [_temporal.from_storage(kind, value) for value in values]
@@ -299,7 +323,7 @@ class Table:
             raise TypeError("filter takes a condition, a column name or a one-dimensional "
                             f"sequence of bools, not an array of {bools.dtype} with "
                             f"{bools.ndim} dimensions")
-        return self._with(_native.filter_rows(self._frame, bools))
+        return Table._of_data(self._data.filter(bools))
 
     def with_columns(self, **expressions: Expr | str | Any) -> Table:
         """A column per keyword, from an expression (`total=col("price") * col("qty")`), an
@@ -622,16 +646,20 @@ class Table:
     # -----------------------------------------------------------------------------------------
     # Exchange
 
-    def to_arrow(self) -> ArrowFrame:
-        """The table for any Arrow consumer (pyarrow, polars, pandas, DuckDB), dates as date32
-        and timestamps as timestamp[us] (with a UTC zone where the column has one)."""
-        return ArrowFrame(self._frame, self._kinds)
+    def to_arrow(self) -> _native.TableData:
+        """The table for any Arrow consumer (pyarrow, polars, pandas, DuckDB): text as
+        string_view over the table's own memory, dates as date32 and timestamps as
+        timestamp[us] (with a UTC zone where the column has one)."""
+        return self._data
 
     def __arrow_c_schema__(self) -> object:
-        return self.to_arrow().__arrow_c_schema__()
+        return self._data.__arrow_c_schema__()
 
     def __arrow_c_stream__(self, requested_schema: object | None = None) -> object:
-        return self.to_arrow().__arrow_c_stream__(requested_schema)
+        return self._data.__arrow_c_stream__(requested_schema)
+
+    def __arrow_c_array__(self, requested_schema: object | None = None) -> tuple[object, object]:
+        return self._data.__arrow_c_array__(requested_schema)
 
     def to_pandas(self) -> Any:
         return to_pandas(self)

@@ -14,6 +14,7 @@ PYBIND11_MODULE(_native, module) {
   pybind11::register_local_exception_translator(pelto::bindings::translate_core_error);
   pelto::native::register_arrow(module);
   pelto::native::register_table_data(module);
+  pelto::native::register_table_columns(module);
   pelto::native::register_cell_counts(module);
   pelto::native::register_output(module);
   pelto::native::register_reading(module);  // before the partition reads that take its options

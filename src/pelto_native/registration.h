@@ -27,6 +27,8 @@ void register_text(pybind11::module_& module);
 void register_conditions(pybind11::module_& module);
 // TableData, the package's own table, and its Arrow exchange.
 void register_table_data(pybind11::module_& module);
+// A TableData column's values as a Column or Python text.
+void register_table_columns(pybind11::module_& module);
 // ReadOptions, read_csv and scan_schema of pelto.read_csv and pelto.scan_schema.
 void register_reading(pybind11::module_& module);
 

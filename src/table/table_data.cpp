@@ -114,17 +114,20 @@ TableData TableData::from_frame(const Frame& frame, const ColumnKinds& kinds) {
   return TableData(std::move(columns), frame.num_rows());
 }
 
+Column TableData::frame_column(std::uint64_t i) const {
+  const TableColumn& column = columns_.at(i);
+  if (const auto* text = std::get_if<TextColumn>(&column.storage)) {
+    return column_of(column.name, *text);
+  }
+  Column values = std::get<Column>(column.storage);
+  values.set_name(column.name);
+  return values;
+}
+
 Frame TableData::to_frame() const {
   std::vector<Column> columns;
   columns.reserve(columns_.size());
-  for (const TableColumn& column : columns_) {
-    if (const auto* text = std::get_if<TextColumn>(&column.storage)) {
-      columns.push_back(column_of(column.name, *text));
-    } else {
-      columns.push_back(std::get<Column>(column.storage));
-      columns.back().set_name(column.name);
-    }
-  }
+  for (std::uint64_t i = 0; i < columns_.size(); ++i) columns.push_back(frame_column(i));
   return Frame(std::move(columns));
 }
 

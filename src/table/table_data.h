@@ -76,6 +76,8 @@ class TableData {
   static TableData from_frame(const Frame& frame, const ColumnKinds& kinds = {});
   // Temporal columns come out as their int64 storage; temporal_kinds() gives their kinds.
   Frame to_frame() const;
+  // Column i as the module's Column: numbers share their storage, text is copied.
+  Column frame_column(std::uint64_t i) const;
   ColumnKinds temporal_kinds() const;
 
   std::uint64_t num_rows() const { return rows_; }

@@ -262,9 +262,9 @@ def test_invalid_utf8_fails_naming_column_and_row():
 
     offsets = pa.py_buffer(bytes([0, 0, 0, 0, 2, 0, 0, 0, 6, 0, 0, 0]))
     bad = pa.Array.from_buffers(pa.string(), 2, [None, offsets, pa.py_buffer(b"okcaf\xe9")])
-    table = Table.from_arrow(pa.table({"s": bad}))
-    with pytest.raises(ValueError, match="column 's', row 1: text is not valid UTF-8"):
-        table.filter(col("s").str.startswith("o"))
+    # Text is checked where it enters a table, so no expression meets it.
+    with pytest.raises(ValueError, match="Column 's': the text in row 1 is not valid UTF-8"):
+        Table.from_arrow(pa.table({"s": bad}))
 
 
 def test_expressions_have_no_truth_value():

@@ -34,9 +34,12 @@ def test_looking(people):
 
 
 def test_table_wraps_frames_only():
-    frame = _pelto_cpp.Frame.from_dict({"a": [1]})
-    assert Table(frame).frame is frame
-    with pytest.raises(TypeError, match="Table expects a _pelto_cpp.Frame, not dict"):
+    frame = _pelto_cpp.Frame.from_dict({"a": [1], "s": ["x"]})
+    back = Table(frame).to_frame()
+    assert back.column_names() == ["a", "s"]
+    assert back.column_by_name("s").to_python_list() == ["x"]
+    with pytest.raises(TypeError, match="Table expects a pelto._native.TableData or a "
+                       "_pelto_cpp.Frame, not dict"):
         Table({"a": [1]})
 
 

@@ -33,7 +33,7 @@ def rows(table):
 def test_arrow_types_and_back(events):
     arrow = pa.table(events)  # through __arrow_c_stream__
     assert arrow.schema.types == [pa.int64(), pa.date32(), pa.timestamp("us"),
-                                  pa.timestamp("us", tz="UTC"), pa.string()]
+                                  pa.timestamp("us", tz="UTC"), pa.string_view()]
     assert arrow.column("day").to_pylist() == events.to_list("day")
     assert arrow.column("at_utc").to_pylist() == events.to_list("at_utc")
     assert pa.schema(events) == arrow.schema  # through __arrow_c_schema__

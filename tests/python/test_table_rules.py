@@ -57,7 +57,7 @@ def test_repeated_names_keep_their_own_types(tmp_path):
     assert table._types() == [("d", "date"), ("d", "string")]
     assert "2021-03-04" in repr(table) and "2020-01-02" in repr(table)
     assert table.profile().to_list("type") == ["date", "string"]
-    assert pa.table(table).schema.types == [pa.date32(), pa.string()]
+    assert pa.table(table).schema.types == [pa.date32(), pa.string_view()]
     table.write_csv(tmp_path / "d.csv")
     assert (tmp_path / "d.csv").read_text() == "d,d\n2020-01-02,2021-03-04\n"
     # A name selects its last column, in every operation alike.

@@ -199,14 +199,9 @@ def test_invalid_utf8_names_column_and_row():
 
     offsets = pa.py_buffer(bytes([0, 0, 0, 0, 2, 0, 0, 0, 6, 0, 0, 0]))
     bad = pa.Array.from_buffers(pa.string(), 2, [None, offsets, pa.py_buffer(b"okcaf\xe9")])
-    table = Table.from_arrow(pa.table({"city": bad}))
-    for method in (Table.lower, Table.strip, Table.casefold, Table.normalize_unicode):
-        with pytest.raises(ValueError, match="column 'city', row 1: text is not valid UTF-8"):
-            method(table)
-    with pytest.raises(ValueError, match="column 'city', row 1"):
-        table.replace_text("city", "a", "b")
-    with pytest.raises(ValueError, match="column 'city', row 1"):
-        table.split("city", "a", ["x", "y"])
+    # Text is checked where it enters a table, so no text method meets it.
+    with pytest.raises(ValueError, match="Column 'city': the text in row 1 is not valid UTF-8"):
+        Table.from_arrow(pa.table({"city": bad}))
 
 
 

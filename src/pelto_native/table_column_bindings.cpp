@@ -1,0 +1,59 @@
+// A TableData column's values for Python: a frame of the module's Column for numbers and bools (its
+// storage shared, so NumPy views read the table's memory), Python text straight from the
+// views for text.
+#include <pybind11/pybind11.h>
+
+#include "pelto_native/registration.h"
+#include "table/table_data.h"
+
+namespace py = pybind11;
+
+namespace pelto::native {
+
+namespace {
+
+const TableColumn& column_at(const TableData& table, std::uint64_t position) {
+  if (position >= table.num_cols()) {
+    throw py::index_error("Column position " + std::to_string(position) +
+                          " is out of range for a table of " + std::to_string(table.num_cols()) +
+                          " columns");
+  }
+  return table.column(position);
+}
+
+// A frame of the one column: Python reaches the module's columns through their frames.
+Frame table_column(const TableData& table, std::uint64_t position) {
+  column_at(table, position);
+  return Frame({table.frame_column(position)});
+}
+
+// Text entering a table was checked, so decoding cannot fail.
+py::list text_values(const TableData& table, std::uint64_t position) {
+  const auto* text = std::get_if<TextColumn>(&column_at(table, position).storage);
+  if (text == nullptr) throw py::type_error("text_values takes a text column");
+  py::list values(static_cast<py::ssize_t>(text->size()));
+  for (std::uint64_t row = 0; row < text->size(); ++row) {
+    PyObject* item;
+    if (text->is_null(row)) {
+      item = Py_NewRef(Py_None);
+    } else {
+      const std::string_view cell = text->text(row);
+      item = PyUnicode_DecodeUTF8(cell.data(), static_cast<Py_ssize_t>(cell.size()), "strict");
+      if (item == nullptr) throw py::error_already_set();
+    }
+    PyList_SET_ITEM(values.ptr(), static_cast<Py_ssize_t>(row), item);
+  }
+  return values;
+}
+
+}  // namespace
+
+void register_table_columns(py::module_& module) {
+  module.def("table_column", &table_column, py::arg("table"), py::arg("position"),
+             "A frame of column `position` of the table: numbers and bools share the table's "
+             "storage, text is copied; dates and timestamps are their int64 storage.");
+  module.def("text_values", &text_values, py::arg("table"), py::arg("position"),
+             "The texts of a text column as a list, None for nulls.");
+}
+
+}  // namespace pelto::native
