@@ -11,7 +11,7 @@ from dataclasses import dataclass
 
 import _pelto_cpp
 
-from pelto._frames import TYPE_NAMES, TableLike, bool_text, frame_and_kinds, name_text
+from pelto._frames import TYPE_NAMES, Kinds, TableLike, bool_text, frame_and_kinds, name_text
 
 NULL_MARK = "null"
 # Longer text is cut to this many places, the last one an ellipsis.
@@ -93,7 +93,7 @@ def preview(data: TableLike, rows: int = 10) -> Preview:
 
     if integer("rows", rows) < 0:
         raise ValueError(f"rows must be 0 or more, not {rows}")
-    frame, kinds = frame_and_kinds(data, "preview")
+    frame, kinds, shape = _first_rows(data, rows)
     shown = min(rows, frame.num_rows())
     positions = _shown_columns(frame.num_cols())
     # By position: names may repeat, and a name lookup would see only the last of them.
@@ -115,12 +115,23 @@ def preview(data: TableLike, rows: int = 10) -> Preview:
         names=tuple(_cut(_visible(name)) for name in names),
         types=tuple(types),
         rows=tuple(tuple(row) for row in cells),
-        shape=frame.shape(),
+        shape=shape,
         hidden=hidden,
         hidden_at=MAX_COLUMNS // 2 if hidden else 0,
         full_names=tuple(names),
         plain_rows=tuple(tuple(row) for row in plain),
     )
+
+
+def _first_rows(data: TableLike, rows: int) -> tuple[_pelto_cpp.Frame, Kinds, tuple[int, int]]:
+    """A frame of at least the first `rows` rows, the kinds and the whole table's shape: a
+    Table hands over only the rows shown."""
+    from pelto.table import Table  # the Table builds on this module
+
+    if isinstance(data, Table):
+        return data.head(rows).to_frame(), data._kinds, data.shape
+    frame, kinds = frame_and_kinds(data, "preview")
+    return frame, kinds, frame.shape()
 
 
 def _shown_columns(count: int) -> list[int]:

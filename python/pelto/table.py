@@ -310,8 +310,8 @@ class Table:
         """The rows where `condition` is true: an expression (`col("amount") > 100`), a
         condition text ("amount > 100 and country == 'FI'"), the name of a bool column, or a
         sequence or NumPy array of bools, one per row. A null keeps no row."""
-        if isinstance(condition, str) and self._frame.has_column(condition):
-            return self._with(_native.filter_by_column(self._frame, condition))
+        if isinstance(condition, str) and condition in self.columns:
+            return self._filter_by_column(condition)
         if isinstance(condition, (str, Expr)):
             return self._with(_table_rows.filter_frame(self, condition))
         import numpy as np
@@ -324,6 +324,15 @@ class Table:
                             f"sequence of bools, not an array of {bools.dtype} with "
                             f"{bools.ndim} dimensions")
         return Table._of_data(self._data.filter(bools))
+
+    def _filter_by_column(self, name: str) -> Table:
+        """The rows whose value in the bool column is true; a null keeps no row."""
+        position = self._column_position(name)
+        if self._data.logical_types[position] != "bool":
+            return self._with(_native.filter_by_column(self._frame, name))  # its error
+        column = _native.table_column(self._data, position).column_by_index(0)
+        keep = column.to_numpy_bool() & ~column.get_null_mask()
+        return Table._of_data(self._data.filter(keep))
 
     def with_columns(self, **expressions: Expr | str | Any) -> Table:
         """A column per keyword, from an expression (`total=col("price") * col("qty")`), an
