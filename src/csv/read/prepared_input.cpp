@@ -15,6 +15,7 @@
 #include "csv/delimiter_sniffing.h"
 #include "csv/read/input_lines.h"
 #include "csv/read/line_filter.h"
+#include "csv/read/utf8_fault.h"
 #include "io/decompression.h"
 #include "io/file_buffer.h"
 #include "io/input_error.h"
@@ -63,13 +64,7 @@ struct TextPosition {
 };
 
 InputError invalid_utf8_error(const TextPosition& at, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const std::string shown = {'0', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-  return InputError(at.line, "invalid UTF-8 byte " + shown + " at column " +
-                                 std::to_string(at.column) +
-                                 ": the file is not UTF-8; if it comes from Windows or Excel, "
-                                 "read it with encoding=\"cp1252\", or keep going with "
-                                 "encoding_errors=\"replace\" (each bad byte becomes U+FFFD)");
+  return InputError(at.line, invalid_utf8_message(at.column, byte));
 }
 
 // Where the invalid sequence at `offset` of `text` is.
@@ -328,7 +323,7 @@ std::vector<ByteRange> PreparedInput::kept(std::string_view text, const ReadOpti
 }
 
 PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options,
-                             std::size_t threads, std::optional<char> delimiter)
+                             std::size_t threads, std::optional<char> delimiter, Utf8Check utf8)
     : path_(path) {
   FileBuffer source(path);
   const auto mapped = source.map();
@@ -344,8 +339,6 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
     if (valid_in_place && options.replace_invalid) {
       mapped->read_checked(
           [&] { valid_in_place = first_invalid_utf8(mapped->bytes()) == mapped->bytes().size(); });
-    } else if (valid_in_place) {
-      check_utf8_in_place(*mapped, std::max<std::size_t>(threads, 1));
     }
   } else {
     const std::string_view head = head_of(source, nullptr);
@@ -359,15 +352,21 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
   }
   if (valid_in_place) {
     // UTF-8 from a file that maps: lines are looked for in place, and a file without any to
-    // leave out is read as it is, with no copy.
+    // leave out is read as it is, with no copy, and checked by the read where it may be.
     std::vector<ByteRange> ranges;
     std::optional<std::uint64_t> all_skipped;
     mapped->read_checked([&] {
       all_skipped = lines_when_all_skipped(mapped->bytes(), options.skip_rows);
       ranges = kept(mapped->bytes(), options, delimiter);
     });
+    const bool as_it_is = whole(ranges, mapped->bytes().size());
+    if (!options.replace_invalid && !(as_it_is && utf8 == Utf8Check::BY_THE_READ))
+      check_utf8_in_place(*mapped, std::max<std::size_t>(threads, 1));
     throw_if_all_skipped(all_skipped, options.skip_rows);
-    if (whole(ranges, mapped->bytes().size())) return;
+    if (as_it_is) {
+      left_to_read_ = !options.replace_invalid && utf8 == Utf8Check::BY_THE_READ;
+      return;
+    }
     file_ = std::make_unique<MemoryFile>();
     mapped->read_checked([&] {
       for (const ByteRange& range : ranges)
