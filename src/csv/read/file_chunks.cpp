@@ -20,6 +20,19 @@ static_assert(kReadSize % RecordCounter::kBlock == 0);
 // The line of an invalid byte is looked back over in windows of this size to find its column.
 constexpr std::size_t kColumnWindow = std::size_t{1} << 12;
 
+// Each step of a run is checked just after it is counted, while it is in the nearest cache: a
+// pass of its own, or a whole run's, would read the bytes from memory again.
+constexpr std::size_t kCheckedStep = std::size_t{1} << 14;
+static_assert(kCheckedStep % RecordCounter::kBlock == 0);
+
+void checked_while_counted(RecordCounter& counter, Utf8Pieces& utf8, std::string_view run) {
+  for (std::size_t at = 0; at < run.size(); at += kCheckedStep) {
+    const std::string_view step = run.substr(at, kCheckedStep);
+    counter.add(step.data(), step.size());
+    utf8.check(step);
+  }
+}
+
 }  // namespace
 
 void FileChunks::note_cut(const RecordCounter& counter) {
@@ -78,8 +91,11 @@ std::uint64_t FileChunks::count_read_records() {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, end_ - offset));
     const std::size_t size = file_.read_at(offset, block.data(), wanted);
     if (size == 0) break;
-    counter.add(block.data(), size);
-    if (utf8) utf8->check({block.data(), size});
+    if (utf8) {
+      checked_while_counted(counter, *utf8, {block.data(), size});
+    } else {
+      counter.add(block.data(), size);
+    }
     offset += size;
     note_cut(counter);
     if (size < wanted) break;
@@ -109,9 +125,11 @@ std::uint64_t FileChunks::count_mapped_records() {
   for (std::uint64_t offset = start_; offset < end; offset += kReadSize) {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, end - offset));
     mapping.prepare(offset, offset + size);
-    counter.add(bytes.data() + offset, size);
-    // Checked while the run is in the cache: a pass of its own would read the file again.
-    if (utf8) utf8->check({bytes.data() + offset, size});
+    if (utf8) {
+      checked_while_counted(counter, *utf8, bytes.substr(offset, size));
+    } else {
+      counter.add(bytes.data() + offset, size);
+    }
     mapping.expect_intact();
     mapping.release(offset, offset + size);
     note_cut(counter);
