@@ -1,6 +1,7 @@
 // A text is first checked 32 bytes at a time with AVX2 byte lookups, sixteen with SSSE3 where
-// the processor lacks AVX2 (the method of Keiser and Lemire, "Validating UTF-8 In Less Than One
-// Instruction Per Byte", as simdjson writes it); a kilobyte of ASCII is passed over at once. Only a text found invalid is walked
+// the processor lacks AVX2 (the method of Keiser and Lemire, "Validating UTF-8 In Less Than
+// One Instruction Per Byte", as simdjson writes it); a kilobyte of ASCII is passed over at
+// once. Only a text found invalid is walked
 // byte by byte, under the Unicode table of well-formed sequences, to find where.
 #include "io/utf8_text.h"
 
