@@ -117,6 +117,32 @@ def test_compressed_input_whatever_its_name(tmp_path, format):
         pelto.read_csv(path)
 
 
+def test_damaged_gzip_is_named_alike_from_a_file_and_from_a_pipe(tmp_path):
+    # A file is inflated whole, a pipe as a stream: each fault must read the same.
+    packed = gzip.compress(b"id,name\n" + b"".join(b"%d,n%d\n" % (i, i) for i in range(50_000)))
+    flipped = bytearray(packed)
+    flipped[len(packed) // 2] ^= 0xFF
+    cases = {
+        "the input ends inside a compressed stream": packed[: len(packed) // 2],
+        "incorrect header check": packed + b"garbage!",
+        "incorrect data check": packed[:-8] + b"\0\0\0\0" + packed[-4:],
+        "incorrect length check": packed[:-4] + b"\1\0\0\0",
+        "": bytes(flipped),  # whatever the damage makes of the text, the same both ways
+    }
+    code = ("import sys, pelto\ntry:\n    pelto.read_csv(sys.stdin.buffer)\n"
+            "except pelto.CsvError as e:\n    print(str(e).split(': ', 1)[1])\n")
+    path = tmp_path / "data.csv.gz"
+    for reason, data in cases.items():
+        path.write_bytes(data)
+        with pytest.raises(CsvError) as raised:
+            pelto.read_csv(path)
+        from_file = str(raised.value).split(": ", 1)[1]
+        assert reason in from_file
+        piped = subprocess.run([sys.executable, "-c", code], input=data, capture_output=True,
+                               timeout=120)
+        assert piped.stdout.decode().strip() == from_file, piped.stderr
+
+
 def test_compressed_text_is_checked_and_decoded(tmp_path):
     path = tmp_path / "latin.csv.gz"
     path.write_bytes(gzip.compress(LATIN1))

@@ -18,6 +18,7 @@
 #include "csv/read/utf8_fault.h"
 #include "io/decompression.h"
 #include "io/file_buffer.h"
+#include "io/gzip_whole.h"
 #include "io/input_error.h"
 #include "io/utf8_text.h"
 
@@ -217,6 +218,49 @@ void decompress_into(FileBuffer& source, const MappedFile* mapped, Compression c
   }
 }
 
+// The first text of a gzip input, enough to settle its encoding; nullopt for a fault, which
+// the stream's own read then names.
+std::optional<std::string> gzip_head(const MappedFile& mapped) {
+  constexpr std::size_t kHeadPiece = std::size_t{1} << 14;
+  std::string head;
+  try {
+    const auto decompressor = Decompressor::make(Compression::GZIP);
+    const std::string_view bytes = mapped.bytes();
+    for (std::size_t at = 0; at < bytes.size() && head.size() < kEncodingHeadBytes;
+         at += kHeadPiece)
+      decompressor->decompress(bytes.substr(at, kHeadPiece),
+                               [&head](std::string_view text) { head.append(text); });
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+  return head;
+}
+
+// gzip text that maps and is UTF-8 to keep as it is, inflated whole into `file` (unchecked);
+// false leaves the input to the stream, and `file` to be thrown away.
+bool inflated_whole(const MappedFile& mapped, const ReadOptions& options, MemoryFile& file,
+                    TextEncoding& encoding) {
+  std::optional<std::string> head;
+  mapped.read_checked([&] { head = gzip_head(mapped); });
+  if (!head) return false;
+  const TextEncoding settled = settled_encoding(*head, options.encoding);
+  if (needs_decoding(settled) || options.replace_invalid) return false;
+  bool whole = false;
+  mapped.read_checked([&] { whole = inflate_gzip_whole(mapped.bytes(), file); });
+  if (whole) encoding = settled;
+  return whole;
+}
+
+// Throws InputError at the first invalid sequence of the memory file's text.
+void check_utf8_of(MemoryFile& file) {
+  file.rewrite([](char* data, std::size_t size) {
+    const std::string_view text(data, size);
+    const std::size_t invalid = first_invalid_utf8(text);
+    if (invalid < size) throw invalid_at(text, invalid, static_cast<unsigned char>(text[invalid]));
+    return size;
+  });
+}
+
 // A preamble as long as the file leaves no header and no data: a table of nothing would hide it.
 void throw_if_all_skipped(std::optional<std::uint64_t> lines, std::uint64_t skip_rows) {
   if (lines) throw InputError(std::nullopt, skipped_every_line(skip_rows, *lines));
@@ -376,15 +420,23 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
     return;
   }
   file_ = std::make_unique<MemoryFile>();
-  TextSink sink(options, *file_);
-  if (compression != Compression::NONE) {
-    decompress_into(source, mapped.get(), compression, sink);
+  const bool lines_to_leave_out = options.skip_rows > 0 || options.comment;
+  if (compression == Compression::GZIP && mapped &&
+      inflated_whole(*mapped, options, *file_, encoding_)) {
+    if (lines_to_leave_out || utf8 == Utf8Check::BEFORE_THE_READ) check_utf8_of(*file_);
+    left_to_read_ = !lines_to_leave_out && utf8 == Utf8Check::BY_THE_READ;
   } else {
-    stream_bytes(source, mapped.get(), [&sink](std::string_view piece) { sink.add(piece); });
+    if (file_->size() > 0) file_ = std::make_unique<MemoryFile>();  // a part inflated whole
+    TextSink sink(options, *file_);
+    if (compression != Compression::NONE) {
+      decompress_into(source, mapped.get(), compression, sink);
+    } else {
+      stream_bytes(source, mapped.get(), [&sink](std::string_view piece) { sink.add(piece); });
+    }
+    sink.finish();
+    encoding_ = sink.encoding();
   }
-  sink.finish();
-  encoding_ = sink.encoding();
-  if (options.skip_rows > 0 || options.comment) {
+  if (lines_to_leave_out) {
     std::optional<std::uint64_t> all_skipped;
     file_->rewrite([&](char* data, std::size_t size) {
       all_skipped = lines_when_all_skipped({data, size}, options.skip_rows);
