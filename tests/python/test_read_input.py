@@ -54,6 +54,27 @@ def test_invalid_utf8_is_caught_at_read_time(tmp_path):
                                                                               "Ren\ufffd"]
 
 
+def test_invalid_utf8_anywhere_in_a_large_file(tmp_path):
+    # The read checks each run of records as it counts it, on every thread: the first fault is
+    # named wherever it lies, as the one-thread read names it, in lines left out too.
+    rows = b"".join(b"%d,n\xc3\xa9%d\n" % (i, i) for i in range(1_000_000))  # 17 MB
+    cases = [
+        (b"a,b\n" + rows + b"7,caf\xe9\n" + rows, 1_000_002, 6),  # far into the file
+        (b"a,\xe9\n" + rows, 1, 3),  # in the header
+        (b"a,b\n" + rows + b"7,\xc3", 1_000_002, 3),  # cut short by the end
+        (b"#caf\xe9\na,b\n" + rows, 1, 5),  # in a comment line
+    ]
+    path = tmp_path / "big.csv"
+    for data, line, column in cases:
+        path.write_bytes(data)
+        for threads in (1, 4):
+            with pytest.raises(CsvError) as caught:
+                pelto.read_csv(path, threads=threads, comment="#")
+            assert caught.value.line == line
+            assert f"line {line}: invalid UTF-8 byte 0x" in str(caught.value)
+            assert f"at column {column}:" in str(caught.value)
+
+
 @pytest.mark.parametrize("data, encoding", [
     ("a\n1\n".encode("utf-16"), "latin-1"),
     ("a\n1\n".encode("utf-16"), "utf-8"),
