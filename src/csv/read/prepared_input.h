@@ -1,8 +1,9 @@
 // The bytes a read splits: UTF-8 text. Input that is compressed, in another encoding, or whose
 // invalid UTF-8 is to be replaced, and input with a preamble or comment lines to leave out, is
 // rewritten into a memory file that every read path (one thread, several, byte ranges) opens
-// by its path as it opens a file on disk. Any other file is checked to be UTF-8 and read where
-// it is. A pipe is held too, since it can be read only once.
+// by its path as it opens a file on disk (gzip that maps is inflated into it whole). Any other
+// file is read where it is, checked to be UTF-8 here or by the read. A pipe is held too, since
+// it can be read only once.
 #pragma once
 
 #include <cstddef>
