@@ -12,6 +12,13 @@ import sys
 import time
 
 
+def pin_to_one_core():
+    """Pins this process to one core: PELTO_BENCH_CORE if set (on a shared machine the first
+    core is where every other benchmark pins itself too), else the first it may use."""
+    chosen = os.environ.get("PELTO_BENCH_CORE")
+    os.sched_setaffinity(0, {int(chosen) if chosen else min(os.sched_getaffinity(0))})
+
+
 def memory_kib(field):
     with open("/proc/self/status") as status:
         return int(re.search(field + r":\s+(\d+)", status.read()).group(1))

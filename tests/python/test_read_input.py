@@ -54,6 +54,27 @@ def test_invalid_utf8_is_caught_at_read_time(tmp_path):
                                                                               "Ren\ufffd"]
 
 
+def test_invalid_utf8_anywhere_in_a_large_file(tmp_path):
+    # The read checks each run of records as it counts it, on every thread: the first fault is
+    # named wherever it lies, as the one-thread read names it, in lines left out too.
+    rows = b"".join(b"%d,n\xc3\xa9%d\n" % (i, i) for i in range(1_000_000))  # 17 MB
+    cases = [
+        (b"a,b\n" + rows + b"7,caf\xe9\n" + rows, 1_000_002, 6),  # far into the file
+        (b"a,\xe9\n" + rows, 1, 3),  # in the header
+        (b"a,b\n" + rows + b"7,\xc3", 1_000_002, 3),  # cut short by the end
+        (b"#caf\xe9\na,b\n" + rows, 1, 5),  # in a comment line
+    ]
+    path = tmp_path / "big.csv"
+    for data, line, column in cases:
+        path.write_bytes(data)
+        for threads in (1, 4):
+            with pytest.raises(CsvError) as caught:
+                pelto.read_csv(path, threads=threads, comment="#")
+            assert caught.value.line == line
+            assert f"line {line}: invalid UTF-8 byte 0x" in str(caught.value)
+            assert f"at column {column}:" in str(caught.value)
+
+
 @pytest.mark.parametrize("data, encoding", [
     ("a\n1\n".encode("utf-16"), "latin-1"),
     ("a\n1\n".encode("utf-16"), "utf-8"),
@@ -115,6 +136,32 @@ def test_compressed_input_whatever_its_name(tmp_path, format):
     path.write_bytes(packed[: len(packed) // 2])
     with pytest.raises(CsvError, match=f"^{path}: Corrupt {format} input"):
         pelto.read_csv(path)
+
+
+def test_damaged_gzip_is_named_alike_from_a_file_and_from_a_pipe(tmp_path):
+    # A file is inflated whole, a pipe as a stream: each fault must read the same.
+    packed = gzip.compress(b"id,name\n" + b"".join(b"%d,n%d\n" % (i, i) for i in range(50_000)))
+    flipped = bytearray(packed)
+    flipped[len(packed) // 2] ^= 0xFF
+    cases = {
+        "the input ends inside a compressed stream": packed[: len(packed) // 2],
+        "incorrect header check": packed + b"garbage!",
+        "incorrect data check": packed[:-8] + b"\0\0\0\0" + packed[-4:],
+        "incorrect length check": packed[:-4] + b"\1\0\0\0",
+        "": bytes(flipped),  # whatever the damage makes of the text, the same both ways
+    }
+    code = ("import sys, pelto\ntry:\n    pelto.read_csv(sys.stdin.buffer)\n"
+            "except pelto.CsvError as e:\n    print(str(e).split(': ', 1)[1])\n")
+    path = tmp_path / "data.csv.gz"
+    for reason, data in cases.items():
+        path.write_bytes(data)
+        with pytest.raises(CsvError) as raised:
+            pelto.read_csv(path)
+        from_file = str(raised.value).split(": ", 1)[1]
+        assert reason in from_file
+        piped = subprocess.run([sys.executable, "-c", code], input=data, capture_output=True,
+                               timeout=120)
+        assert piped.stdout.decode().strip() == from_file, piped.stderr
 
 
 def test_compressed_text_is_checked_and_decoded(tmp_path):

@@ -147,8 +147,9 @@ Frame read_partition_columns(const CountedRange& range, const CsvConfig& config,
 }  // namespace
 
 CountedRange count_range(const FileBuffer& file, PartitionRange range,
-                         const SpecialBytes& special) {
+                         const SpecialBytes& special, bool check_utf8) {
   FileChunks chunks = range_chunks(file, range, special);
+  if (check_utf8) chunks.check_utf8_from(range.begin);
   const std::uint64_t rows = chunks.count_records();
   return {std::move(chunks), rows};
 }

@@ -58,9 +58,10 @@ struct CountedRange {
   FileChunks chunks;
   std::uint64_t rows;
 };
-// Records end by the module's rule, or by the walker's rules for `records`' dialect.
+// Records end by the module's rule, or by the walker's rules for `records`' dialect. With
+// `check_utf8`, the range's bytes are checked as they are counted (FileChunks::check_utf8_from).
 CountedRange count_range(const FileBuffer& file, PartitionRange range,
-                         const SpecialBytes& records = SpecialBytes('"'));
+                         const SpecialBytes& records = SpecialBytes('"'), bool check_utf8 = false);
 
 // Where given, the records of more than `max_fields` fields are noted in `wide` (rows counted
 // from the range's first).

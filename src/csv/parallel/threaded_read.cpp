@@ -268,8 +268,9 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
   for (std::size_t c = 0; c < width; ++c) first_types[c] = first.types[selection.positions[c]];
   const SpecialBytes special = rules.special(config.delimiter);
   std::vector<std::optional<CountedRange>> counted(ranges.size());
-  run_jobs(ranges.size(), threads,
-           [&](std::size_t i) { counted[i].emplace(count_range(file, ranges[i], special)); });
+  run_jobs(ranges.size(), threads, [&](std::size_t i) {
+    counted[i].emplace(count_range(file, ranges[i], special, rules.check_utf8));
+  });
   SharedColumns shared(counted, first_types, threads);
 
   // Each range notes its own wide records; a range read again notes them again.

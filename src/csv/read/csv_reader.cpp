@@ -10,6 +10,7 @@
 #include "csv/read/frame_read.h"
 #include "csv/read/table_passes.h"
 #include "csv/read/type_inference.h"
+#include "csv/read/utf8_fault.h"
 #include "csv/read/value_parsing.h"
 #include "csv/record_cursor.h"
 #include "io/file_buffer.h"
@@ -107,6 +108,7 @@ Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRul
   const FieldSlots slots(selection.positions);
   std::vector<Column> slot_columns;
   if (held) {
+    if (rules.check_utf8) check_utf8_text(region.data);
     const std::uint64_t rows = count_rows(region);  // reads to the end before "not found"
     selection.throw_if_missing();
     ColumnReadOptions options;
@@ -118,6 +120,7 @@ Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRul
                                 rows, names, options);
   } else {
     FileChunks chunks(buffer, start, FileChunks::kFileEnd, special);
+    if (rules.check_utf8) chunks.check_utf8_from(0);  // the header's bytes too
     const std::uint64_t rows = chunks.count_records();
     selection.throw_if_missing();
     ColumnReadOptions options;

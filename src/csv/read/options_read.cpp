@@ -40,11 +40,12 @@ CsvConfig OptionsRead::checked(CsvConfig config, const ReadOptions& options) {
 }
 
 OptionsRead::OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options,
-                         std::size_t threads)
+                         std::size_t threads, Utf8Check utf8)
     : config_(checked(std::move(config), options)),
       input_(path, options, threads,
-             options.auto_delimiter ? std::nullopt : std::optional(config_.delimiter)),
+             options.auto_delimiter ? std::nullopt : std::optional(config_.delimiter), utf8),
       rules_(ReadRules::of(options)) {
+  rules_.check_utf8 = input_.utf8_left_to_read();
   if (options.auto_delimiter) {
     const std::optional<char> chosen = input_.chosen_delimiter();
     config_.delimiter = chosen ? *chosen : sniffed_delimiter(input_.path());
@@ -84,7 +85,9 @@ Frame without_rows(const Frame& frame, const WideRecords& wide) {
 
 OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
                                const ReadOptions& options, std::size_t parts, std::size_t threads) {
-  const OptionsRead read(path, config, options, threads);
+  // The read checks the text as it counts each run: a pass of its own would cost a read of the
+  // whole file from memory.
+  const OptionsRead read(path, config, options, threads, Utf8Check::BY_THE_READ);
   WideRecords wide;
   OptionsFrame result;
   try {

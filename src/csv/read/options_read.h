@@ -24,8 +24,9 @@ class OptionsRead {
   // Throws std::invalid_argument for a comment character or marker equal to the delimiter
   // (before the file is opened when the delimiter is given), and what PreparedInput throws.
   // The input is checked on up to `threads` threads.
+  // With Utf8Check::BY_THE_READ, rules() may have the read check the text (check_utf8).
   OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options,
-              std::size_t threads = 1);
+              std::size_t threads = 1, Utf8Check utf8 = Utf8Check::BEFORE_THE_READ);
 
   // What the reader's paths read: the prepared input, the config with the delimiter settled.
   const std::string& path() const { return input_.path(); }
