@@ -3,7 +3,6 @@ TableData.from_frame of the frame read: the same names, logical types, values an
 same errors and the same warnings, on one thread and in byte ranges on several, for messy
 files, a table of small files and every corpus file."""
 import os
-import pathlib
 import tempfile
 import warnings
 
@@ -15,11 +14,8 @@ from pelto import _native, reading
 from pelto._native import TableData
 
 from arrow_support import snapshot
+from csv_helpers import CORPORA, corpus_files
 from test_read_options import messy_file
-
-# The shared corpus beside the checkout: a worktree sits a level deeper than the main one.
-CORPORA = next((parent / "shared" / "corpora" for parent in pathlib.Path(__file__).resolve().parents
-                if (parent / "shared" / "corpora").is_dir()), pathlib.Path("corpora-not-found"))
 
 
 def outcome(read):
@@ -136,16 +132,9 @@ def test_messy_files(case, quotes, ragged_rows, threads):
 
 
 def corpus_cases():
-    listing = CORPORA / "delimiters.tsv"
-    if not listing.is_file():
-        return []
-    cases = []
-    for line in listing.read_text(encoding="utf-8").splitlines():
-        name, delimiter = line.split("\t")
-        delimiter = "\t" if delimiter == "TAB" else delimiter
-        cases.append(pytest.param(name, delimiter if len(delimiter.encode()) == 1 else ",",
-                                  id=name))
-    return cases
+    # A delimiter of several bytes is not one CsvConfig takes: such a file is read with commas.
+    return [pytest.param(name, delimiter if len(delimiter.encode()) == 1 else ",", id=name)
+            for name, delimiter in corpus_files()]
 
 
 @pytest.mark.skipif(not CORPORA.is_dir(), reason="corpus directory not present")

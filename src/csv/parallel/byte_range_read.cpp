@@ -50,10 +50,11 @@ std::vector<std::vector<std::size_t>> outputs_in_layers(const std::vector<std::s
 // The columns of one layer, each read with its given type by `read` (read_columns or
 // read_table_columns).
 template <class Output, class ReadColumns>
-void read_layer(const ReadColumns& read_slots, const RegionWalk& walk, std::uint64_t rows, const std::vector<std::size_t>& layer,
-                const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
-                const std::vector<DType>* types, const std::vector<SharedStorage>& shared,
-                const NullMarkers& markers, WideRecords* wide, std::size_t max_fields,
+void read_layer(const ReadColumns& read_slots, const RegionWalk& walk, std::uint64_t rows,
+                const std::vector<std::size_t>& layer, const std::vector<std::string>& names,
+                const std::vector<std::size_t>& positions, const std::vector<DType>* types,
+                const std::vector<SharedStorage>& shared, const NullMarkers& markers,
+                WideRecords* wide, std::size_t max_fields,
                 std::vector<std::optional<Output>>& columns) {
   std::vector<std::size_t> selection;
   ColumnReadOptions options;
@@ -124,8 +125,8 @@ namespace {
 // The outputs' columns with the given types, or with the range's own where there are none,
 // each read by `read_slots` (read_columns or read_table_columns).
 template <class Output, class ReadColumns>
-std::vector<Output> read_partition_columns(const ReadColumns& read_slots,
-                                           const CountedRange& range, const CsvConfig& config,
+std::vector<Output> read_partition_columns(const ReadColumns& read_slots, const CountedRange& range,
+                                           const CsvConfig& config,
                                            const std::vector<std::string>& names,
                                            const std::vector<std::size_t>& positions,
                                            const std::vector<DType>* types,
@@ -139,29 +140,14 @@ std::vector<Output> read_partition_columns(const ReadColumns& read_slots,
   const RegionWalk walk = [&](const auto& on_region) { range.chunks.walk(special, on_region); };
   WideRecords* wide = ragged.wide;  // every layer walks the same records: the first notes them
   for (const auto& layer : outputs_in_layers(positions)) {
-    read_layer<Output>(read_slots, walk, range.rows, layer, names, positions, types, shared, rules.null_markers, wide,
-               ragged.max_fields, columns);
+    read_layer<Output>(read_slots, walk, range.rows, layer, names, positions, types, shared,
+                       rules.null_markers, wide, ragged.max_fields, columns);
     wide = nullptr;
   }
   std::vector<Output> read;
   read.reserve(columns.size());
   for (auto& column : columns) read.push_back(std::move(*column));
   return read;
-}
-
-std::vector<Column> read_frame_partition(const CountedRange& range, const CsvConfig& config,
-                                         const std::vector<std::string>& names,
-                                         const std::vector<std::size_t>& positions,
-                                         const std::vector<DType>* types,
-                                         const std::vector<SharedStorage>& shared,
-                                         const ReadRules& rules, const RaggedCheck& ragged) {
-  const auto read = [](const RegionWalk& walk, const FieldSlots& slots, std::uint64_t rows,
-                       const std::vector<std::string>& slot_names,
-                       const ColumnReadOptions& options) {
-    return read_columns(walk, slots, rows, slot_names, options);
-  };
-  return read_partition_columns<Column>(read, range, config, names, positions, types, shared,
-                                        rules, ragged);
 }
 
 }  // namespace
@@ -178,8 +164,8 @@ Frame read_partition(const CountedRange& range, const CsvConfig& config,
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
                      const std::vector<SharedStorage>& shared, const ReadRules& rules,
                      const RaggedCheck& ragged) {
-  return Frame(
-      read_frame_partition(range, config, names, positions, &types, shared, rules, ragged));
+  return Frame(read_partition_columns<Column>(FrameColumnReads{}, range, config, names, positions,
+                                              &types, shared, rules, ragged));
 }
 
 Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
@@ -196,8 +182,8 @@ Frame read_partition_own_types(const CountedRange& range, const CsvConfig& confi
                                const std::vector<std::size_t>& positions,
                                const std::vector<SharedStorage>& shared, const ReadRules& rules,
                                const RaggedCheck& ragged) {
-  return Frame(
-      read_frame_partition(range, config, names, positions, nullptr, shared, rules, ragged));
+  return Frame(read_partition_columns<Column>(FrameColumnReads{}, range, config, names, positions,
+                                              nullptr, shared, rules, ragged));
 }
 
 std::vector<TableColumn> read_table_partition(const CountedRange& range, const CsvConfig& config,
@@ -206,13 +192,8 @@ std::vector<TableColumn> read_table_partition(const CountedRange& range, const C
                                               const std::vector<DType>* types,
                                               const std::vector<SharedStorage>& shared,
                                               const ReadRules& rules, const RaggedCheck& ragged) {
-  const auto read = [](const RegionWalk& walk, const FieldSlots& slots, std::uint64_t rows,
-                       const std::vector<std::string>& slot_names,
-                       const ColumnReadOptions& options) {
-    return read_table_columns(walk, slots, rows, slot_names, options);
-  };
-  return read_partition_columns<TableColumn>(read, range, config, names, positions, types, shared,
-                                             rules, ragged);
+  return read_partition_columns<TableColumn>(TableColumnReads{}, range, config, names, positions,
+                                             types, shared, rules, ragged);
 }
 
 RangeColumns columns_of_ranges(const std::vector<std::string>& header_names,

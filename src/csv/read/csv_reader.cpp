@@ -147,21 +147,13 @@ FileColumns<Output> read_file_columns(const std::string& path, const CsvConfig& 
 
 Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRules& rules,
                  WideRecords* wide) {
-  const auto read = [](const RegionWalk& walk, const FieldSlots& slots, std::uint64_t rows,
-                       const std::vector<std::string>& names, const ColumnReadOptions& options) {
-    return read_columns(walk, slots, rows, names, options);
-  };
-  return Frame(read_file_columns<Column>(path, config, rules, wide, read).columns);
+  return Frame(read_file_columns<Column>(path, config, rules, wide, FrameColumnReads{}).columns);
 }
 
 TableData read_table(const std::string& path, const CsvConfig& config, const ReadRules& rules,
                      WideRecords* wide) {
-  const auto read = [](const RegionWalk& walk, const FieldSlots& slots, std::uint64_t rows,
-                       const std::vector<std::string>& names, const ColumnReadOptions& options) {
-    return read_table_columns(walk, slots, rows, names, options);
-  };
   FileColumns<TableColumn> read_columns =
-      read_file_columns<TableColumn>(path, config, rules, wide, read);
+      read_file_columns<TableColumn>(path, config, rules, wide, TableColumnReads{});
   // A read of no columns has no rows, as its Frame has none.
   const std::uint64_t rows = read_columns.columns.empty() ? 0 : read_columns.rows;
   return TableData(std::move(read_columns.columns), rows);
