@@ -8,7 +8,13 @@ reads; the resident memory the first read's result holds right after the read, a
 --settle, that many seconds later (the result still held; malloc_trim between, as a long
 session's allocator would hand back freed pages in time).
 
-    python bench/bench_table_read.py [--files strings,flights] [--repeat 3] [--settle 12]
+    python bench/bench_table_read.py [--files strings,flights] [--repeat 3] [--rounds 2]
+                                     [--settle 12] [--core N]
+
+The engines run in --rounds interleaved rounds (each engine once per round, in turn), and each
+time is the best over all rounds, so a burst of load on a shared machine meets every engine
+alike. One-core engines run on --core (default: the highest core this process may use, as the
+lowest is where other programs' pinned runs go).
 
 Each engine's code, as its users write it ("NA" is a marker of the flights file only; pandas
 takes it by default):
@@ -99,10 +105,10 @@ def trimmed_rss_mib(baseline):
     return (memory_kib("VmRSS") - baseline) / 1024
 
 
-def worker(engine, path, repeat, settle):
+def worker(engine, path, repeat, settle, core):
     read, threads = ENGINES[engine]
     if threads == 1:
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        os.sched_setaffinity(0, {core})
     __import__(IMPORTS[engine.split("-")[0]])
     path = pathlib.Path(path)
     baseline = memory_kib("VmRSS")
@@ -131,11 +137,13 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--settle", type=float, default=12.0,
                         help="seconds to wait before the settled memory (flights only)")
-    parser.add_argument("--worker", nargs=4, help=argparse.SUPPRESS)
+    parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--core", type=int, default=max(os.sched_getaffinity(0)))
+    parser.add_argument("--worker", nargs=5, help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.worker:
-        engine, path, repeat, settle = args.worker
-        worker(engine, path, int(repeat), float(settle))
+        engine, path, repeat, settle, core = args.worker
+        worker(engine, path, int(repeat), float(settle), int(core))
         return
     figures = {}
     for name in args.files.split(","):
@@ -143,12 +151,18 @@ def main():
         print(f"\n{name}: {path.stat().st_size / 1e6:.0f} MB")
         print(f"{'engine':<12} {'seconds':>8} {'MB/s':>7} {'held MiB':>9} {'settled MiB':>12}")
         figures[name] = {}
-        for engine in args.engines.split(","):
-            one_core = {"POLARS_MAX_THREADS": "1"} if ENGINES[engine][1] == 1 else {}
-            settle = args.settle if name == "flights" else 0
-            got = worker_figures(__file__, [engine, str(path), str(args.repeat), str(settle)],
-                                 engine, one_core)
-            figures[name][engine] = got
+        for round_ in range(args.rounds):
+            for engine in args.engines.split(","):
+                one_core = {"POLARS_MAX_THREADS": "1"} if ENGINES[engine][1] == 1 else {}
+                settle = args.settle if name == "flights" and round_ == 0 else 0
+                got = worker_figures(__file__, [engine, str(path), str(args.repeat), str(settle),
+                                                str(args.core)], engine, one_core)
+                if engine in figures[name]:  # memory from the first round, the best time
+                    figures[name][engine]["seconds"] = min(figures[name][engine]["seconds"],
+                                                           got["seconds"])
+                else:
+                    figures[name][engine] = got
+        for engine, got in figures[name].items():
             settled = "" if got["settled_mib"] is None else f"{got['settled_mib']:.0f}"
             print(f"{engine:<12} {got['seconds']:>8.3f} "
                   f"{path.stat().st_size / 1e6 / got['seconds']:>7.0f} "
