@@ -2,6 +2,7 @@
 TableData.from_frame of the frame read: the same names, logical types, values and nulls, the
 same errors and the same warnings, on one thread and in byte ranges on several, for messy
 files, a table of small files and every corpus file."""
+import io
 import os
 import tempfile
 import warnings
@@ -30,12 +31,14 @@ def outcome(read):
 
 
 def assert_same_read(source, *, small_parts=False, **keywords):
-    """Both reads of `source`; with small_parts, files of a few bytes are cut into ranges."""
+    """Both reads of `source` (or of a fresh source from it, when it is callable: a stream is
+    read once); with small_parts, files of a few bytes are cut into ranges."""
+    fresh = source if callable(source) else lambda: source
     with pytest.MonkeyPatch.context() as patch:
         if small_parts:
             patch.setattr(reading, "MIN_PART_BYTES", 16)
-        frame = outcome(lambda: reading._read_with(_native.read_csv, source, None, **keywords))
-        table = outcome(lambda: reading.read_table_data(source, **keywords))
+        frame = outcome(lambda: reading._read_with(_native.read_csv, fresh(), None, **keywords))
+        table = outcome(lambda: reading.read_table_data(fresh(), **keywords))
     if frame[0] == "error":
         assert table == frame
         return
@@ -100,6 +103,13 @@ SMALL_FILES = [
 @pytest.mark.parametrize(("data", "keywords"), SMALL_FILES)
 def test_small_files(tmp_path, data, keywords, threads):
     assert_same_read(write(tmp_path, data), small_parts=True, threads=threads, **keywords)
+
+
+@pytest.mark.parametrize("source", [
+    lambda data: data, lambda data: io.BytesIO(data), lambda data: io.StringIO(data.decode())])
+def test_bytes_and_streams(source):
+    data = late_text_file(300)
+    assert_same_read(lambda: source(data), threads=2, small_parts=True, null_values=["NA"])
 
 
 def test_table_outlives_its_file(tmp_path):
