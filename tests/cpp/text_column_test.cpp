@@ -1,7 +1,6 @@
 // The text column's layout (views, blocks, validity), its builder, and gathers that share
 // blocks and compact small selections of large ones.
 #include "table/text_column.h"
-#include "table/text_join.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "table/text_gather.h"
+#include "table/text_join.h"
 
 namespace pelto {
 namespace {

@@ -245,7 +245,9 @@ DType own_type(const TableColumn& column, DType first_type) {
 }
 
 // The storage type of a piece's column.
-DType storage_type(const Column& column) { return column.dtype(); }
+DType storage_type(const Column& column) {
+  return column.dtype();
+}
 DType storage_type(const TableColumn& column) {
   if (std::holds_alternative<TextColumn>(column.storage)) return DType::STRING;
   return std::get<Column>(column.storage).dtype();
@@ -265,8 +267,8 @@ struct FrameRead {
     Frame piece = types == nullptr
                       ? read_partition_own_types(range, config, selection.names,
                                                  selection.positions, shared, rules, ragged)
-                      : read_partition(range, config, selection.names, selection.positions,
-                                       *types, shared, rules, ragged);
+                      : read_partition(range, config, selection.names, selection.positions, *types,
+                                       shared, rules, ragged);
     std::vector<Column> columns;
     columns.reserve(piece.num_cols());
     for (std::size_t c = 0; c < piece.num_cols(); ++c)
@@ -314,7 +316,8 @@ struct TableRead {
     if (type == DType::STRING && !shared_values) {
       std::vector<TextColumn> texts;
       texts.reserve(pieces.size());
-      for (TableColumn& piece : pieces) texts.push_back(std::get<TextColumn>(std::move(piece.storage)));
+      for (TableColumn& piece : pieces)
+        texts.push_back(std::get<TextColumn>(std::move(piece.storage)));
       return {name, LogicalType::STRING, join_text_columns(texts)};
     }
     std::vector<Column> values;
@@ -358,8 +361,7 @@ typename Read::Result joined(std::vector<std::vector<typename Read::Output>>& pi
 // text or numbers in the first records go straight to shared storage, which a number column
 // leaves when the fold gives it another type. So most files take one walk over each range.
 template <class Read>
-std::optional<typename Read::Result> read_then_fold(const FileBuffer& file,
-                                                    const CsvConfig& config,
+std::optional<typename Read::Result> read_then_fold(const FileBuffer& file, const CsvConfig& config,
                                                     const FirstRecords& first,
                                                     const std::vector<PartitionRange>& ranges,
                                                     std::size_t threads, const ReadRules& rules,
@@ -420,8 +422,8 @@ std::optional<typename Read::Result> read_then_fold(const FileBuffer& file,
   run_jobs(again.size(), threads, [&](std::size_t k) {
     const std::size_t i = again[k];
     wide_of_range[i].clear();
-    pieces[i] =
-        Read::read_range(*counted[i], config, selection, &types, shared.of_range(i), rules, ragged(i));
+    pieces[i] = Read::read_range(*counted[i], config, selection, &types, shared.of_range(i), rules,
+                                 ragged(i));
   });
   std::uint64_t rows = 0;
   for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -485,10 +487,9 @@ std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig&
   return try_read_parts<FrameRead>(path, config, parts, threads, rules, wide);
 }
 
-std::optional<TableData> try_read_table_in_parts(const std::string& path,
-                                                 const CsvConfig& config, std::size_t parts,
-                                                 std::size_t threads, const ReadRules& rules,
-                                                 WideRecords* wide) {
+std::optional<TableData> try_read_table_in_parts(const std::string& path, const CsvConfig& config,
+                                                 std::size_t parts, std::size_t threads,
+                                                 const ReadRules& rules, WideRecords* wide) {
   return try_read_parts<TableRead>(path, config, parts, threads, rules, wide);
 }
 

@@ -38,9 +38,8 @@ std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig&
 TableData read_table_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
                               std::size_t threads, const ReadRules& rules = {},
                               WideRecords* wide = nullptr);
-std::optional<TableData> try_read_table_in_parts(const std::string& path,
-                                                 const CsvConfig& config, std::size_t parts,
-                                                 std::size_t threads,
+std::optional<TableData> try_read_table_in_parts(const std::string& path, const CsvConfig& config,
+                                                 std::size_t parts, std::size_t threads,
                                                  const ReadRules& rules = {},
                                                  WideRecords* wide = nullptr);
 

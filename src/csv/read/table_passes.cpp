@@ -234,12 +234,12 @@ class BuilderSink {
 // Adds the region's fields to the builders; returns the row after the last one.
 template <class Builder, class Staging, class Markers>
 std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
-                             std::vector<Builder>& builders, std::uint64_t row,
-                             std::uint64_t rows, Staging& staging, const Markers& markers,
+                             std::vector<Builder>& builders, std::uint64_t row, std::uint64_t rows,
+                             Staging& staging, const Markers& markers,
                              const ColumnReadOptions& options) {
   std::string scratch;
   BuilderSink<Builder, Staging, Markers> sink(slots, builders, row, rows, staging, scratch, markers,
-                                     options.wide, options.max_fields);
+                                              options.wide, options.max_fields);
   staging.start(builders, row);
   walk_data_fields(region, sink);
   staging.finish(builders, sink.row());
