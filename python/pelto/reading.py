@@ -29,7 +29,8 @@ from pelto.table import Table
 
 _Result = TypeVar("_Result")
 
-__all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema"]
+__all__ = [
+    "MIN_PART_BYTES", "Schema", "read_csv", "read_table_data", "reading_setup", "scan_schema"]
 
 #: A file is cut into parts of at least this many bytes; a smaller file is read on one thread,
 #: where starting threads would cost more than they save.
@@ -260,6 +261,30 @@ def read_csv(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
     input under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one
     thread. The work runs without the interpreter lock.
     """
+    return Table(_read_with(_native.read_csv, path, config, threads=threads, delimiter=delimiter,
+                            has_header=has_header, usecols=usecols, nrows=nrows,
+                            null_values=null_values, encoding=encoding, comment=comment,
+                            skip_rows=skip_rows, header_names=header_names, quotes=quotes,
+                            ragged_rows=ragged_rows, encoding_errors=encoding_errors))
+
+
+def read_table_data(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
+                    threads: int | None = None, **keywords: Any) -> _native.TableData:
+    """read_csv's read as the package's own table: the same keywords, names, types, values,
+    nulls, errors and warnings, text in blocks of the table's own."""
+    return _read_with(_native.read_table, path, config, threads=threads, **keywords)
+
+
+def _read_with(entry: Callable[..., tuple[_Result, int, list[int]]], path: Source,
+               config: _pelto_cpp.CsvConfig | None, *, threads: int | None,
+               delimiter: str | None = None, has_header: bool | None = None,
+               usecols: list[str] | None = None, nrows: int | None = None,
+               null_values: str | Iterable[str] | None = None, encoding: str | None = None,
+               comment: str | None = None, skip_rows: int = 0, header_names: str = "strict",
+               quotes: str = "field-start", ragged_rows: str = "error",
+               encoding_errors: str = "strict") -> _Result:
+    """What the native read `entry` (read_csv or read_table) gives for read_csv's arguments,
+    with its ragged rows warned about."""
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
         null_values=null_values, encoding=_text_source_encoding(path, encoding),
@@ -274,10 +299,10 @@ def read_csv(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
         # Two parts per thread: a thread done with its part takes another, so one slow part
         # (denser rows, a busy core) holds the others up less.
         parts = min(threads * PARTS_PER_THREAD, size // MIN_PART_BYTES) if threads > 1 else 1
-        frame, ragged, lines = _reading(readable, lambda: native_read(
-            name, readable, _native.read_csv, readable, settled, options, parts, threads))
+        result, ragged, lines = _reading(readable, lambda: native_read(
+            name, readable, entry, readable, settled, options, parts, threads))
     warn_ragged(name, ragged, lines, ragged_rows)
-    return Table(frame)
+    return result
 
 
 def scan_schema(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/fresh_storage.h"
+
 namespace pelto {
 
 namespace {
@@ -61,6 +63,7 @@ std::uint64_t TextColumn::memory_usage() const {
 
 void TextColumnBuilder::reserve(std::uint64_t rows) {
   views_.reserve(rows);
+  prepare_fresh_storage(views_.data(), rows * sizeof(TextView));  // every view is written
   validity_.reserve(word_count(rows));
 }
 
@@ -71,25 +74,12 @@ void TextColumnBuilder::reserve_bytes(std::uint64_t bytes) {
   start_block(wanted);
 }
 
-void TextColumnBuilder::append(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(kMaxBlockSize)) {
-    throw std::length_error("A text of " + std::to_string(text.size()) +
+void TextColumnBuilder::start_block_for(std::size_t bytes) {
+  if (bytes > static_cast<std::size_t>(kMaxBlockSize)) {
+    throw std::length_error("A text of " + std::to_string(bytes) +
                             " bytes is longer than a cell can hold (2 GiB)");
   }
-  if (static_cast<std::uint64_t>(validity_.size()) * kWordBits == views_.size()) {
-    validity_.push_back(0);
-  }
-  validity_.back() |= BitWord{1} << (views_.size() % kWordBits);
-  if (text.size() <= static_cast<std::size_t>(TextView::kMaxInline)) {
-    views_.push_back(TextView::inline_text(text));
-    return;
-  }
-  const auto length = static_cast<std::int64_t>(text.size());
-  char* at = room_for(length);
-  std::memcpy(at, text.data(), text.size());
-  views_.push_back(TextView::in_block(text, static_cast<std::int32_t>(blocks_.size() - 1),
-                                      static_cast<std::int32_t>(used_)));
-  used_ += length;
+  start_block(static_cast<std::int64_t>(bytes));
 }
 
 void TextColumnBuilder::append_null() {
@@ -98,11 +88,6 @@ void TextColumnBuilder::append_null() {
   }
   views_.emplace_back();
   ++null_count_;
-}
-
-char* TextColumnBuilder::room_for(std::int64_t bytes) {
-  if (blocks_.empty() || block_capacity_.back() - used_ < bytes) start_block(bytes);
-  return blocks_.back().get() + used_;
 }
 
 void TextColumnBuilder::close_block() {

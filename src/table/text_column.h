@@ -30,17 +30,25 @@ struct TextView {
 
   static TextView inline_text(std::string_view text) {
     TextView view;
-    view.length = static_cast<std::int32_t>(text.size());
-    if (!text.empty()) std::memcpy(view.body.data(), text.data(), text.size());
+    view.write_inline(text);
     return view;
   }
   static TextView in_block(std::string_view text, std::int32_t block, std::int32_t offset) {
     TextView view;
-    view.length = static_cast<std::int32_t>(text.size());
-    std::memcpy(view.body.data(), text.data(), 4);
-    std::memcpy(view.body.data() + 4, &block, 4);
-    std::memcpy(view.body.data() + 8, &offset, 4);
+    view.write_in_block(text, block, offset);
     return view;
+  }
+  // The same, written over a zeroed view where it lies: a view built on the stack and then
+  // copied was read back before its piecewise stores had landed, a stall per cell.
+  void write_inline(std::string_view text) {
+    length = static_cast<std::int32_t>(text.size());
+    if (!text.empty()) std::memcpy(body.data(), text.data(), text.size());
+  }
+  void write_in_block(std::string_view text, std::int32_t block, std::int32_t offset) {
+    length = static_cast<std::int32_t>(text.size());
+    std::memcpy(body.data(), text.data(), 4);
+    std::memcpy(body.data() + 4, &block, 4);
+    std::memcpy(body.data() + 8, &offset, 4);
   }
   // The same cell in block `block` at the same offset, for joining columns' block lists.
   TextView in_other_block(std::int32_t block) const {
@@ -127,15 +135,36 @@ class TextColumnBuilder {
   // current one has less room: a caller that knows the total gets one block.
   void reserve_bytes(std::uint64_t bytes);
 
-  // Throws std::length_error for a text longer than a view can describe.
-  void append(std::string_view text);
+  // Throws std::length_error for a text longer than a view can describe. Inline: a read
+  // appends every text cell of a file here, and the call was a seventh of its time.
+  void append(std::string_view text) {
+    if (text.size() <= static_cast<std::size_t>(TextView::kMaxInline)) {
+      mark_valid();
+      views_.emplace_back().write_inline(text);
+      return;
+    }
+    const auto length = static_cast<std::int64_t>(text.size());
+    if (blocks_.empty() || block_capacity_.back() - used_ < length) start_block_for(text.size());
+    mark_valid();
+    std::memcpy(blocks_.back().get() + used_, text.data(), text.size());
+    views_.emplace_back().write_in_block(text, static_cast<std::int32_t>(blocks_.size() - 1),
+                                         static_cast<std::int32_t>(used_));
+    used_ += length;
+  }
   void append_null();
 
   std::uint64_t size() const { return views_.size(); }
   TextColumn finish();
 
  private:
-  char* room_for(std::int64_t bytes);
+  // Sets the validity bit of the next row.
+  void mark_valid() {
+    const std::size_t row = views_.size();
+    if (row % kWordBits == 0) validity_.push_back(0);
+    validity_.back() |= BitWord{1} << (row % kWordBits);
+  }
+  // A block with room for a text of `bytes`; std::length_error past a view's reach.
+  void start_block_for(std::size_t bytes);
   void start_block(std::int64_t at_least);
   void close_block();
 

@@ -252,14 +252,15 @@ def test_an_interrupted_write_leaves_the_output_as_it_was(tmp_path):
     assert sorted(os.listdir(tmp_path)) == ["out.csv"]  # no temporary file beside it
 
 
-def test_an_interrupted_read_raises_keyboard_interrupt(tmp_path):
+@pytest.mark.parametrize("read", [pelto.read_csv, pelto.reading.read_table_data])
+def test_an_interrupted_read_raises_keyboard_interrupt(tmp_path, read):
     path = tmp_path / "big.csv"
     path.write_bytes(b"a,b\n" + b"1,xyz\n" * 2_000_000)
     previous = _interrupt_soon()
     try:
         with pytest.raises(KeyboardInterrupt):
             for _ in range(200):
-                pelto.read_csv(path, threads=2)
+                read(path, threads=2)
     finally:
         _stop_interrupts(previous)
-    assert pelto.read_csv(path, nrows=2).shape == (2, 2)  # the next read starts afresh
+    assert read(path, nrows=2).shape == (2, 2)  # the next read starts afresh

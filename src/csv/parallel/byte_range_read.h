@@ -92,6 +92,17 @@ Frame read_partition_own_types(const CountedRange& range, const CsvConfig& confi
                                const std::vector<SharedStorage>& shared = {},
                                const ReadRules& rules = {}, const RaggedCheck& ragged = {});
 
+// read_partition (with `types`) or read_partition_own_types (without) into the package's
+// columns: text as TextColumns over blocks of the range's own, which no other range shares.
+// Text columns take no shared storage.
+std::vector<TableColumn> read_table_partition(const CountedRange& range, const CsvConfig& config,
+                                              const std::vector<std::string>& names,
+                                              const std::vector<std::size_t>& positions,
+                                              const std::vector<DType>* types,
+                                              const std::vector<SharedStorage>& shared = {},
+                                              const ReadRules& rules = {},
+                                              const RaggedCheck& ragged = {});
+
 // The columns of a read made of byte ranges each typed alone (infer_partition_types), in
 // file order: the plain read's names (the header's, or col_N from the first range with
 // records), its selection, and each selected column's type folded over every range. Throws

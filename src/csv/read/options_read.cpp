@@ -75,23 +75,34 @@ std::string too_wide(const WideRecord& record, bool has_header) {
          std::to_string(record.columns);
 }
 
-Frame without_rows(const Frame& frame, const WideRecords& wide) {
-  const std::size_t rows = frame.num_rows();
-  const auto keep = std::make_unique<bool[]>(rows);
+namespace {
+
+// One entry per row, false for the rows of `wide`.
+std::unique_ptr<bool[]> kept_rows(std::size_t rows, const WideRecords& wide) {
+  auto keep = std::make_unique<bool[]>(rows);
   std::fill_n(keep.get(), rows, true);
   for (const WideRecord& record : wide) keep[record.row] = false;
-  return filter_rows(frame, std::span<const bool>(keep.get(), rows));
+  return keep;
 }
 
-OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
-                               const ReadOptions& options, std::size_t parts, std::size_t threads) {
+TableData without_rows(const TableData& table, const WideRecords& wide) {
+  const std::size_t rows = table.num_rows();
+  return table.filter(std::span<const bool>(kept_rows(rows, wide).get(), rows));
+}
+
+// The read with the options into a Frame or a TableData (`read_parts` reads the prepared
+// input), with the ragged rows handled as the options say.
+template <class Result, class ReadParts>
+std::pair<Result, RaggedReport> read_prepared(const std::string& path, const CsvConfig& config,
+                                              const ReadOptions& options, std::size_t threads,
+                                              const ReadParts& read_parts) {
   // The read checks the text as it counts each run: a pass of its own would cost a read of the
   // whole file from memory.
   const OptionsRead read(path, config, options, threads, Utf8Check::BY_THE_READ);
   WideRecords wide;
-  OptionsFrame result;
+  std::pair<Result, RaggedReport> result;
   try {
-    result.frame = read_in_parts(read.path(), read.config(), parts, threads, read.rules(), &wide);
+    result.first = read_parts(read, &wide);
   } catch (const CsvInputError& error) {
     throw read.located(error);
   }
@@ -99,10 +110,36 @@ OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
   std::vector<std::uint64_t> rows;
   for (std::size_t i = 0; i < wide.size() && i < kReportedLines; ++i) rows.push_back(wide[i].row);
   if (read.rules().ragged_rows == RaggedRows::ERROR) throw_too_wide(read, wide);
-  result.ragged.rows = wide.size();
-  result.ragged.first_lines = read.lines_of_rows(rows);
-  if (read.rules().ragged_rows == RaggedRows::SKIP) result.frame = without_rows(result.frame, wide);
+  result.second.rows = wide.size();
+  result.second.first_lines = read.lines_of_rows(rows);
+  if (read.rules().ragged_rows == RaggedRows::SKIP) result.first = without_rows(result.first, wide);
   return result;
+}
+
+}  // namespace
+
+Frame without_rows(const Frame& frame, const WideRecords& wide) {
+  const std::size_t rows = frame.num_rows();
+  return filter_rows(frame, std::span<const bool>(kept_rows(rows, wide).get(), rows));
+}
+
+OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
+                               const ReadOptions& options, std::size_t parts, std::size_t threads) {
+  auto [frame, ragged] = read_prepared<Frame>(
+      path, config, options, threads, [&](const OptionsRead& read, WideRecords* wide) {
+        return read_in_parts(read.path(), read.config(), parts, threads, read.rules(), wide);
+      });
+  return {std::move(frame), std::move(ragged)};
+}
+
+OptionsTable read_table_with_options(const std::string& path, const CsvConfig& config,
+                                     const ReadOptions& options, std::size_t parts,
+                                     std::size_t threads) {
+  auto [table, ragged] = read_prepared<TableData>(
+      path, config, options, threads, [&](const OptionsRead& read, WideRecords* wide) {
+        return read_table_in_parts(read.path(), read.config(), parts, threads, read.rules(), wide);
+      });
+  return {std::move(table), std::move(ragged)};
 }
 
 OptionsSchema scan_with_options(const std::string& path, const CsvConfig& config,

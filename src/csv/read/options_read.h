@@ -16,6 +16,7 @@
 #include "csv/read/read_rules.h"
 #include "csv/read/table_passes.h"
 #include "csv/read_options.h"
+#include "table/table_data.h"
 
 namespace pelto {
 
@@ -75,6 +76,16 @@ Frame without_rows(const Frame& frame, const WideRecords& wide);
 // header has 3"), an open quote at the end (the line where its field starts), a bad header.
 OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
                                const ReadOptions& options, std::size_t parts, std::size_t threads);
+
+// read_with_options into the package's table: the same names, types, values, nulls, errors
+// and ragged rows; text in blocks each column owns.
+struct OptionsTable {
+  TableData table;
+  RaggedReport ragged;
+};
+OptionsTable read_table_with_options(const std::string& path, const CsvConfig& config,
+                                     const ReadOptions& options, std::size_t parts,
+                                     std::size_t threads);
 
 // Names and type names as a read with the options would give them on the first records, and the
 // delimiter used.
