@@ -16,6 +16,7 @@
 #include "core/temporal_kind.h"
 #include "interop/temporal_arrow.h"
 #include "pelto_native/interruptible.h"
+#include "table/table_data.h"
 
 namespace pelto::native {
 
@@ -33,6 +34,18 @@ auto unlocked_on(const Frame& frame, const Work& work) {
   const pybind11::gil_scoped_release unlocked;
   return work(snapshot);
 }
+
+// Runs work(table) with the lock released; on a large table Ctrl-C stops it. A table never
+// changes, so no snapshot is needed.
+template <class Work>
+auto unlocked_on(const TableData& table, const Work& work) {
+  if (table.num_rows() > kRowsWorthWatching) return run_interruptible([&] { return work(table); });
+  const pybind11::gil_scoped_release unlocked;
+  return work(table);
+}
+
+// The module's TableData class, for the binding files that give it their operations.
+pybind11::class_<TableData> table_data_class(const pybind11::module_& module);
 
 // The items of a dict of str to str, in the dict's order.
 std::vector<std::pair<std::string, std::string>> text_mapping(const pybind11::dict& mapping,

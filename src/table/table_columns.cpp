@@ -1,0 +1,35 @@
+// Column lookup by name over a table's schema.
+#include "table/table_columns.h"
+
+#include "clean/named_columns.h"
+
+namespace pelto {
+
+std::uint64_t column_position(const TableData& table, const std::string& name) {
+  const auto& columns = table.columns();
+  for (std::uint64_t i = columns.size(); i-- > 0;) {
+    if (columns[i].name == name) return i;
+  }
+  throw UnknownColumn(name);
+}
+
+ColumnPositions resolve_subset(const TableData& table, const Subset& subset) {
+  ColumnPositions positions;
+  if (!subset) {
+    positions.resize(table.num_cols());
+    for (std::uint64_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    return positions;
+  }
+  positions.reserve(subset->size());
+  for (const auto& name : *subset) positions.push_back(column_position(table, name));
+  return positions;
+}
+
+NullMask null_mask_of(const TextColumn& column) {
+  NullMask nulls(column.size(), false);
+  if (column.null_count() == 0) return nulls;
+  for (std::uint64_t row = 0; row < column.size(); ++row) nulls[row] = column.is_null(row);
+  return nulls;
+}
+
+}  // namespace pelto
