@@ -15,7 +15,8 @@ import os
 import pathlib
 import pickle
 
-from measure import best_time_and_peak, operation_arguments, operation_figures, store_once
+from measure import (best_time_and_peak, operation_arguments, operation_figures, print_ratio_table,
+                     store_once)
 from results import write_results
 
 SEED = 20270104
@@ -140,21 +141,9 @@ def main():
     names = [name for name in OPERATIONS if args.only is None or args.only in name]
     figures = {engine: {name: operation_figures(__file__, engine, name, args, env)
                         for name in names} for engine, env in ENGINES.items()}
-    peers = [engine for engine in ENGINES if engine != "TableData"]
     print(f"{args.rows} rows, best of {args.repeat}; ratio = peer time / TableData time "
           "(above 1: TableData faster); peak = resident memory the call adds, MiB")
-    print(f"{'operation':16} {'TableData ms':>12}" + "".join(f" {p + ' ms':>18} {'ratio':>6}" for p in peers)
-          + f" {'TD peak':>8}" + "".join(f" {p[:9] + ' peak':>15}" for p in peers))
-    for name, ours in figures["TableData"].items():
-        line = f"{name:16} {ours['seconds'] * 1e3:12.1f}"
-        for peer in peers:
-            theirs = figures[peer][name]
-            line += f" {theirs['seconds'] * 1e3:18.1f} {theirs['seconds'] / ours['seconds']:6.2f}"
-        line += f" {ours['peak_mib']:8.1f}" + "".join(f" {figures[p][name]['peak_mib']:15.1f}" for p in peers)
-        counts = {figures[engine][name]["rows"] for engine in ENGINES}
-        if len(counts) > 1:
-            line += f"  (row counts differ: {sorted(counts, key=str)})"
-        print(line)
+    print_ratio_table(figures, "TableData", "operation", width=16)
     write_results("table_rows", {"rows": args.rows, "repeat": args.repeat, "engines": list(ENGINES),
                                  "operations": names, "figures": figures})
 

@@ -152,15 +152,6 @@ std::uint64_t written_nulls(const Column& column, bool empty_text_is_null) {
   return count;
 }
 
-std::vector<std::uint64_t> written_null_counts(const Frame& frame, bool empty_text_is_null) {
-  std::vector<std::uint64_t> counts;
-  counts.reserve(frame.num_cols());
-  for (const Column& column : frame.columns()) {
-    counts.push_back(written_nulls(column, empty_text_is_null));
-  }
-  return counts;
-}
-
 std::uint64_t written_nulls(const TableColumn& column, bool empty_text_is_null) {
   const auto* text = std::get_if<TextColumn>(&column.storage);
   if (text == nullptr) return written_nulls(std::get<Column>(column.storage), empty_text_is_null);
@@ -172,10 +163,12 @@ std::uint64_t written_nulls(const TableColumn& column, bool empty_text_is_null) 
   return count;
 }
 
-std::vector<std::uint64_t> written_null_counts(const TableData& table, bool empty_text_is_null) {
+// A Frame or a TableData, column by column.
+template <class Table>
+std::vector<std::uint64_t> written_null_counts(const Table& table, bool empty_text_is_null) {
   std::vector<std::uint64_t> counts;
   counts.reserve(table.num_cols());
-  for (const TableColumn& column : table.columns()) {
+  for (const auto& column : table.columns()) {
     counts.push_back(written_nulls(column, empty_text_is_null));
   }
   return counts;
@@ -201,9 +194,8 @@ void register_cell_counts(py::module_& module) {
         return std::make_tuple(counts.changed, counts.nulled);
       },
       py::arg("before"), py::arg("after"), "The same for two TableData of one shape.");
-  module.def("written_null_counts",
-             static_cast<std::vector<std::uint64_t> (*)(const Frame&, bool)>(&written_null_counts),
-             py::arg("frame"), py::arg("empty_text_is_null"),
+  module.def("written_null_counts", &written_null_counts<Frame>, py::arg("frame"),
+             py::arg("empty_text_is_null"),
              "Nulls per column as the written file reads back: with `empty_text_is_null` (CSV), an "
              "empty text counts as a null.");
   module.def(

@@ -14,15 +14,9 @@ std::uint64_t column_position(const TableData& table, const std::string& name) {
 }
 
 ColumnPositions resolve_subset(const TableData& table, const Subset& subset) {
-  ColumnPositions positions;
-  if (!subset) {
-    positions.resize(table.num_cols());
-    for (std::uint64_t i = 0; i < positions.size(); ++i) positions[i] = i;
-    return positions;
-  }
-  positions.reserve(subset->size());
-  for (const auto& name : *subset) positions.push_back(column_position(table, name));
-  return positions;
+  return subset_positions(table.num_cols(), subset, [&table](const std::string& name) {
+    return column_position(table, name);
+  });
 }
 
 NullMask null_mask_of(const TextColumn& column) {
