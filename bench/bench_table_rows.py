@@ -3,8 +3,8 @@ pandas and polars.
 
 --rows rows (1 M by default), 30% of them repeats of others: codes of 2-3 bytes, ids of 6-12,
 names of 20-30 (some non-ASCII), an int64, a float64 with nulls and a date. Every engine builds
-its frame from the same stored lists; pelto, pandas and polars 1 thread are pinned to one core,
-polars at its default threads beside them. write_csv writes to /dev/shm, so the disk is no part
+its frame from the same stored lists; pelto, pandas and polars 1 thread are pinned to one core
+(the last), polars at its default threads beside them. write_csv writes to /dev/shm, so the disk is no part
 of the figure; the Frame path is today's Table.write_csv (dates formatted into a text column
 first, then written).
 
@@ -114,7 +114,8 @@ def polars_operations(data):
 
 def run_worker(engine, operation_name, rows, repeat):
     if engine in PINNED:
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        # The last core, not the first: other benchmarks of this machine pin to the first.
+        os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
     with open(data_path(rows), "rb") as stored:
         data = pickle.load(stored)
     if engine in ("TableData", "Frame"):
