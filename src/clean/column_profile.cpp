@@ -16,6 +16,7 @@
 #include "clean/row_identity.h"
 #include "clean/strict_text.h"
 #include "clean/text_hash.h"
+#include "core/cancellation.h"
 #include "table/table_columns.h"
 
 namespace pelto {
@@ -217,7 +218,10 @@ ColumnProfile profile_text(const std::string& name, const TextColumn& text) {
 std::vector<ColumnProfile> profile_columns(const Frame& frame) {
   std::vector<ColumnProfile> profiles;
   profiles.reserve(frame.num_cols());
-  for (const Column& column : frame.columns()) profiles.push_back(profile_column(column));
+  for (const Column& column : frame.columns()) {
+    throw_if_cancelled();  // between columns: one column takes milliseconds
+    profiles.push_back(profile_column(column));
+  }
   return profiles;
 }
 
@@ -225,6 +229,7 @@ std::vector<ColumnProfile> profile_columns(const TableData& table) {
   std::vector<ColumnProfile> profiles;
   profiles.reserve(table.num_cols());
   for (const TableColumn& column : table.columns()) {
+    throw_if_cancelled();
     if (const auto* text = std::get_if<TextColumn>(&column.storage)) {
       profiles.push_back(profile_text(column.name, *text));
     } else {

@@ -110,7 +110,12 @@ std::string shown_type(LogicalType type) {
 }
 
 TableData concat_of_tables(const std::vector<TableData>& tables) {
+  std::uint64_t rows = 0;
+  for (const TableData& table : tables) rows += table.num_rows();
   try {
+    if (rows > kRowsWorthWatching) {
+      return run_interruptible([&tables] { return concat_tables(tables); });
+    }
     const py::gil_scoped_release unlocked;
     return concat_tables(tables);
   } catch (const ConcatTypeMismatch& mismatch) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "clean/concat_pieces.h"
+#include "core/cancellation.h"
 #include "core/column_concat.h"
 #include "interop/text_column_import.h"
 #include "table/table_columns.h"
@@ -112,6 +113,7 @@ TableData concat_tables(const std::vector<TableData>& tables) {
   std::vector<TableColumn> columns;
   columns.reserve(schema.names.size());
   for (std::size_t c = 0; c < schema.names.size(); ++c) {
+    throw_if_cancelled();  // between columns: one column takes milliseconds
     const std::string& name = schema.names[c];
     const LogicalType type = schema.types[c];
     if (type == LogicalType::STRING) {
