@@ -3,6 +3,7 @@
 // and the package's view-based text columns share every rule.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <string_view>
@@ -36,10 +37,12 @@ class StringVectorCells {
 
 static_assert(TextCells<StringVectorCells>);
 
-// The package's storage. Its text was checked to be UTF-8 where it entered the table.
+// The package's storage. Its text was checked to be UTF-8 where it entered the table, and a
+// text of up to 12 bytes is a view's inline bytes, zero-padded to 12.
 class TextColumnCells {
  public:
   static constexpr bool kCheckedUtf8 = true;
+  static constexpr bool kPadsShortTexts = true;
 
   explicit TextColumnCells(const TextColumn& column) : column_(&column) {}
   std::size_t size() const { return column_->size(); }
@@ -52,6 +55,16 @@ class TextColumnCells {
 
 static_assert(TextCells<TextColumnCells>);
 
+// Whether a text of up to 12 bytes may be read as 12 bytes, zero-padded.
+template <class Cells>
+constexpr bool pads_short_texts() {
+  if constexpr (requires { Cells::kPadsShortTexts; }) {
+    return Cells::kPadsShortTexts;
+  } else {
+    return false;
+  }
+}
+
 // Whether the cells' text is known to be UTF-8, so kernels need not check it.
 template <class Cells>
 constexpr bool holds_checked_utf8() {
@@ -61,6 +74,10 @@ constexpr bool holds_checked_utf8() {
     return false;
   }
 }
+
+// A sink's append_written(size, write) gives write at least max(size, kWriteRoom) bytes, so
+// a short text may be written as whole words.
+inline constexpr std::size_t kWriteRoom = 12;
 
 // Results into the module's storage: a string per row (empty for a null) and a null mask.
 // A cell kept, or a part of one, is copied like any text.
@@ -84,6 +101,14 @@ class StringVectorSink {
     values_.emplace_back();
     nulls_.push_back(true);
   }
+  // A text of `size` bytes that write(to) writes (see kWriteRoom).
+  template <class Write>
+  void append_written(std::size_t size, const Write& write) {
+    std::string& text = append_string();
+    text.resize(std::max<std::size_t>(size, kWriteRoom));
+    write(text.data());
+    text.resize(size);
+  }
   void append_same(std::size_t, std::string_view text) { append(text); }
   void append_part(std::size_t, std::string_view part) { append(part); }
   StringVector& values() { return values_; }
@@ -105,6 +130,10 @@ class TextColumnSink {
   }
   void append(std::string_view text) { builder_.append(text); }
   void append_null() { builder_.append_null(); }
+  template <class Write>
+  void append_written(std::size_t size, const Write& write) {
+    builder_.append_written(size, write);
+  }
   // `text` is the source's cell `row`.
   void append_same(std::size_t row, std::string_view) { builder_.append_source(row); }
   // `part` lies within the source's cell `row`.

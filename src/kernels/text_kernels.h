@@ -16,6 +16,7 @@
 #include "text/text_pattern.h"
 #include "text/text_replacement.h"
 #include "text/text_strip.h"
+#include "text/unicode_case.h"
 
 namespace pelto {
 
@@ -90,6 +91,33 @@ bool append_rewrite(const Rewrite& rewrite, std::string_view text, std::string& 
   }
 }
 
+// The rewrite of cell `row` into the sink through a scratch text, or the cell itself when it
+// stays as it is; returns whether it changed.
+template <class Rewrite, TextSink Sink>
+bool append_rewritten(const Rewrite& rewrite, std::size_t row, std::string_view text,
+                      std::string& scratch, Sink& sink) {
+  scratch.clear();
+  if (append_rewrite(rewrite, text, scratch) && scratch != text) {
+    sink.append(scratch);
+    return true;
+  }
+  sink.append_same(row, text);
+  return false;
+}
+
+// Calls visit(row, text) with each non-null cell's checked text; nulls go to the sink as
+// nulls.
+template <TextCells Cells, TextSink Sink, class Visit>
+void for_each_text(const Cells& cells, Sink& sink, const Visit& visit) {
+  for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (cells.is_null(row)) {
+      sink.append_null();
+    } else {
+      visit(row, checked_text(cells, row));
+    }
+  }
+}
+
 // Every cell through the rewrite (rewrite.append(text, out)); nulls stay null, a text the
 // rewrite leaves as it is goes to the sink as the source's cell. Returns whether any text
 // changed, so a caller may keep the source column instead.
@@ -97,12 +125,7 @@ template <TextCells Cells, class Rewrite, TextSink Sink>
 bool rewrite_texts(const Cells& cells, const Rewrite& rewrite, Sink& sink) {
   std::string scratch;
   bool changed = false;
-  for (std::size_t row = 0; row < cells.size(); ++row) {
-    if (cells.is_null(row)) {
-      sink.append_null();
-      continue;
-    }
-    const std::string_view text = checked_text(cells, row);
+  for_each_text(cells, sink, [&](std::size_t row, std::string_view text) {
     if constexpr (StringSink<Sink>) {
       std::string& result = sink.append_string();
       if (append_rewrite(rewrite, text, result)) {
@@ -111,15 +134,51 @@ bool rewrite_texts(const Cells& cells, const Rewrite& rewrite, Sink& sink) {
         result.assign(text);
       }
     } else {
-      scratch.clear();
-      if (append_rewrite(rewrite, text, scratch) && scratch != text) {
-        changed = true;
-        sink.append(scratch);
-      } else {
-        sink.append_same(row, text);
+      changed = append_rewritten(rewrite, row, text, scratch, sink) || changed;
+    }
+  });
+  return changed;
+}
+
+// Every text in the converter's case. ASCII text of a case that changes it byte by byte is
+// converted a word at a time straight into the sink, and kept as it is when it holds no
+// letter to change. Returns whether any text changed.
+template <TextCells Cells, TextSink Sink>
+bool change_case_texts(const Cells& cells, const CaseConverter& converter, Sink& sink) {
+  const unsigned char first_letter = converter.ascii_first_letter();
+  if (first_letter == 0) return rewrite_texts(cells, converter, sink);
+  std::string scratch;
+  bool changed = false;
+  for_each_text(cells, sink, [&](std::size_t row, std::string_view text) {
+    if constexpr (pads_short_texts<Cells>()) {
+      if (text.size() <= kWriteRoom) {
+        // Two words, no byte loop: zero padding is no letter and stays zero.
+        const TwelveBytes words = load_twelve(text.data());
+        if (((words.low | words.high) & byte_words::kHighs) == 0) {
+          const TwelveBytes result = {ascii_case_word(words.low, first_letter),
+                                      ascii_case_word(words.high, first_letter)};
+          if (result.low == words.low && result.high == words.high) {
+            sink.append_same(row, text);
+          } else {
+            changed = true;
+            sink.append_written(text.size(), [&](char* to) { store_twelve(to, result); });
+          }
+          return;
+        }
       }
     }
-  }
+    const AsciiLetters scan = scan_ascii_letters(text, first_letter);
+    if (scan.ascii && !scan.letters) {
+      sink.append_same(row, text);
+    } else if (scan.ascii) {
+      changed = true;
+      sink.append_written(text.size(), [&](char* to) {
+        convert_ascii_case(text.data(), text.size(), to, first_letter);
+      });
+    } else {
+      changed = append_rewritten(converter, row, text, scratch, sink) || changed;
+    }
+  });
   return changed;
 }
 
@@ -128,12 +187,7 @@ bool rewrite_texts(const Cells& cells, const Rewrite& rewrite, Sink& sink) {
 template <TextCells Cells, TextSink Sink>
 bool strip_texts(const Cells& cells, const TextStrip& strip, Sink& sink) {
   bool changed = false;
-  for (std::size_t row = 0; row < cells.size(); ++row) {
-    if (cells.is_null(row)) {
-      sink.append_null();
-      continue;
-    }
-    const std::string_view text = checked_text(cells, row);
+  for_each_text(cells, sink, [&](std::size_t row, std::string_view text) {
     const std::string_view kept = strip.stripped(text);
     if (kept.size() == text.size()) {
       sink.append_same(row, text);
@@ -141,7 +195,7 @@ bool strip_texts(const Cells& cells, const TextStrip& strip, Sink& sink) {
       changed = true;
       sink.append_part(row, kept);
     }
-  }
+  });
   return changed;
 }
 

@@ -122,8 +122,12 @@ void check_new_names(const std::vector<std::string>& into) {
 }  // namespace
 
 TableData change_text_case(const TableData& table, const TextColumns& columns, TextCase text_case) {
+  const auto chosen = chosen_columns(table, columns);
   const CaseConverter converter(text_case);
-  return rewrite_texts_of(table, chosen_columns(table, columns), converter);
+  return rewrite_columns(table, chosen,
+                         [&converter](const TextColumnCells& cells, TextColumnSink& sink) {
+                           return change_case_texts(cells, converter, sink);
+                         });
 }
 
 TableData strip_text(const TableData& table, const TextColumns& columns,

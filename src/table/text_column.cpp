@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/fresh_storage.h"
 #include "table/text_gather.h"
 
 namespace pelto {
@@ -63,6 +64,7 @@ std::uint64_t TextColumn::memory_usage() const {
 
 void TextColumnBuilder::reserve(std::uint64_t rows) {
   views_.reserve(rows);
+  prepare_fresh_storage(views_.data(), rows * sizeof(TextView));
   validity_.reserve(word_count(rows));
 }
 
@@ -75,22 +77,17 @@ void TextColumnBuilder::reserve_bytes(std::uint64_t bytes) {
 
 TextColumnBuilder::TextColumnBuilder(const TextColumn& source) : source_(&source) {}
 
-void TextColumnBuilder::mark_valid() {
-  if (static_cast<std::uint64_t>(validity_.size()) * kWordBits == views_.size()) {
-    validity_.push_back(0);
-  }
-  validity_.back() |= BitWord{1} << (views_.size() % kWordBits);
-}
-
 std::int32_t TextColumnBuilder::shared_blocks() const {
   return source_ == nullptr ? 0 : static_cast<std::int32_t>(source_->blocks().size());
 }
 
+void TextColumnBuilder::throw_too_long(std::size_t size) {
+  throw std::length_error("A text of " + std::to_string(size) +
+                          " bytes is longer than a cell can hold (2 GiB)");
+}
+
 void TextColumnBuilder::append(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(kMaxBlockSize)) {
-    throw std::length_error("A text of " + std::to_string(text.size()) +
-                            " bytes is longer than a cell can hold (2 GiB)");
-  }
+  if (text.size() > static_cast<std::size_t>(kMaxBlockSize)) throw_too_long(text.size());
   mark_valid();
   if (text.size() <= static_cast<std::size_t>(TextView::kMaxInline)) {
     views_.push_back(TextView::inline_text(text));

@@ -136,6 +136,10 @@ class TextColumnBuilder {
   // Throws std::length_error for a text longer than a view can describe.
   void append(std::string_view text);
   void append_null();
+  // A text of `size` bytes that write(to) writes, inline when it fits, else into a block;
+  // write may use max(size, 12) bytes (a view's inline room).
+  template <class Write>
+  void append_written(std::size_t size, const Write& write);
   // The source's non-null cell `row` as it is.
   void append_source(std::uint64_t row);
   // `part`, a substring of the text of the source's non-null cell `row`.
@@ -145,6 +149,7 @@ class TextColumnBuilder {
   TextColumn finish();
 
  private:
+  [[noreturn]] static void throw_too_long(std::size_t size);
   void mark_valid();
   char* room_for(std::int64_t bytes);
   void start_block(std::int64_t at_least);
@@ -163,6 +168,34 @@ class TextColumnBuilder {
   std::vector<BitWord> validity_;
   std::uint64_t null_count_ = 0;
 };
+
+inline void TextColumnBuilder::mark_valid() {
+  if (static_cast<std::uint64_t>(validity_.size()) * kWordBits == views_.size()) {
+    validity_.push_back(0);
+  }
+  validity_.back() |= BitWord{1} << (views_.size() % kWordBits);
+}
+
+template <class Write>
+void TextColumnBuilder::append_written(std::size_t size, const Write& write) {
+  if (size <= static_cast<std::size_t>(TextView::kMaxInline)) {
+    TextView view;
+    view.length = static_cast<std::int32_t>(size);
+    write(view.body.data());
+    mark_valid();
+    views_.push_back(view);
+    return;
+  }
+  if (size > static_cast<std::size_t>(kMaxBlockSize)) throw_too_long(size);
+  const auto length = static_cast<std::int64_t>(size);
+  char* at = room_for(length);
+  write(at);
+  mark_valid();
+  views_.push_back(TextView::in_block({at, size},
+                                      shared_blocks() + static_cast<std::int32_t>(blocks_.size() - 1),
+                                      static_cast<std::int32_t>(used_)));
+  used_ += length;
+}
 
 // A view owning nothing of a vector it was handed: shared storage for a finished vector.
 template <class T>

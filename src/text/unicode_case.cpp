@@ -86,18 +86,24 @@ void CaseConverter::append(std::string_view text, std::string& out) const {
     }
     return;
   }
+  if (case_ == TextCase::TITLE) {
+    append_ascii_title(text, out);
+  } else {
+    append_ascii_case(text, ascii_first_letter(), out);
+  }
+}
+
+unsigned char CaseConverter::ascii_first_letter() const {
   switch (case_) {
     case TextCase::LOWER:
-    case TextCase::FOLD:
-      append_ascii_case(text, 'A', out);
-      return;
+    case TextCase::FOLD:  // for ASCII, folding is lower-casing
+      return 'A';
     case TextCase::UPPER:
-      append_ascii_case(text, 'a', out);
-      return;
+      return 'a';
     case TextCase::TITLE:
-      append_ascii_title(text, out);
-      return;
+      return 0;
   }
+  return 0;
 }
 
 void CaseConverter::append_unicode(std::string_view text, std::string& out) const {

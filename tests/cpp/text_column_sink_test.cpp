@@ -12,34 +12,14 @@
 #include "table/text_column.h"
 #include "text/text_arguments.h"
 #include "text/unicode_case.h"
+#include "text_column_support.h"
 
 namespace pelto {
 namespace {
 
-using Cells = std::vector<std::optional<std::string>>;
+using namespace text_column_testing;
 
-TextColumn column_of(const Cells& cells) {
-  TextColumnBuilder builder;
-  for (const auto& cell : cells) {
-    if (cell) {
-      builder.append(*cell);
-    } else {
-      builder.append_null();
-    }
-  }
-  return builder.finish();
-}
-
-Cells cells_of(const TextColumn& column) {
-  Cells cells;
-  for (std::uint64_t row = 0; row < column.size(); ++row) {
-    cells.push_back(column.is_null(row) ? std::nullopt
-                                        : std::optional<std::string>(column.text(row)));
-  }
-  return cells;
-}
-
-Cells cells_of(StringVectorSink& sink) {
+Cells sink_cells(StringVectorSink& sink) {
   Cells cells;
   for (std::size_t row = 0; row < sink.values().size(); ++row) {
     cells.push_back(sink.nulls()[row] ? std::nullopt : std::optional<std::string>(sink.values()[row]));
@@ -136,7 +116,7 @@ TEST(TextColumnSinkTest, KernelsGiveTheSameCellsOverBothStorages) {
     TextColumnSink column_sink(column);
     kernel(vector_cells, vector_sink);
     kernel(column_cells, column_sink);
-    EXPECT_EQ(cells_of(column_sink.finish()), cells_of(vector_sink));
+    EXPECT_EQ(cells_of(column_sink.finish()), sink_cells(vector_sink));
   };
   const TextStrip strip = strip_of(std::nullopt);
   same_cells([&](const auto& in, auto& out) { strip_texts(in, strip, out); });
@@ -162,7 +142,7 @@ TEST(TextColumnSinkTest, KernelsGiveTheSameCellsOverBothStorages) {
     kernel(vector_cells, vector_sinks);
     kernel(column_cells, column_sinks);
     for (std::size_t i = 0; i < 2; ++i) {
-      EXPECT_EQ(cells_of(column_sinks[i].finish()), cells_of(vector_sinks[i]));
+      EXPECT_EQ(cells_of(column_sinks[i].finish()), sink_cells(vector_sinks[i]));
     }
   };
   two_columns([&](const auto& in, auto& out) { extract_texts(in, groups, out); });
