@@ -10,6 +10,7 @@
 
 #include "text/ascii_text.h"
 #include "text/icu_output.h"
+#include "text/short_code_point_case.h"
 
 namespace pelto {
 
@@ -107,6 +108,7 @@ unsigned char CaseConverter::ascii_first_letter() const {
 }
 
 void CaseConverter::append_unicode(std::string_view text, std::string& out) const {
+  if (append_short_code_point_case(case_, text, out)) return;
   append_icu_output(text, out, [&](char* dest, int32_t capacity, UErrorCode* status) {
     return map_case(case_, map_.get(), dest, capacity, text.data(),
                     static_cast<int32_t>(text.size()), status);

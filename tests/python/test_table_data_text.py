@@ -179,3 +179,18 @@ def test_invalid_utf8_is_refused_where_text_enters_the_table():
         table.lower()
     with pytest.raises(ValueError, match="Column 'city': the text in row 1 is not valid UTF-8"):
         TableData.from_frame(table._frame)
+
+
+# Code points of two UTF-8 bytes change case by a table read from ICU: each of them, alone,
+# between ASCII letters, beside a capital sigma and in runs, against str.
+TWO_BYTE = [chr(c) for c in range(0x80, 0x800) if unicodedata.category(chr(c)) not in ("Cn",)]
+TWO_BYTE_TEXTS = TWO_BYTE + [f"aB{c}Zy" for c in TWO_BYTE] + [
+    "".join(TWO_BYTE[i:i + 7]) + "Σ" for i in range(0, len(TWO_BYTE), 7)]
+
+
+@pytest.mark.parametrize("method", ["lower", "upper", "casefold"])
+def test_case_of_every_two_byte_code_point_agrees_with_str(method):
+    table = Table.from_dict({"t": TWO_BYTE_TEXTS})
+    expected = [getattr(text, method)() for text in TWO_BYTE_TEXTS]
+    assert column(getattr(TableData.from_frame(table._frame), method)(), "t") == expected
+    assert getattr(table, method)().to_list("t") == expected
