@@ -189,8 +189,7 @@ void register_cell_counts(py::module_& module) {
   module.def(
       "cell_changes",
       [](const TableData& before, const TableData& after) {
-        const CellChanges counts = unlocked_on(
-            before, [&after](const TableData& snapshot) { return cell_changes(snapshot, after); });
+        const CellChanges counts = unlocked_on(before, [&] { return cell_changes(before, after); });
         return std::make_tuple(counts.changed, counts.nulled);
       },
       py::arg("before"), py::arg("after"), "The same for two TableData of one shape.");
@@ -201,9 +200,7 @@ void register_cell_counts(py::module_& module) {
   module.def(
       "written_null_counts",
       [](const TableData& table, bool empty_text_is_null) {
-        return unlocked_on(table, [empty_text_is_null](const TableData& snapshot) {
-          return written_null_counts(snapshot, empty_text_is_null);
-        });
+        return unlocked_on(table, [&] { return written_null_counts(table, empty_text_is_null); });
       },
       py::arg("table"), py::arg("empty_text_is_null"), "The same for a TableData.");
 }

@@ -49,10 +49,6 @@ py::str name_to_python(const std::string& name) {
   return py::reinterpret_steal<py::str>(text);
 }
 
-py::class_<TableData> table_data_class(const py::module_& module) {
-  return py::reinterpret_borrow<py::class_<TableData>>(module.attr("TableData"));
-}
-
 CountsDict counts_dict(const std::vector<std::pair<std::string, std::uint64_t>>& counts) {
   CountsDict result;
   for (const auto& [name, count] : counts) result[name_to_python(name)] = count;

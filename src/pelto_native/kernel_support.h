@@ -35,17 +35,14 @@ auto unlocked_on(const Frame& frame, const Work& work) {
   return work(snapshot);
 }
 
-// Runs work(table) with the lock released; on a large table Ctrl-C stops it. A table never
-// changes, so no snapshot is needed.
+// Runs work() with the lock released on a table, which never changes; on a large table Ctrl-C
+// stops it (run_interruptible).
 template <class Work>
 auto unlocked_on(const TableData& table, const Work& work) {
-  if (table.num_rows() > kRowsWorthWatching) return run_interruptible([&] { return work(table); });
+  if (table.num_rows() > kRowsWorthWatching) return run_interruptible(work);
   const pybind11::gil_scoped_release unlocked;
-  return work(table);
+  return work();
 }
-
-// The module's TableData class, for the binding files that give it their operations.
-pybind11::class_<TableData> table_data_class(const pybind11::module_& module);
 
 // The items of a dict of str to str, in the dict's order.
 std::vector<std::pair<std::string, std::string>> text_mapping(const pybind11::dict& mapping,

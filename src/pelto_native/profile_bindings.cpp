@@ -97,8 +97,7 @@ void register_profile(py::module_& module) {
   module.def(
       "profile_columns",
       [](const TableData& table) {
-        return profiles_to_python(unlocked_on(
-            table, [](const TableData& snapshot) { return profile_columns(snapshot); }));
+        return profiles_to_python(unlocked_on(table, [&table] { return profile_columns(table); }));
       },
       py::arg("table"),
       "The same for a TableData; a date or timestamp column is profiled as its int64 "

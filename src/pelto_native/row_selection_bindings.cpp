@@ -58,11 +58,13 @@ void register_row_selection(py::module_& module) {
       py::arg("frame"), py::arg("subset"), py::arg("keep"),
       "Without repeated rows over the subset (None: every column), keeping 'first', 'last' or "
       "'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN.");
-  table_data_class(module).def(
+}
+
+void define_table_rows(py::class_<TableData>& cls) {
+  cls.def(
       "drop_duplicates",
       [](const TableData& table, const Subset& subset, const std::string& keep) {
-        return unlocked_on(
-            table, [&](const TableData& rows) { return drop_duplicates(rows, subset, keep); });
+        return unlocked_on(table, [&] { return drop_duplicates(table, subset, keep); });
       },
       py::arg("subset"), py::arg("keep"),
       "Without repeated rows over the subset (None: every column), keeping 'first', 'last' or "
