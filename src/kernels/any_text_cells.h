@@ -5,7 +5,6 @@
 #include <variant>
 
 #include "kernels/text_cells.h"
-#include "table/text_column.h"
 
 namespace pelto {
 
