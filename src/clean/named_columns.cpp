@@ -16,14 +16,21 @@ std::vector<std::uint64_t> named_column_positions(const Frame& frame,
   return positions;
 }
 
+std::optional<std::uint64_t> last_position_of(const std::vector<std::string>& column_names,
+                                              const std::string& name) {
+  const auto last = std::find(column_names.rbegin(), column_names.rend(), name);
+  if (last == column_names.rend()) return std::nullopt;
+  return static_cast<std::uint64_t>(column_names.rend() - last - 1);
+}
+
 std::vector<std::uint64_t> named_column_positions(const std::vector<std::string>& column_names,
                                                   const std::vector<std::string>& names) {
   std::vector<std::uint64_t> positions;
   positions.reserve(names.size());
   for (const auto& name : names) {
-    const auto last = std::find(column_names.rbegin(), column_names.rend(), name);
-    if (last == column_names.rend()) throw UnknownColumn(name);
-    positions.push_back(static_cast<std::uint64_t>(column_names.rend() - last - 1));
+    const std::optional<std::uint64_t> position = last_position_of(column_names, name);
+    if (!position) throw UnknownColumn(name);
+    positions.push_back(*position);
   }
   return positions;
 }

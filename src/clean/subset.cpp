@@ -6,8 +6,15 @@
 namespace pelto {
 
 ColumnPositions resolve_subset(const Frame& frame, const Subset& subset) {
-  return subset_positions(frame.num_cols(), subset,
-                          [&frame](const std::string& name) { return frame.column_index(name); });
+  ColumnPositions positions;
+  if (!subset) {
+    positions.resize(frame.num_cols());
+    for (std::uint64_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    return positions;
+  }
+  positions.reserve(subset->size());
+  for (const auto& name : *subset) positions.push_back(frame.column_index(name));
+  return positions;
 }
 
 std::vector<bool> selection_flags(const Frame& frame, const ColumnPositions& positions) {

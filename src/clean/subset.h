@@ -13,22 +13,6 @@ namespace pelto {
 using Subset = std::optional<std::vector<std::string>>;
 using ColumnPositions = std::vector<std::uint64_t>;
 
-// Positions of the subset's names in list order (position_of(name) each), repeats kept;
-// every one of `columns` positions when the subset is absent.
-template <class PositionOf>
-ColumnPositions subset_positions(std::uint64_t columns, const Subset& subset,
-                                 const PositionOf& position_of) {
-  ColumnPositions positions;
-  if (!subset) {
-    positions.resize(columns);
-    for (std::uint64_t i = 0; i < positions.size(); ++i) positions[i] = i;
-    return positions;
-  }
-  positions.reserve(subset->size());
-  for (const auto& name : *subset) positions.push_back(position_of(name));
-  return positions;
-}
-
 // Positions of the subset's names in list order, repeats kept. The first name the frame
 // does not hold throws std::out_of_range "Column not found: <name>".
 ColumnPositions resolve_subset(const Frame& frame, const Subset& subset);

@@ -5,18 +5,11 @@
 
 namespace pelto {
 
-std::uint64_t column_position(const TableData& table, const std::string& name) {
-  const auto& columns = table.columns();
-  for (std::uint64_t i = columns.size(); i-- > 0;) {
-    if (columns[i].name == name) return i;
-  }
-  throw UnknownColumn(name);
-}
-
 ColumnPositions resolve_subset(const TableData& table, const Subset& subset) {
-  return subset_positions(table.num_cols(), subset, [&table](const std::string& name) {
-    return column_position(table, name);
-  });
+  if (subset) return named_column_positions(table.column_names(), *subset);
+  ColumnPositions positions(table.num_cols());
+  for (std::uint64_t i = 0; i < positions.size(); ++i) positions[i] = i;
+  return positions;
 }
 
 NullMask null_mask_of(const TextColumn& column) {

@@ -6,10 +6,10 @@
 #include <unordered_set>
 
 #include "clean/concat_pieces.h"
+#include "clean/named_columns.h"
 #include "core/cancellation.h"
 #include "core/column_concat.h"
 #include "interop/text_column_import.h"
-#include "table/table_columns.h"
 
 namespace pelto {
 
@@ -34,18 +34,19 @@ LogicalType combined(const std::string& name, LogicalType known, LogicalType oth
 Schema schema_of(const std::vector<TableData>& tables) {
   Schema schema;
   for (const TableData& table : tables) {
+    const std::vector<std::string> names = table.column_names();
     std::unordered_set<std::string> seen;
-    for (const TableColumn& column : table.columns()) {
-      if (!seen.insert(column.name).second) continue;
-      const LogicalType type = table.column(column_position(table, column.name)).type;
-      const auto known = std::find(schema.names.begin(), schema.names.end(), column.name);
+    for (const std::string& name : names) {
+      if (!seen.insert(name).second) continue;
+      const LogicalType type = table.column(*last_position_of(names, name)).type;
+      const auto known = std::find(schema.names.begin(), schema.names.end(), name);
       if (known == schema.names.end()) {
-        schema.names.push_back(column.name);
+        schema.names.push_back(name);
         schema.types.push_back(type);
         continue;
       }
       LogicalType& settled = schema.types[static_cast<std::size_t>(known - schema.names.begin())];
-      settled = combined(column.name, settled, type);
+      settled = combined(name, settled, type);
     }
   }
   for (LogicalType& type : schema.types) {
@@ -54,13 +55,12 @@ Schema schema_of(const std::vector<TableData>& tables) {
   return schema;
 }
 
-// The table's column of that name, if it has one of values.
+// The table's column of that name (its last), unless it lacks one or it holds nulls only.
 const TableColumn* valued_column(const TableData& table, const std::string& name) {
-  const auto& columns = table.columns();
-  for (std::size_t i = columns.size(); i-- > 0;) {
-    if (columns[i].name == name) return columns[i].type == LogicalType::NUL ? nullptr : &columns[i];
-  }
-  return nullptr;
+  const std::optional<std::uint64_t> position = last_position_of(table.column_names(), name);
+  if (!position) return nullptr;
+  const TableColumn& column = table.column(*position);
+  return column.type == LogicalType::NUL ? nullptr : &column;
 }
 
 TextColumn null_text(std::uint64_t rows) {
