@@ -87,19 +87,6 @@ CellChanges column_changes(const Column& before, const Column& after) {
       before.data());
 }
 
-CellChanges cell_changes(const Frame& before, const Frame& after) {
-  if (before.shape() != after.shape()) {
-    throw std::invalid_argument("Frames to compare differ in shape");
-  }
-  CellChanges total;
-  for (std::uint64_t i = 0; i < before.num_cols(); ++i) {
-    const CellChanges counts = column_changes(before.column(i), after.column(i));
-    total.changed += counts.changed;
-    total.nulled += counts.nulled;
-  }
-  return total;
-}
-
 // Text compares through its views, byte for byte.
 CellChanges column_changes(const TableColumn& before, const TableColumn& after) {
   if (before.size() != after.size()) {
@@ -128,7 +115,9 @@ CellChanges column_changes(const TableColumn& before, const TableColumn& after) 
                     [&](std::uint64_t i) { return before_text->text(i) != after_text->text(i); });
 }
 
-CellChanges cell_changes(const TableData& before, const TableData& after) {
+// Two Frames or two TableData, column by column.
+template <class Table>
+CellChanges cell_changes(const Table& before, const Table& after) {
   if (before.num_rows() != after.num_rows() || before.num_cols() != after.num_cols()) {
     throw std::invalid_argument("Frames to compare differ in shape");
   }
