@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'concat_frames', 'distinct_rows', 'drop_duplicates', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'read_table', 'record_starts_near', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'concat_frames', 'concat_tables', 'distinct_rows', 'drop_duplicates', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'read_table', 'record_starts_near', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each column by position: 'date', 'timestamp', 'timestamp[UTC]' or None.
@@ -63,6 +63,18 @@ class TableData:
         """
     def __len__(self) -> int:
         ...
+    def casefold(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Text as Python's str.casefold() gives it.
+        """
+    def drop_duplicates(self, subset: collections.abc.Sequence[str] | None, keep: str) -> TableData:
+        """
+        Without repeated rows over the subset (None: every column), keeping 'first', 'last' or 'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN. KeyError for an unknown column.
+        """
+    def extract(self, column: str, pattern: str, into: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        New text columns after column: the groups of each text's first match (nulls where none), named by into, else by the groups' names, else <column>_1, ...
+        """
     def filter(self, mask: typing.Any) -> TableData:
         """
         The rows whose mask entry is true; the mask holds one bool per row.
@@ -71,17 +83,41 @@ class TableData:
         """
         The first n rows (all of them when there are fewer).
         """
+    def lower(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Text as Python's str.lower() gives it (columns None: every text column).
+        """
     def memory_usage(self) -> int:
         """
         Bytes of the storage the table references, shared storage included.
+        """
+    def normalize_unicode(self, columns: collections.abc.Sequence[str] | None = None, form: str = 'NFC') -> TableData:
+        """
+        Text in Unicode normalization form NFC, NFD, NFKC or NFKD.
+        """
+    def replace_text(self, columns: collections.abc.Sequence[str], pattern: str, replacement: str, regex: bool = False) -> TableData:
+        """
+        Every occurrence of pattern replaced: a literal text, or with regex a pattern in Python's re syntax whose replacement may use \\1 and \\g<name>.
         """
     def slice(self, start: typing.SupportsInt | typing.SupportsIndex, stop: typing.SupportsInt | typing.SupportsIndex) -> TableData:
         """
         Rows [start, stop), both clamped to the row count.
         """
+    def split(self, column: str, separator: str, into: collections.abc.Sequence[str], regex: bool = False, drop: bool = False) -> TableData:
+        """
+        New text columns named into after column: each text's parts, cut at most len(into) - 1 times; missing parts are nulls. With drop, they replace column.
+        """
+    def strip(self, columns: collections.abc.Sequence[str] | None = None, chars: str | None = None) -> TableData:
+        """
+        Text without Python's white space at both ends, or without the code points of chars.
+        """
     def take(self, rows: typing.Any) -> TableData:
         """
         The listed rows, in list order (repeats allowed); IndexError for a row past the end.
+        """
+    def title(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Each word's first character in title case, the rest in lower case; a word is a run of letters, digits and apostrophes.
         """
     def to_arrow_large_string(self) -> LargeStringTable:
         """
@@ -90,6 +126,10 @@ class TableData:
     def to_frame(self) -> _pelto_cpp.Frame:
         """
         The table as a frame; date and timestamp columns come out as int64.
+        """
+    def upper(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Text as Python's str.upper() gives it.
         """
     @property
     def column_names(self) -> list[str]:
@@ -308,21 +348,39 @@ class ColumnProfile:
     @property
     def type(self) -> str:
         ...
+@typing.overload
 def _write_csv_fd(frame: _pelto_cpp.Frame, fd: typing.SupportsInt | typing.SupportsIndex, delimiter: str = ',', header: bool = True) -> None:
     """
     The same bytes to an open file descriptor (stdout in the pelto command).
     """
+@typing.overload
+def _write_csv_fd(table: TableData, fd: typing.SupportsInt | typing.SupportsIndex, delimiter: str = ',', header: bool = True) -> None:
+    """
+    The same for a TableData; dates and timestamps as ISO 8601 text.
+    """
+@typing.overload
 def _write_csv_path(frame: _pelto_cpp.Frame, path: bytes, delimiter: str = ',', header: bool = True) -> None:
     """
     pelto.write_csv, with the path already encoded as bytes.
+    """
+@typing.overload
+def _write_csv_path(table: TableData, path: bytes, delimiter: str = ',', header: bool = True) -> None:
+    """
+    The same for a TableData; dates and timestamps as ISO 8601 text.
     """
 def cast_strict(frame: _pelto_cpp.Frame, mapping: dict[str, str], errors_null: bool) -> CastResult:
     """
     Columns cast to 'string', 'int64', 'float64' or 'bool', every cell read whole; a cell that does not convert raises ValueError, or with errors_null becomes a null, counted in failures (every cast column listed, 0 included). Blank text becomes a null.
     """
+@typing.overload
 def cell_changes(before: _pelto_cpp.Frame, after: _pelto_cpp.Frame) -> tuple[int, int]:
     """
     Cells of `after` that differ from `before`, column by column and row by row: (values changed or filled, values made null). The frames must have one shape.
+    """
+@typing.overload
+def cell_changes(before: TableData, after: TableData) -> tuple[int, int]:
+    """
+    The same for two TableData of one shape.
     """
 def change_case(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] | None, case: str) -> _pelto_cpp.Frame:
     """
@@ -331,6 +389,10 @@ def change_case(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] 
 def concat_frames(frames: collections.abc.Sequence[_pelto_cpp.Frame], names: collections.abc.Sequence[str], types: collections.abc.Sequence[str]) -> _pelto_cpp.Frame:
     """
     The frames' rows one after the other, over the named columns of the given types.
+    """
+def concat_tables(tables: collections.abc.Sequence[TableData]) -> TableData:
+    """
+    The tables' rows one after the other, columns matched by name in order of first appearance; int64 with float64 gives float64, a missing column is null there, other mismatches a TypeError. Text blocks are shared, not copied.
     """
 def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep_last: bool) -> DistinctRows:
     """
@@ -420,9 +482,15 @@ def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.Suppo
     """
     Folded type values per field position, the row count and the first record's width.
     """
+@typing.overload
 def profile_columns(frame: _pelto_cpp.Frame) -> list[ColumnProfile]:
     """
     Per column: type, nulls, distinct values, min, max, the most frequent value and its count; for text columns also how many cells parse_numbers, ISO parse_dates and cast_strict would accept, and the texts that look like null markers.
+    """
+@typing.overload
+def profile_columns(table: TableData) -> list[ColumnProfile]:
+    """
+    The same for a TableData; a date or timestamp column is profiled as its int64 storage.
     """
 def range_columns(header_names: collections.abc.Sequence[str], config: _pelto_cpp.CsvConfig, ranges: collections.abc.Sequence[RangeTypes]) -> RangeColumns:
     """
@@ -484,7 +552,13 @@ def value_counts(frame: _pelto_cpp.Frame, column: str, count_name: str, first_na
     """
     The column's values and how often each occurs, most frequent first; with first_name, each value's first row too.
     """
+@typing.overload
 def written_null_counts(frame: _pelto_cpp.Frame, empty_text_is_null: bool) -> list[int]:
     """
     Nulls per column as the written file reads back: with `empty_text_is_null` (CSV), an empty text counts as a null.
+    """
+@typing.overload
+def written_null_counts(table: TableData, empty_text_is_null: bool) -> list[int]:
+    """
+    The same for a TableData.
     """

@@ -3,6 +3,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "table/table_data.h"
+
 namespace pelto::native {
 
 void register_arrow(pybind11::module_& module);
@@ -27,6 +29,10 @@ void register_text(pybind11::module_& module);
 void register_conditions(pybind11::module_& module);
 // TableData, the package's own table, and its Arrow exchange.
 void register_table_data(pybind11::module_& module);
+// TableData's text methods (case, strip, normalization, replace, extract, split).
+void define_table_text(pybind11::class_<TableData>& cls);
+// TableData's row operations (drop_duplicates).
+void define_table_rows(pybind11::class_<TableData>& cls);
 // ReadOptions, read_csv and scan_schema of pelto.read_csv and pelto.scan_schema.
 void register_reading(pybind11::module_& module);
 

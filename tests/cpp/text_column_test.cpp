@@ -11,38 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "kernels/text_cells.h"
+#include "text_column_support.h"
 #include "table/text_gather.h"
 #include "table/text_join.h"
 
 namespace pelto {
 namespace {
 
-// Cells of a column: text, or nullopt for a null.
-using Cells = std::vector<std::optional<std::string>>;
-
-TextColumn column_of(const Cells& cells) {
-  TextColumnBuilder builder;
-  for (const auto& cell : cells) {
-    if (cell) {
-      builder.append(*cell);
-    } else {
-      builder.append_null();
-    }
-  }
-  return builder.finish();
-}
-
-Cells cells_of(const TextColumn& column) {
-  Cells cells;
-  for (std::uint64_t row = 0; row < column.size(); ++row) {
-    if (column.is_null(row)) {
-      cells.emplace_back();
-    } else {
-      cells.emplace_back(std::string(column.text(row)));
-    }
-  }
-  return cells;
-}
+using namespace text_column_testing;
 
 // `count` texts of `width` bytes, each different.
 Cells numbered_texts(std::size_t count, std::size_t width) {
