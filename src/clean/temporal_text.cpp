@@ -6,6 +6,7 @@
 #include "clean/cell_conversion.h"
 #include "clean/civil_calendar.h"
 #include "clean/named_columns.h"
+#include "kernels/text_cells.h"
 
 namespace pelto {
 
@@ -46,6 +47,12 @@ void append_date(std::string& out, std::int64_t days) {
 }
 
 }  // namespace
+
+void throw_not_temporal_storage(const std::string& column, const std::string& type_name,
+                                TemporalKind kind) {
+  throw std::invalid_argument("column '" + column + "' is " + type_name +
+                              ", not int64 storage of a " + temporal_kind_name(kind));
+}
 
 void append_temporal_text(std::string& out, std::int64_t value, TemporalKind kind) {
   if (kind == TemporalKind::DATE) {
@@ -89,18 +96,13 @@ Frame format_temporal(const Frame& frame, const ColumnKinds& kinds) {
     if (!kinds[i]) continue;
     const Column& source = frame.column(i);
     if (source.dtype() != DType::INT64) {
-      throw std::invalid_argument("column '" + source.name() + "' is " +
-                                  dtype_name(source.dtype()) + ", not int64 storage of a " +
-                                  temporal_kind_name(*kinds[i]));
+      throw_not_temporal_storage(source.name(), dtype_name(source.dtype()), *kinds[i]);
     }
     const auto& values = std::get<Int64Vector>(source.data());
-    const BitReader nulls(source.null_mask());
-    StringVector result(values.size());
-    for (std::size_t row = 0; row < values.size(); ++row) {
-      if (!nulls.bit(row)) append_temporal_text(result[row], values[row], *kinds[i]);
-    }
+    StringVectorSink sink(values.size());
+    temporal_texts(values, source.null_mask(), *kinds[i], sink);
     positions.push_back(i);
-    texts.push_back(source.with_values(DType::STRING, std::move(result)));
+    texts.push_back(source.with_values(DType::STRING, std::move(sink.values())));
   }
   return with_replaced_columns(frame, positions, std::move(texts));
 }

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/bit_words.h"
+#include "core/cancellation.h"
 #include "core/frame.h"
 #include "core/temporal_kind.h"
 
@@ -23,7 +25,31 @@ Frame format_temporal(const Frame& frame, const KindMapping& kinds);
 // The same by position: `kinds` holds one entry per column, or none at all.
 Frame format_temporal(const Frame& frame, const ColumnKinds& kinds);
 
+// "column 'x' is string, not int64 storage of a date" (std::invalid_argument).
+[[noreturn]] void throw_not_temporal_storage(const std::string& column,
+                                             const std::string& type_name, TemporalKind kind);
+
 // One value's text, appended to `out`.
 void append_temporal_text(std::string& out, std::int64_t value, TemporalKind kind);
+
+// Every value's text into the sink, nulls as nulls: written once for every text storage.
+template <class Sink>
+void temporal_texts(const Int64Vector& values, const NullMask& nulls, TemporalKind kind,
+                    Sink& sink) {
+  const BitReader null_bits(nulls);
+  std::string scratch;
+  for (std::size_t row = 0; row < values.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
+    if (null_bits.bit(row)) {
+      sink.append_null();
+    } else if constexpr (requires { sink.append_string(); }) {
+      append_temporal_text(sink.append_string(), values[row], kind);
+    } else {
+      scratch.clear();
+      append_temporal_text(scratch, values[row], kind);
+      sink.append(scratch);
+    }
+  }
+}
 
 }  // namespace pelto

@@ -3,6 +3,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "table/table_data.h"
+
 namespace pelto::native {
 
 void register_arrow(pybind11::module_& module);
@@ -27,6 +29,9 @@ void register_text(pybind11::module_& module);
 void register_conditions(pybind11::module_& module);
 // TableData, the package's own table, and its Arrow exchange.
 void register_table_data(pybind11::module_& module);
+// TableData's column, null and value operations, and its replace_values.
+void define_table_values(pybind11::class_<TableData>& table);
+void define_table_replace(pybind11::class_<TableData>& table);
 // ReadOptions, read_csv and scan_schema of pelto.read_csv and pelto.scan_schema.
 void register_reading(pybind11::module_& module);
 
