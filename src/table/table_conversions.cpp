@@ -45,6 +45,14 @@ TextColumn temporal_text_column(const Column& values, TemporalKind kind) {
   return builder.finish();
 }
 
+// Dates and timestamps have no truth value; refused before any column is cast.
+void check_castable(const TableColumn& source, DType target) {
+  if (target == DType::BOOL && temporal_kind_of(source.type)) {
+    throw std::invalid_argument("cannot cast " + shown_type(source.type) + " to bool (column '" +
+                                source.name + "')");
+  }
+}
+
 TableColumn cast_table_column(const TableColumn& source, DType target, CellFailures& failures) {
   if (const auto* text = std::get_if<TextColumn>(&source.storage)) {
     if (target == DType::STRING) return source;
@@ -53,10 +61,6 @@ TableColumn cast_table_column(const TableColumn& source, DType target, CellFailu
   }
   const Column& values = std::get<Column>(source.storage);
   if (const auto kind = temporal_kind_of(source.type)) {
-    if (target == DType::BOOL) {
-      throw std::invalid_argument("cannot cast " + shown_type(source.type) + " to bool (column '" +
-                                  source.name + "')");
-    }
     if (target == DType::STRING) {
       return {source.name, LogicalType::STRING, temporal_text_column(values, *kind)};
     }
@@ -130,6 +134,9 @@ TableConversion cast_strict(const TableData& table, const CastMapping& mapping, 
   std::vector<DType> targets;
   for (const auto& [name, type_name] : mapping) {
     targets.push_back(required_cast_target(name, type_name));
+  }
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    check_castable(table.column(positions[i]), targets[i]);
   }
   return converted_columns(
       table, names, positions, errors_null, "cast",
