@@ -45,7 +45,8 @@ std::string shown_type(LogicalType type) {
   return logical_type_name(type == LogicalType::TIMESTAMP_UTC ? LogicalType::TIMESTAMP : type);
 }
 
-TableData fill_from_python(const TableData& table, const py::dict& values) {
+TableData fill_from_python(const TableData& table,
+                           const py::typing::Dict<py::str, py::object>& values) {
   ColumnFills fills;
   Names names;
   for (const auto& [key, value] : values) {
@@ -72,7 +73,7 @@ TableData fill_from_python(const TableData& table, const py::dict& values) {
   return unlocked_on(table, [&](const TableData& t) { return fill_nulls(t, fills); });
 }
 
-RenameMapping rename_mapping(const py::dict& mapping) {
+RenameMapping rename_mapping(const TextDict& mapping) {
   RenameMapping renames;
   for (const auto& [old_name, new_name] : mapping) {
     if (!py::isinstance<py::str>(old_name)) {
@@ -103,7 +104,7 @@ void define_table_values(py::class_<TableData>& table) {
            "float float64, a str text; TypeError for a value the column's type does not take.")
       .def(
           "rename",
-          [](const TableData& self, const py::dict& mapping) {
+          [](const TableData& self, const TextDict& mapping) {
             return rename_columns(self, rename_mapping(mapping));
           },
           py::arg("mapping"),
