@@ -1,6 +1,8 @@
 // Column lookup and the shared wording of per-cell errors.
 #include "clean/named_columns.h"
 
+#include <unordered_set>
+
 namespace pelto {
 
 std::vector<std::uint64_t> named_column_positions(const Frame& frame,
@@ -12,6 +14,15 @@ std::vector<std::uint64_t> named_column_positions(const Frame& frame,
     positions.push_back(frame.column_index(name));
   }
   return positions;
+}
+
+std::vector<std::size_t> first_listings(const std::vector<std::uint64_t>& positions) {
+  std::vector<std::size_t> firsts;
+  std::unordered_set<std::uint64_t> seen;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (seen.insert(positions[i]).second) firsts.push_back(i);
+  }
+  return firsts;
 }
 
 std::string cell_place(const std::string& column, std::uint64_t row) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "clean/cell_conversion.h"
 #include "clean/named_columns.h"
@@ -152,9 +151,7 @@ Frame replace_values(const Frame& frame, const std::vector<ColumnReplacements>& 
   const auto all_positions = named_column_positions(frame, names);
   std::vector<std::uint64_t> positions;
   std::vector<Column> columns;
-  std::unordered_set<std::uint64_t> seen;
-  for (std::size_t i = 0; i < replacements.size(); ++i) {
-    if (!seen.insert(all_positions[i]).second) continue;
+  for (const std::size_t i : first_listings(all_positions)) {
     positions.push_back(all_positions[i]);
     columns.push_back(replace_column_values(frame.column(all_positions[i]), replacements[i].pairs));
   }

@@ -2,8 +2,7 @@
 // through the module's own column replacement.
 #include "table/table_replace.h"
 
-#include <unordered_set>
-
+#include "clean/named_columns.h"
 #include "kernels/replace_texts.h"
 #include "table/table_columns.h"
 
@@ -34,9 +33,7 @@ TableData replace_values(const TableData& table,
   const auto all_positions = table_column_positions(table, names);
   std::vector<std::uint64_t> positions;
   std::vector<TableColumn> columns;
-  std::unordered_set<std::uint64_t> seen;
-  for (std::size_t i = 0; i < replacements.size(); ++i) {
-    if (!seen.insert(all_positions[i]).second) continue;
+  for (const std::size_t i : first_listings(all_positions)) {
     positions.push_back(all_positions[i]);
     columns.push_back(replaced(table.column(all_positions[i]), replacements[i].pairs));
   }
