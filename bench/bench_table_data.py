@@ -10,11 +10,20 @@ Frame (one std::string per cell) on one text column of --rows rows.
 
 Each layout and operation runs in a fresh process pinned to one core.
 
+With --text, the text methods instead, on bench_text.py's 1 M rows of realistic text (ASCII
+codes, names with accents and in other scripts, padded, 5% nulls): TableData's methods
+against the Table's (the module's frames, as `pelto.Table` runs them today), pandas' str
+methods and polars, pinned to one core, polars at its default threads beside them, and for
+ASCII lower and upper the module's byte-wise normalize_case.
+
     python bench/bench_table_data.py [--rows N] [--repeat R]
+    python bench/bench_table_data.py --text [--rows N] [--repeat R]
 
 With --values, the value operations instead (VALUE_OPERATIONS): TableData's methods against
 the Frame-based functions the Table calls today, on a table of formatted numbers, integer
 texts, ISO dates, 6-12 byte names and day counts, each with 10% nulls.
+
+    python bench/bench_table_data.py --values [--rows N] [--repeat R]
 """
 import argparse
 import os
@@ -72,6 +81,83 @@ class _FrameExport:
 
     def __arrow_c_stream__(self, requested_schema=None):
         return self.native.export_stream(self.frame)
+
+
+def table_data_operations(data):
+    import _pelto_cpp
+
+    from bench_text import EXTRACT, REGEX
+    from pelto._native import TableData
+
+    table = TableData.from_frame(_pelto_cpp.Frame.from_dict(data))
+    return lambda result: len(result), {
+        "lower name": lambda: table.lower(["name"]),
+        "upper name": lambda: table.upper(["name"]),
+        "strip name": lambda: table.strip(["name"]),
+        "lower code": lambda: table.lower(["code"]),
+        "upper code": lambda: table.upper(["code"]),
+        "replace literal name": lambda: table.replace_text(["name"], ", ", " "),
+        "replace regex code": lambda: table.replace_text(["code"], REGEX, "#", True),
+        "extract code": lambda: table.extract("code", EXTRACT),
+    }
+
+
+def text_engines():
+    import bench_text
+
+    return {"TableData": table_data_operations, "Table (Frame)": bench_text.pelto_operations,
+            "pandas": bench_text.pandas_operations,
+            "polars 1 thread": bench_text.polars_operations,
+            "polars": bench_text.polars_operations,
+            "module normalize_case": bench_text.pelto_today_operations}
+
+
+TEXT_ENV = {"polars 1 thread": {"POLARS_MAX_THREADS": "1"}}
+
+
+def text_worker(engine, operation, rows, repeat):
+    import pickle
+
+    import bench_text
+
+    if engine != "polars":
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+    with open(bench_text.data_path(rows), "rb") as stored:
+        data = pickle.load(stored)
+    count, operations = text_engines()[engine](data)
+    call = operations[operation]
+    del data, operations
+    seconds, peak, rows_out = best_time_and_peak(call, repeat, count)
+    return {"seconds": seconds, "peak_mib": peak, "rows": rows_out}
+
+
+def text_main(args):
+    import bench_text
+
+    from measure import store_once
+
+    store_once(bench_text.data_path(args.rows), lambda: bench_text.generate(args.rows))
+    engines = list(text_engines())
+    figures = {}
+    print(f"{args.rows} rows, best of {args.repeat}; ratio = engine time / TableData time")
+    print(f"{'method':22}" + "".join(f" {engine[:16]:>16} {'ratio':>6}" for engine in engines))
+    for operation in bench_text.OPERATIONS:
+        row = {}
+        for engine in engines:
+            if engine == "module normalize_case" and not operation.endswith(("lower code",
+                                                                            "upper code")):
+                continue
+            row[engine] = worker_figures(__file__, [engine, operation, "--text",
+                                                    "--rows", str(args.rows),
+                                                    "--repeat", str(args.repeat)],
+                                         f"{engine} {operation}", TEXT_ENV.get(engine))
+        figures[operation] = row
+        ours = row["TableData"]["seconds"]
+        print(f"{operation:22}" + "".join(
+            f" {row[e]['seconds'] * 1e3:16.1f} {row[e]['seconds'] / ours:6.2f}" if e in row
+            else f" {'':16} {'':6}" for e in engines))
+    write_results("table_data_text", {"rows": args.rows, "repeat": args.repeat,
+                                      "engines": engines, "figures": figures})
 
 
 def worker(layout, operation, rows, width, repeat):
@@ -162,9 +248,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rows", type=int, default=1_000_000)
     parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--values", action="store_true", help="the value operations")
-    parser.add_argument("--worker", nargs=4)
+    parser.add_argument("--worker", nargs="+")
+    parser.add_argument("--text", action="store_true", help="the text methods instead")
+    parser.add_argument("--values", action="store_true", help="the value operations instead")
     args = parser.parse_args()
+    if args.worker and args.text:
+        import json
+
+        print(json.dumps(text_worker(*args.worker, args.rows, args.repeat)))
+        return
+    if args.text:
+        text_main(args)
+        return
     if args.values and not args.worker:
         main_values(args)
         return

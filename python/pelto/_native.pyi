@@ -63,6 +63,10 @@ class TableData:
         """
     def __len__(self) -> int:
         ...
+    def casefold(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Text as Python's str.casefold() gives it.
+        """
     def cast_strict(self, mapping: dict[str, str], errors_null: bool) -> tuple[TableData, dict[str, int]]:
         """
         As pelto._native.cast_strict: the cast table and per cast column the cells that became nulls. A date or timestamp cast to 'string' is ISO 8601 text, to a number its storage; to 'bool' a ValueError.
@@ -74,6 +78,10 @@ class TableData:
     def drop_nulls(self, subset: collections.abc.Sequence[str] | None = None) -> TableData:
         """
         Without the rows holding a null in any column of subset (None: every column).
+        """
+    def extract(self, column: str, pattern: str, into: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        New text columns after column: the groups of each text's first match (nulls where none), named by into, else by the groups' names, else <column>_1, ...
         """
     def fill_nulls(self, values: dict[str, typing.Any]) -> TableData:
         """
@@ -91,9 +99,17 @@ class TableData:
         """
         The first n rows (all of them when there are fewer).
         """
+    def lower(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Text as Python's str.lower() gives it (columns None: every text column).
+        """
     def memory_usage(self) -> int:
         """
         Bytes of the storage the table references, shared storage included.
+        """
+    def normalize_unicode(self, columns: collections.abc.Sequence[str] | None = None, form: str = 'NFC') -> TableData:
+        """
+        Text in Unicode normalization form NFC, NFD, NFKC or NFKD.
         """
     def parse_dates(self, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool, assume_offset_minutes: typing.SupportsInt | typing.SupportsIndex | None = None) -> tuple[TableData, dict[str, int]]:
         """
@@ -107,6 +123,10 @@ class TableData:
         """
         Columns renamed all at once (a swap is fine), sharing their storage; KeyError for an unknown name, ValueError for an empty name or two columns of one name.
         """
+    def replace_text(self, columns: collections.abc.Sequence[str], pattern: str, replacement: str, regex: bool = False) -> TableData:
+        """
+        Every occurrence of pattern replaced: a literal text, or with regex a pattern in Python's re syntax whose replacement may use \\1 and \\g<name>.
+        """
     def replace_values(self, columns: collections.abc.Sequence[str], mapping: dict[typing.Any, typing.Any]) -> TableData:
         """
         As pelto._native.replace_values; dates and timestamps take their int64 storage.
@@ -119,9 +139,21 @@ class TableData:
         """
         Rows [start, stop), both clamped to the row count.
         """
+    def split(self, column: str, separator: str, into: collections.abc.Sequence[str], regex: bool = False, drop: bool = False) -> TableData:
+        """
+        New text columns named into after column: each text's parts, cut at most len(into) - 1 times; missing parts are nulls. With drop, they replace column.
+        """
+    def strip(self, columns: collections.abc.Sequence[str] | None = None, chars: str | None = None) -> TableData:
+        """
+        Text without Python's white space at both ends, or without the code points of chars.
+        """
     def take(self, rows: typing.Any) -> TableData:
         """
         The listed rows, in list order (repeats allowed); IndexError for a row past the end.
+        """
+    def title(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Each word's first character in title case, the rest in lower case; a word is a run of letters, digits and apostrophes.
         """
     def to_arrow_large_string(self) -> LargeStringTable:
         """
@@ -130,6 +162,10 @@ class TableData:
     def to_frame(self) -> _pelto_cpp.Frame:
         """
         The table as a frame; date and timestamp columns come out as int64.
+        """
+    def upper(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Text as Python's str.upper() gives it.
         """
     @property
     def column_names(self) -> list[str]:

@@ -1,6 +1,7 @@
 // Column lookup and the shared wording of per-cell errors.
 #include "clean/named_columns.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace pelto {
@@ -12,6 +13,18 @@ std::vector<std::uint64_t> named_column_positions(const Frame& frame,
   for (const auto& name : names) {
     if (!frame.has_column(name)) throw UnknownColumn(name);
     positions.push_back(frame.column_index(name));
+  }
+  return positions;
+}
+
+std::vector<std::uint64_t> named_column_positions(const std::vector<std::string>& column_names,
+                                                  const std::vector<std::string>& names) {
+  std::vector<std::uint64_t> positions;
+  positions.reserve(names.size());
+  for (const auto& name : names) {
+    const auto last = std::find(column_names.rbegin(), column_names.rend(), name);
+    if (last == column_names.rend()) throw UnknownColumn(name);
+    positions.push_back(static_cast<std::uint64_t>(column_names.rend() - last - 1));
   }
   return positions;
 }
@@ -30,8 +43,11 @@ std::string cell_place(const std::string& column, std::uint64_t row) {
 }
 
 void throw_not_text(const Column& column) {
-  throw std::invalid_argument("column '" + column.name() + "' is " + dtype_name(column.dtype()) +
-                              ", not text");
+  throw_not_text(column.name(), dtype_name(column.dtype()));
+}
+
+void throw_not_text(const std::string& column, const std::string& type_name) {
+  throw std::invalid_argument("column '" + column + "' is " + type_name + ", not text");
 }
 
 }  // namespace pelto

@@ -26,6 +26,9 @@ class UnknownColumn : public std::out_of_range {
 // UnknownColumn. A repeated frame name resolves to its last column, as Frame::column does.
 std::vector<std::uint64_t> named_column_positions(const Frame& frame,
                                                   const std::vector<std::string>& names);
+// The same over a table's column names, in column order.
+std::vector<std::uint64_t> named_column_positions(const std::vector<std::string>& column_names,
+                                                  const std::vector<std::string>& names);
 
 // The indexes of `positions` that list a position for the first time, in order: a column
 // named twice is worked on once, with its first entry.
@@ -36,6 +39,7 @@ std::string cell_place(const std::string& column, std::uint64_t row);
 
 // "column 'x' is int64, not text": for operations that read text only.
 [[noreturn]] void throw_not_text(const Column& column);
+[[noreturn]] void throw_not_text(const std::string& column, const std::string& type_name);
 
 inline bool is_ascii_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');

@@ -9,12 +9,16 @@
 
 namespace pelto {
 
-// Every cell into the sink, with `fill` in place of each null.
+// Every cell into the sink (kept as it is), with `fill` in place of each null.
 template <TextCells Cells, class Sink>
 void fill_null_texts(const Cells& cells, std::string_view fill, Sink& sink) {
   for (std::size_t row = 0; row < cells.size(); ++row) {
     if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
-    sink.append(cells.is_null(row) ? fill : std::string_view(cells.text(row)));
+    if (cells.is_null(row)) {
+      sink.append(fill);
+    } else {
+      sink.append_same(row, cells.text(row));
+    }
   }
 }
 

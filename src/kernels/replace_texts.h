@@ -39,8 +39,8 @@ class TextSwaps {
   std::optional<TextSwap> for_null_;
 };
 
-// The cells with their replacements into the sink; false, with nothing written, when no cell
-// has one, so that a caller keeps the column as it is.
+// The cells with their replacements into the sink (the others kept as they are); false, with
+// nothing written, when no cell has one, so that a caller keeps the column as it is.
 template <TextCells Cells, class Sink>
 bool replace_texts(const Cells& cells, const TextSwaps& swaps, Sink& sink) {
   if (swaps.empty()) return false;
@@ -57,7 +57,7 @@ bool replace_texts(const Cells& cells, const TextSwaps& swaps, Sink& sink) {
       if (cells.is_null(row)) {
         sink.append_null();
       } else {
-        sink.append(cells.text(row));
+        sink.append_same(row, cells.text(row));
       }
     } else if (swap->to_null) {
       sink.append_null();

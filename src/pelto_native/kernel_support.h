@@ -35,13 +35,13 @@ auto unlocked_on(const Frame& frame, const Work& work) {
   return work(snapshot);
 }
 
-// Runs work(table) as unlocked_on runs frame work: a TableData never changes, so no snapshot
-// is needed.
+// Runs work() with the lock released on a table, which never changes; on a large table Ctrl-C
+// stops it (run_interruptible).
 template <class Work>
 auto unlocked_on(const TableData& table, const Work& work) {
-  if (table.num_rows() > kRowsWorthWatching) return run_interruptible([&] { return work(table); });
+  if (table.num_rows() > kRowsWorthWatching) return run_interruptible(work);
   const pybind11::gil_scoped_release unlocked;
-  return work(table);
+  return work();
 }
 
 // The items of a dict of str to str, in the dict's order.

@@ -29,6 +29,8 @@ void register_text(pybind11::module_& module);
 void register_conditions(pybind11::module_& module);
 // TableData, the package's own table, and its Arrow exchange.
 void register_table_data(pybind11::module_& module);
+// TableData's text methods (case, strip, normalization, replace, extract, split).
+void define_table_text(pybind11::class_<TableData>& cls);
 // TableData's column, null and value operations, and its replace_values.
 void define_table_values(pybind11::class_<TableData>& table);
 void define_table_replace(pybind11::class_<TableData>& table);

@@ -89,8 +89,7 @@ TableData replace_in_table(const TableData& table, const std::vector<std::string
   const auto replacements = replacements_of(columns, mapping, [&](std::size_t i) {
     return storage_type_of(table.column(positions[i]).type);
   });
-  return unlocked_on(
-      table, [&](const TableData& snapshot) { return replace_values(snapshot, replacements); });
+  return unlocked_on(table, [&] { return replace_values(table, replacements); });
 }
 
 }  // namespace

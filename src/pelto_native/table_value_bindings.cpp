@@ -70,7 +70,7 @@ TableData fill_from_python(const TableData& table,
     }
     ++i;
   }
-  return unlocked_on(table, [&](const TableData& t) { return fill_nulls(t, fills); });
+  return unlocked_on(table, [&] { return fill_nulls(table, fills); });
 }
 
 RenameMapping rename_mapping(const TextDict& mapping) {
@@ -94,7 +94,7 @@ void define_table_values(py::class_<TableData>& table) {
       .def(
           "drop_nulls",
           [](const TableData& self, const std::optional<Names>& subset) {
-            return unlocked_on(self, [&](const TableData& t) { return drop_nulls(t, subset); });
+            return unlocked_on(self, [&] { return drop_nulls(self, subset); });
           },
           py::arg("subset") = py::none(),
           "Without the rows holding a null in any column of subset (None: every column).")
@@ -122,8 +122,8 @@ void define_table_values(py::class_<TableData>& table) {
           "cast_strict",
           [](const TableData& self, const TextDict& mapping, bool errors_null) {
             const CastMapping targets = text_mapping(mapping, "the cast mapping");
-            return counted(unlocked_on(
-                self, [&](const TableData& t) { return cast_strict(t, targets, errors_null); }));
+            return counted(
+                unlocked_on(self, [&] { return cast_strict(self, targets, errors_null); }));
           },
           py::arg("mapping"), py::arg("errors_null"),
           "As pelto._native.cast_strict: the cast table and per cast column the cells that "
@@ -134,9 +134,8 @@ void define_table_values(py::class_<TableData>& table) {
           [](const TableData& self, const Names& columns, const std::string& thousands,
              const std::string& decimal, bool errors_null) {
             const NumberFormat format{thousands, decimal};
-            return counted(unlocked_on(self, [&](const TableData& t) {
-              return parse_numbers(t, columns, format, errors_null);
-            }));
+            return counted(unlocked_on(
+                self, [&] { return parse_numbers(self, columns, format, errors_null); }));
           },
           py::arg("columns"), py::arg("thousands"), py::arg("decimal"), py::arg("errors_null"),
           "As pelto._native.parse_numbers: the parsed table and the failures per column.")
@@ -144,8 +143,8 @@ void define_table_values(py::class_<TableData>& table) {
           "parse_dates",
           [](const TableData& self, const Names& columns, const std::optional<Names>& formats,
              bool errors_null, std::optional<std::int64_t> assume_offset_minutes) {
-            return counted(unlocked_on(self, [&](const TableData& t) {
-              return parse_dates(t, columns, formats, errors_null, assume_offset_minutes);
+            return counted(unlocked_on(self, [&] {
+              return parse_dates(self, columns, formats, errors_null, assume_offset_minutes);
             }));
           },
           py::arg("columns"), py::arg("formats"), py::arg("errors_null"),
@@ -156,8 +155,7 @@ void define_table_values(py::class_<TableData>& table) {
           "format_temporal",
           [](const TableData& self, const KindList& kinds) {
             const ColumnKinds by_position = column_kinds(self, kinds);
-            return unlocked_on(self,
-                               [&](const TableData& t) { return format_temporal(t, by_position); });
+            return unlocked_on(self, [&] { return format_temporal(self, by_position); });
           },
           py::arg("kinds"),
           "The int64-stored columns whose position has a kind in kinds (one entry per "

@@ -29,15 +29,7 @@ std::unordered_map<std::string, std::uint64_t> last_positions(const TableData& t
 
 std::vector<std::uint64_t> table_column_positions(const TableData& table,
                                                   const std::vector<std::string>& names) {
-  const auto known = last_positions(table);
-  std::vector<std::uint64_t> positions;
-  positions.reserve(names.size());
-  for (const std::string& name : names) {
-    const auto found = known.find(name);
-    if (found == known.end()) throw UnknownColumn(name);
-    positions.push_back(found->second);
-  }
-  return positions;
+  return named_column_positions(table.column_names(), names);
 }
 
 TableData select_columns(const TableData& table, const std::vector<std::string>& names) {

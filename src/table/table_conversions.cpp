@@ -72,8 +72,7 @@ TableColumn cast_table_column(const TableColumn& source, DType target, CellFailu
 const TextColumn* parsed_text(const TableColumn& source) {
   if (const auto* text = std::get_if<TextColumn>(&source.storage)) return text;
   if (source.type == LogicalType::NUL) return nullptr;
-  throw std::invalid_argument("column '" + source.name + "' is " + shown_type(source.type) +
-                              ", not text");
+  throw_not_text(source.name, shown_type(source.type));
 }
 
 TableColumn parsed_numbers(const TableColumn& source, const NumberFormat& format,

@@ -32,10 +32,9 @@ std::vector<std::uint64_t> tested_positions(const TableData& table,
 }
 
 TextColumn filled_text(const TextColumn& source, std::string_view fill) {
-  TextColumnBuilder builder;
-  builder.reserve(source.size());
-  fill_null_texts(TextColumnCells(source), fill, builder);
-  return builder.finish();
+  TextColumnSink sink(source);
+  fill_null_texts(TextColumnCells(source), fill, sink);
+  return sink.finish();
 }
 
 TableColumn filled(const TableColumn& source, const CellValue& value) {

@@ -17,10 +17,9 @@ TableColumn replaced(const TableColumn& source, const ValuePairs& pairs) {
             replace_column_values(std::get<Column>(source.storage), pairs)};
   }
   check_replacement_cells(source.name, DType::STRING, pairs);
-  TextColumnBuilder builder;
-  builder.reserve(text->size());
-  if (!replace_texts(TextColumnCells(*text), text_swaps(pairs), builder)) return source;
-  return {source.name, source.type, builder.finish()};
+  TextColumnSink sink(*text);
+  if (!replace_texts(TextColumnCells(*text), text_swaps(pairs), sink)) return source;
+  return {source.name, source.type, sink.finish()};
 }
 
 }  // namespace

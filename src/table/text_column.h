@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/bit_words.h"
-#include "kernels/text_cells.h"
 
 namespace pelto {
 
@@ -117,10 +116,17 @@ using OwnedBytes = std::unique_ptr<char, FreeBytes>;
 
 // Appends cells; bytes go into blocks that never move once written (a full block is left as
 // it is and a larger one started), so a column of millions of cells is a handful of blocks.
+// A builder given a source column may also keep the source's cells, or parts of them, by
+// view: no byte is copied, and the result shares the source's blocks (listed first) unless it
+// keeps too little of them to be worth pinning, when the kept bytes are copied at finish().
 class TextColumnBuilder {
  public:
   static constexpr std::int64_t kFirstBlockSize = 256 * 1024;
   static constexpr std::int64_t kLargestGrownBlock = 64 * 1024 * 1024;
+
+  TextColumnBuilder() = default;
+  // `source` must outlive the builder.
+  explicit TextColumnBuilder(const TextColumn& source);
 
   void reserve(std::uint64_t rows);
   // Makes the next block hold at least `bytes` (capped to a block's largest size) when the
@@ -130,15 +136,25 @@ class TextColumnBuilder {
   // Throws std::length_error for a text longer than a view can describe.
   void append(std::string_view text);
   void append_null();
+  // The source's non-null cell `row` as it is.
+  void append_source(std::uint64_t row);
+  // `part`, a substring of the text of the source's non-null cell `row`.
+  void append_source_part(std::uint64_t row, std::string_view part);
 
   std::uint64_t size() const { return views_.size(); }
   TextColumn finish();
 
  private:
+  void mark_valid();
   char* room_for(std::int64_t bytes);
   void start_block(std::int64_t at_least);
   void close_block();
+  std::int32_t shared_blocks() const;
+  bool keeps_source() const;
+  void leave_source();
 
+  const TextColumn* source_ = nullptr;
+  std::uint64_t source_bytes_kept_ = 0;  // out-of-line bytes of views into the source's blocks
   std::vector<TextView> views_;
   std::vector<OwnedBytes> blocks_;
   std::vector<std::int64_t> block_capacity_;
@@ -154,19 +170,5 @@ std::shared_ptr<const T> share_vector(std::vector<T> values) {
   auto owner = std::make_shared<const std::vector<T>>(std::move(values));
   return std::shared_ptr<const T>(owner, owner->data());
 }
-
-// TextCells over a TextColumn, for the text kernels.
-class TextColumnCells {
- public:
-  explicit TextColumnCells(const TextColumn& column) : column_(&column) {}
-  std::size_t size() const { return column_->size(); }
-  bool is_null(std::size_t row) const { return column_->is_null(row); }
-  std::string_view text(std::size_t row) const { return column_->text(row); }
-
- private:
-  const TextColumn* column_;
-};
-
-static_assert(TextCells<TextColumnCells>);
 
 }  // namespace pelto

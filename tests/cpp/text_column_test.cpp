@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/text_cells.h"
 #include "table/text_gather.h"
 
 namespace pelto {
