@@ -257,3 +257,24 @@ def test_unchanged_text_stays_shared():
     replaced = data.replace_values(["s"], {"no such text": "x"})
     assert replaced.memory_usage() == before
     assert data.fill_nulls({"s": None}).memory_usage() == before
+
+
+@pytest.mark.parametrize("call", [
+    lambda d: d.parse_numbers(["s"], ",", ".", True),
+    lambda d: d.cast_strict({"s": "float64"}, True),
+    lambda d: d.parse_dates(["s"], None, True, 0),
+    lambda d: d.replace_values(["s"], {"abc": "x"}),
+    lambda d: d.fill_nulls({"s": "x"}),
+])
+def test_ctrl_c_stops_the_work(call):
+    from test_read_input import _interrupt_soon, _stop_interrupts
+
+    data = TableData.from_frame(random_frame(random.Random(5), 300_000), FRAME_KINDS)
+    previous = _interrupt_soon()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            for _ in range(2000):
+                call(data)
+    finally:
+        _stop_interrupts(previous)
+    call(data)  # the next call starts afresh
