@@ -5,10 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/bit_words.h"
-#include "core/cancellation.h"
 #include "core/frame.h"
 #include "core/temporal_kind.h"
+#include "kernels/value_texts.h"
 
 namespace pelto {
 
@@ -32,24 +31,14 @@ Frame format_temporal(const Frame& frame, const ColumnKinds& kinds);
 // One value's text, appended to `out`.
 void append_temporal_text(std::string& out, std::int64_t value, TemporalKind kind);
 
-// Every value's text into the sink, nulls as nulls: written once for every text storage.
+// Every value's text into the sink, nulls as nulls.
 template <class Sink>
 void temporal_texts(const Int64Vector& values, const NullMask& nulls, TemporalKind kind,
                     Sink& sink) {
-  const BitReader null_bits(nulls);
-  std::string scratch;
-  for (std::size_t row = 0; row < values.size(); ++row) {
-    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
-    if (null_bits.bit(row)) {
-      sink.append_null();
-    } else if constexpr (requires { sink.append_string(); }) {
-      append_temporal_text(sink.append_string(), values[row], kind);
-    } else {
-      scratch.clear();
-      append_temporal_text(scratch, values[row], kind);
-      sink.append(scratch);
-    }
-  }
+  value_texts(
+      values, nulls,
+      [kind](std::int64_t value, std::string& out) { append_temporal_text(out, value, kind); },
+      sink);
 }
 
 }  // namespace pelto

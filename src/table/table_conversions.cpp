@@ -7,8 +7,10 @@
 
 #include "clean/date_cells.h"
 #include "clean/number_parsing.h"
+#include "clean/shortest_double_text.h"
 #include "clean/temporal_text.h"
 #include "clean/text_casts.h"
+#include "kernels/value_texts.h"
 #include "table/table_columns.h"
 
 namespace pelto {
@@ -45,6 +47,33 @@ TextColumn temporal_text_column(const Column& values, TemporalKind kind) {
   return builder.finish();
 }
 
+// Numbers and bools as the text cast_strict gives them, written straight into a text column.
+TextColumn value_text_column(const Column& values) {
+  TextColumnBuilder builder;
+  builder.reserve(values.size());
+  const NullMask& nulls = values.null_mask();
+  switch (values.dtype()) {
+    case DType::INT64:
+      value_texts(
+          std::get<Int64Vector>(values.data()), nulls,
+          [](std::int64_t value, std::string& out) { out += int64_text(value); }, builder);
+      break;
+    case DType::FLOAT64:
+      value_texts(
+          std::get<Float64Vector>(values.data()), nulls,
+          [](double value, std::string& out) { append_shortest_double_text(out, value); }, builder);
+      break;
+    case DType::BOOL:
+      value_texts(
+          BitReader(std::get<BoolVector>(values.data())), nulls,
+          [](bool value, std::string& out) { out += bool_text(value); }, builder);
+      break;
+    default:  // no values: every row is null
+      for (std::uint64_t row = 0; row < values.size(); ++row) builder.append_null();
+  }
+  return builder.finish();
+}
+
 // Dates and timestamps have no truth value; refused before any column is cast.
 void check_castable(const TableColumn& source, DType target) {
   if (target == DType::BOOL && temporal_kind_of(source.type)) {
@@ -64,6 +93,9 @@ TableColumn cast_table_column(const TableColumn& source, DType target, CellFailu
     if (target == DType::STRING) {
       return {source.name, LogicalType::STRING, temporal_text_column(values, *kind)};
     }
+  }
+  if (target == DType::STRING) {
+    return {source.name, LogicalType::STRING, value_text_column(values)};
   }
   return table_column(source.name, cast_column(values, target, failures));
 }
