@@ -6,7 +6,6 @@
 #include "clean/cell_conversion.h"
 #include "clean/civil_calendar.h"
 #include "clean/named_columns.h"
-#include "kernels/text_cells.h"
 
 namespace pelto {
 
@@ -45,6 +44,17 @@ void append_date(std::string& out, std::int64_t days) {
   out += '-';
   append_digits(out, date.day, 2);
 }
+
+// A sink of one text per row, written in place; a null leaves its slot empty, and the result
+// keeps the source's null mask.
+struct StringSlots {
+  explicit StringSlots(std::size_t rows) : values(rows) {}
+  std::string& append_string() { return values[next++]; }
+  void append_null() { ++next; }
+
+  StringVector values;
+  std::size_t next = 0;
+};
 
 }  // namespace
 
@@ -99,10 +109,10 @@ Frame format_temporal(const Frame& frame, const ColumnKinds& kinds) {
       throw_not_temporal_storage(source.name(), dtype_name(source.dtype()), *kinds[i]);
     }
     const auto& values = std::get<Int64Vector>(source.data());
-    StringVectorSink sink(values.size());
-    temporal_texts(values, source.null_mask(), *kinds[i], sink);
+    StringSlots texts_of_rows(values.size());
+    temporal_texts(values, source.null_mask(), *kinds[i], texts_of_rows);
     positions.push_back(i);
-    texts.push_back(source.with_values(DType::STRING, std::move(sink.values())));
+    texts.push_back(source.with_values(DType::STRING, std::move(texts_of_rows.values)));
   }
   return with_replaced_columns(frame, positions, std::move(texts));
 }
