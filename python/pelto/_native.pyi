@@ -67,17 +67,37 @@ class TableData:
         """
         Text as Python's str.casefold() gives it.
         """
+    def cast_strict(self, mapping: dict[str, str], errors_null: bool) -> tuple[TableData, dict[str, int]]:
+        """
+        As pelto._native.cast_strict: the cast table and per cast column the cells that became nulls. A date or timestamp cast to 'string' is ISO 8601 text, to a number its storage; to 'bool' a ValueError.
+        """
+    def drop(self, columns: collections.abc.Sequence[str]) -> TableData:
+        """
+        Every column but these, sharing their storage.
+        """
     def drop_duplicates(self, subset: collections.abc.Sequence[str] | None, keep: str) -> TableData:
         """
         Without repeated rows over the subset (None: every column), keeping 'first', 'last' or 'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN. KeyError for an unknown column.
+        """
+    def drop_nulls(self, subset: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Without the rows holding a null in any column of subset (None: every column).
         """
     def extract(self, column: str, pattern: str, into: collections.abc.Sequence[str] | None = None) -> TableData:
         """
         New text columns after column: the groups of each text's first match (nulls where none), named by into, else by the groups' names, else <column>_1, ...
         """
+    def fill_nulls(self, values: dict[str, typing.Any]) -> TableData:
+        """
+        Each named column's nulls filled with its value (None leaves it): a bool fills bool, an int int64, float64, date and timestamp columns (their int64 storage), a float float64, a str text; TypeError for a value the column's type does not take.
+        """
     def filter(self, mask: typing.Any) -> TableData:
         """
         The rows whose mask entry is true; the mask holds one bool per row.
+        """
+    def format_temporal(self, kinds: collections.abc.Sequence[str | None]) -> TableData:
+        """
+        The int64-stored columns whose position has a kind in kinds (one entry per column, None for none) as ISO 8601 text columns.
         """
     def head(self, n: typing.SupportsInt | typing.SupportsIndex = 5) -> TableData:
         """
@@ -95,9 +115,29 @@ class TableData:
         """
         Text in Unicode normalization form NFC, NFD, NFKC or NFKD.
         """
+    def parse_dates(self, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool, assume_offset_minutes: typing.SupportsInt | typing.SupportsIndex | None = None) -> tuple[TableData, dict[str, int]]:
+        """
+        As pelto._native.parse_dates: the parsed table, whose parsed columns have their date or timestamp type, and the failures per column.
+        """
+    def parse_numbers(self, columns: collections.abc.Sequence[str], thousands: str, decimal: str, errors_null: bool) -> tuple[TableData, dict[str, int]]:
+        """
+        As pelto._native.parse_numbers: the parsed table and the failures per column.
+        """
+    def rename(self, mapping: dict[str, str]) -> TableData:
+        """
+        Columns renamed all at once (a swap is fine), sharing their storage; KeyError for an unknown name, ValueError for an empty name or two columns of one name.
+        """
     def replace_text(self, columns: collections.abc.Sequence[str], pattern: str, replacement: str, regex: bool = False) -> TableData:
         """
         Every occurrence of pattern replaced: a literal text, or with regex a pattern in Python's re syntax whose replacement may use \\1 and \\g<name>.
+        """
+    def replace_values(self, columns: collections.abc.Sequence[str], mapping: dict[typing.Any, typing.Any]) -> TableData:
+        """
+        As pelto._native.replace_values; dates and timestamps take their int64 storage.
+        """
+    def select(self, columns: collections.abc.Sequence[str]) -> TableData:
+        """
+        These columns in this order, sharing their storage.
         """
     def slice(self, start: typing.SupportsInt | typing.SupportsIndex, stop: typing.SupportsInt | typing.SupportsIndex) -> TableData:
         """

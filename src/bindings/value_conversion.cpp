@@ -40,4 +40,21 @@ py::object cell_to_python(const CellValue& value, Utf8Errors errors) {
   }
 }
 
+CellValue fill_value_from_python(const py::object& value) {
+  PyObject* object = value.ptr();
+  if (object == Py_None) return NoValue{};
+  if (PyUnicode_Check(object)) return value.cast<std::string>();
+  if (Py_IS_TYPE(object, &PyBool_Type)) return object == Py_True;
+  if (PyLong_Check(object)) return value.cast<std::int64_t>();
+  if (PyFloat_Check(object)) return PyFloat_AsDouble(object);
+  if (PyIndex_Check(object)) {
+    PyObject* index = PyNumber_Index(object);
+    if (index == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(index).cast<std::int64_t>();
+  }
+  if (PyBytes_Check(object) || PyByteArray_Check(object)) return value.cast<std::string>();
+  throw py::type_error("fill_nulls() value of type '" + std::string(Py_TYPE(object)->tp_name) +
+                       "' is not supported; use None, str, bool, int, float or bytes");
+}
+
 }  // namespace pelto::bindings

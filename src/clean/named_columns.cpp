@@ -2,6 +2,7 @@
 #include "clean/named_columns.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace pelto {
 
@@ -33,6 +34,15 @@ std::vector<std::uint64_t> named_column_positions(const std::vector<std::string>
     positions.push_back(*position);
   }
   return positions;
+}
+
+std::vector<std::size_t> first_listings(const std::vector<std::uint64_t>& positions) {
+  std::vector<std::size_t> firsts;
+  std::unordered_set<std::uint64_t> seen;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (seen.insert(positions[i]).second) firsts.push_back(i);
+  }
+  return firsts;
 }
 
 std::string cell_place(const std::string& column, std::uint64_t row) {

@@ -35,6 +35,10 @@ std::optional<std::uint64_t> last_position_of(const std::vector<std::string>& co
 std::vector<std::uint64_t> named_column_positions(const std::vector<std::string>& column_names,
                                                   const std::vector<std::string>& names);
 
+// The indexes of `positions` that list a position for the first time, in order: a column
+// named twice is worked on once, with its first entry.
+std::vector<std::size_t> first_listings(const std::vector<std::uint64_t>& positions);
+
 // "column 'price', row 7: " - the start of every message about one cell.
 std::string cell_place(const std::string& column, std::uint64_t row);
 

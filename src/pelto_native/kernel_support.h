@@ -62,6 +62,7 @@ using KindList = std::vector<std::optional<std::string>>;
 // The kinds of a KindList: the logical argument of the Arrow exports, format_temporal and
 // TableData. ValueError for a list of another length or an unknown kind name.
 ColumnKinds column_kinds(const Frame& frame, const KindList& logical);
+ColumnKinds column_kinds(const TableData& table, const KindList& logical);
 
 // The KindList of column kinds, as Python sees them.
 KindList kind_list(const ColumnKinds& kinds);

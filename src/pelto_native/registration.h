@@ -33,6 +33,9 @@ void register_table_data(pybind11::module_& module);
 void define_table_text(pybind11::class_<TableData>& cls);
 // TableData's row operations (drop_duplicates).
 void define_table_rows(pybind11::class_<TableData>& cls);
+// TableData's column, null and value operations, and its replace_values.
+void define_table_values(pybind11::class_<TableData>& table);
+void define_table_replace(pybind11::class_<TableData>& table);
 // ReadOptions, read_csv and scan_schema of pelto.read_csv and pelto.scan_schema.
 void register_reading(pybind11::module_& module);
 

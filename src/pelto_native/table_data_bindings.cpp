@@ -241,6 +241,8 @@ void register_table_data(py::module_& module) {
   define_arrow_protocol(table, TextLayout::STRING_VIEW, &table_itself);
   define_table_text(table);
   define_table_rows(table);
+  define_table_values(table);
+  define_table_replace(table);
 }
 
 }  // namespace pelto::native
