@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "clean/column_reading.h"
+#include "clean/condition_rows.h"
 #include "clean/filter_rows.h"
 #include "clean/named_columns.h"
 #include "core/bit_words.h"
@@ -703,19 +704,7 @@ Column evaluate_expression(const Frame& frame, const ExpressionNode& node,
 }
 
 Frame filter_by_condition(const Frame& frame, const ExpressionNode& condition) {
-  const std::size_t rows = frame.num_rows();
-  std::vector<std::unique_ptr<ColumnData>> stand_ins;
-  Values values = evaluate(frame, condition, rows, stand_ins);
-  if (values.type != DType::BOOL && values.type != DType::NULL_TYPE) {
-    throw std::invalid_argument(std::string("a condition must be bool, not ") +
-                                dtype_name(values.type));
-  }
-  const std::unique_ptr<bool[]> keep(new bool[rows]);
-  for (std::size_t row = 0; row < rows; ++row) {
-    const std::size_t at = values.scalar ? 0 : row;
-    keep[row] = values.type == DType::BOOL && !values.null_at(at) && values.bool_data[at] != 0;
-  }
-  return filter_rows(frame, std::span<const bool>(keep.get(), rows));
+  return take_set_rows(frame, condition_true_rows(frame, condition));
 }
 
 }  // namespace pelto
