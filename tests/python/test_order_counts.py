@@ -137,6 +137,18 @@ def test_concat_type_mismatch(left, right, message):
         pelto.concat([Table.from_dict(left), 5])
 
 
+def assert_sorts_as_python(values):
+    """A one-key sort in each direction, nulls at either end, against sorted() with a key."""
+    table = Table.from_dict({"k": values, "row": list(range(len(values)))})
+    for descending in (False, True):
+        for nulls_last in (True, False):
+            expected = sorted(range(len(values)),
+                              key=lambda r: sort_key(values[r], descending, nulls_last))
+            got = table.sort("k", descending=descending, nulls_last=nulls_last)
+            assert got.to_list("row") == expected, (descending, nulls_last)
+            assert got.to_list("k") == [values[r] for r in expected]
+
+
 INT64_EXTREMES = [-2**63, -2**63 + 1, -1, 0, 1, 2**63 - 2, 2**63 - 1]
 
 
@@ -156,13 +168,7 @@ def test_int64_sort_matches_sorted_over_small_and_wide_ranges(seed, spread):
     values = [value() for _ in range(3000)]
     # a handful of repeats, so stability is seen among equal keys
     values += [rng.choice(values) for _ in range(500)]
-    table = Table.from_dict({"k": values, "row": list(range(len(values)))})
-    for descending in (False, True):
-        for nulls_last in (True, False):
-            expected = sorted(range(len(values)),
-                              key=lambda r: sort_key(values[r], descending, nulls_last))
-            got = table.sort("k", descending=descending, nulls_last=nulls_last)
-            assert got.to_list("row") == expected, (descending, nulls_last)
+    assert_sorts_as_python(values)
 
 
 @pytest.mark.parametrize("seed", range(4))
@@ -173,11 +179,4 @@ def test_text_sort_matches_sorted_with_many_distinct_texts(seed):
     letters = "aAbz0 é€\U0001F600"
     pool = ["".join(rng.choice(letters) for _ in range(rng.randint(0, 6))) for _ in range(1500)]
     values = [None if rng.random() < 0.1 else rng.choice(pool) for _ in range(4000)]
-    table = Table.from_dict({"s": values, "row": list(range(len(values)))})
-    for descending in (False, True):
-        for nulls_last in (True, False):
-            expected = sorted(range(len(values)),
-                              key=lambda r: sort_key(values[r], descending, nulls_last))
-            got = table.sort("s", descending=descending, nulls_last=nulls_last)
-            assert got.to_list("row") == expected, (descending, nulls_last)
-            assert got.to_list("s") == [values[r] for r in expected]
+    assert_sorts_as_python(values)
