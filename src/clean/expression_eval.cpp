@@ -70,17 +70,6 @@ void read(const Values& values, const T* data, const Visit& visit) {
   }
 }
 
-// Storage for `rows` values that every row then writes: its pages are mapped in one call
-// before the (vectorised) zeroing, which then costs one pass rather than a fault per page.
-template <class T>
-std::vector<T> fresh_values(std::size_t rows) {
-  std::vector<T> values;
-  values.reserve(rows);
-  prepare_fresh_storage(values.data(), rows * sizeof(T));
-  values.resize(rows);
-  return values;
-}
-
 template <class From>
 struct FloatArrayReader {
   const From* data;
@@ -360,7 +349,7 @@ Values arithmetic(const std::string& symbol, Values left, Values right, std::siz
   if (integers) return integer_arithmetic(symbol, left, right, rows, std::move(nulls));
   Values result;
   result.type = DType::FLOAT64;
-  result.floats = fresh_values<double>(rows);
+  result.floats = fresh_vector<double>(rows);
   double* out = result.floats.data();
   read_as_float(left, [&](const auto& a) {
     read_as_float(right, [&](const auto& b) {

@@ -14,10 +14,7 @@ namespace {
 template <class T>
 std::vector<T> placed_values(const std::vector<T>& values, const BitReader& nulls, bool has_nulls,
                              const RowPositions& places) {
-  std::vector<T> result;
-  result.reserve(places.size());
-  prepare_fresh_storage(result.data(), places.size() * sizeof(T));
-  result.resize(places.size());
+  std::vector<T> result = fresh_vector<T>(places.size());
   for (std::size_t row = 0; row < places.size(); ++row) {
     if (!has_nulls || !nulls.bit(row)) result[places[row]] = values[row];
   }

@@ -82,7 +82,7 @@ std::optional<RowPositions> counted_places(std::span<const std::int64_t> values,
 }  // namespace
 
 RowPositions order_of_places(const RowPositions& places) {
-  RowPositions order = fresh_positions(places.size());
+  RowPositions order = fresh_vector<std::uint64_t>(places.size());
   for (std::size_t row = 0; row < places.size(); ++row) order[places[row]] = row;
   return order;
 }

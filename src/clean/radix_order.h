@@ -14,15 +14,6 @@
 
 namespace pelto {
 
-// Row positions for every row, each written once by the caller.
-inline RowPositions fresh_positions(std::size_t rows) {
-  RowPositions positions;
-  positions.reserve(rows);
-  prepare_fresh_storage(positions.data(), rows * sizeof(std::uint64_t));
-  positions.resize(rows);
-  return positions;
-}
-
 // The place in sorted order of each row, ordered by bucket_of(row), a value below `buckets`
 // for every row not is_null(row); equal buckets keep their row order. Two passes: counts,
 // then each row's place, written in row order.
@@ -41,7 +32,7 @@ RowPositions counting_places(std::size_t rows, const IsNull& is_null, std::size_
   std::uint64_t next_null = nulls_last ? rows - null_count : 0;
   starts[0] = nulls_last ? 0 : null_count;
   for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
-  RowPositions places = fresh_positions(rows);
+  RowPositions places = fresh_vector<std::uint64_t>(rows);
   for (std::size_t row = 0; row < rows; ++row) {
     places[row] = is_null(row) ? next_null++ : starts[bucket_of(row)]++;
   }
