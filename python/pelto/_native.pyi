@@ -416,9 +416,9 @@ def parse_numbers(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str
     """
     Text columns of formatted numbers ('1,234.50', '$5', '(12)', '12%', '1e5') as int64 when every cell is a whole number, else float64. A cell that does not read raises ValueError, or with errors_null becomes a null, counted in failures. Blank text becomes a null.
     """
-def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, options: ReadOptions | None = None) -> RangeTypes:
+def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, options: ReadOptions | None = None, header_width: typing.SupportsInt | typing.SupportsIndex | None = None) -> tuple[RangeTypes, int, list[int]]:
     """
-    Folded type values per field position, the row count and the first record's width.
+    Folded type values per field position, the row count and the first record's width; with header_width, the number of rows wider than it and the file lines of the first few (rows the options skip take no part in the types).
     """
 def profile_columns(frame: _pelto_cpp.Frame) -> list[ColumnProfile]:
     """

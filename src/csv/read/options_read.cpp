@@ -7,6 +7,7 @@
 
 #include "clean/filter_rows.h"
 #include "csv/delimiter_sniffing.h"
+#include "csv/parallel/byte_range_read.h"
 #include "csv/parallel/threaded_read.h"
 #include "csv/read/frame_read.h"
 #include "csv/read/input_lines.h"
@@ -82,6 +83,39 @@ Frame without_rows(const Frame& frame, const WideRecords& wide) {
   return filter_rows(frame, std::span<const bool>(keep.get(), rows));
 }
 
+namespace {
+
+// The frame without the rows of `wide`, which the read skips. They take no part in the types
+// either: where one typed a column otherwise (a skipped "x,2,3" makes "a" text), the kept rows
+// are read again with the types of the kept rows alone. Only a read that skips rows pays for
+// this, and only when it found some.
+Frame without_skipped_rows(const OptionsRead& read, const Frame& frame, const WideRecords& wide) {
+  FileBuffer file(read.path());
+  const CsvConfig& config = read.config();
+  const FileHead head = read_file_head(file, config, read.rules());
+  const SpecialBytes special = read.rules().special(config.delimiter);
+  PartitionRange range{head.data_start, head.size};
+  if (config.nrows) {
+    range.end = record_offset(read.path(), special, head.data_start, *config.nrows).value_or(head.size);
+  }
+  const std::size_t header_width = wide.front().columns;
+  WideRecords skipped;
+  const PartitionTypes kept_types = infer_partition_types(
+      file, config, range, read.rules(), WideFold{&skipped, header_width, true});
+  const RangeColumns columns = columns_of_ranges(head.names, config, {kept_types});
+  bool retyped = false;
+  for (std::size_t i = 0; i < columns.types.size() && i < frame.num_cols(); ++i)
+    retyped = retyped || frame.column(i).dtype() != columns.types[i];
+  if (!retyped) return without_rows(frame, wide);
+  skipped.clear();
+  const Frame again = read_partition(count_range(file, range, special), config, columns.names,
+                                     columns.positions, columns.types, {}, read.rules(),
+                                     RaggedCheck{&skipped, header_width});
+  return without_rows(again, skipped);
+}
+
+}  // namespace
+
 OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
                                const ReadOptions& options, std::size_t parts, std::size_t threads) {
   const OptionsRead read(path, config, options, threads);
@@ -98,7 +132,8 @@ OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
   if (read.rules().ragged_rows == RaggedRows::ERROR) throw_too_wide(read, wide);
   result.ragged.rows = wide.size();
   result.ragged.first_lines = read.lines_of_rows(rows);
-  if (read.rules().ragged_rows == RaggedRows::SKIP) result.frame = without_rows(result.frame, wide);
+  if (read.rules().ragged_rows == RaggedRows::SKIP)
+    result.frame = without_skipped_rows(read, result.frame, wide);
   return result;
 }
 
