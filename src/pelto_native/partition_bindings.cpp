@@ -204,12 +204,12 @@ auto with_options(const std::string& path, const CsvConfig& config,
 // and the file lines of the first few. `line_at` gives the file's line of an offset of `path`.
 template <class LineAt>
 std::tuple<PartitionTypes, std::uint64_t, std::vector<std::uint64_t>> checked_range_types(
-    const std::string& path, const CsvConfig& config, PartitionRange range,
-    const ReadRules& rules, std::optional<std::size_t> header_width, const LineAt& line_at) {
+    const std::string& path, const CsvConfig& config, PartitionRange range, const ReadRules& rules,
+    std::optional<std::size_t> header_width, const LineAt& line_at) {
   WideRecords wide;
-  const WideFold check = header_width ? WideFold{&wide, *header_width,
-                                                 rules.ragged_rows == RaggedRows::SKIP}
-                                      : WideFold{};
+  const WideFold check = header_width
+                             ? WideFold{&wide, *header_width, rules.ragged_rows == RaggedRows::SKIP}
+                             : WideFold{};
   PartitionTypes types = infer_partition_types(path, config, range, rules, check);
   std::vector<std::uint64_t> lines;
   const SpecialBytes special = rules.special(config.delimiter);

@@ -96,21 +96,22 @@ Frame without_skipped_rows(const OptionsRead& read, const Frame& frame, const Wi
   const SpecialBytes special = read.rules().special(config.delimiter);
   PartitionRange range{head.data_start, head.size};
   if (config.nrows) {
-    range.end = record_offset(read.path(), special, head.data_start, *config.nrows).value_or(head.size);
+    range.end =
+        record_offset(read.path(), special, head.data_start, *config.nrows).value_or(head.size);
   }
   const std::size_t header_width = wide.front().columns;
   WideRecords skipped;
-  const PartitionTypes kept_types = infer_partition_types(
-      file, config, range, read.rules(), WideFold{&skipped, header_width, true});
+  const PartitionTypes kept_types = infer_partition_types(file, config, range, read.rules(),
+                                                          WideFold{&skipped, header_width, true});
   const RangeColumns columns = columns_of_ranges(head.names, config, {kept_types});
   bool retyped = false;
   for (std::size_t i = 0; i < columns.types.size() && i < frame.num_cols(); ++i)
     retyped = retyped || frame.column(i).dtype() != columns.types[i];
   if (!retyped) return without_rows(frame, wide);
   skipped.clear();
-  const Frame again = read_partition(count_range(file, range, special), config, columns.names,
-                                     columns.positions, columns.types, {}, read.rules(),
-                                     RaggedCheck{&skipped, header_width});
+  const Frame again =
+      read_partition(count_range(file, range, special), config, columns.names, columns.positions,
+                     columns.types, {}, read.rules(), RaggedCheck{&skipped, header_width});
   return without_rows(again, skipped);
 }
 
