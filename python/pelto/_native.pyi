@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'concat_frames', 'distinct_rows', 'drop_duplicates', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'concat_frames', 'distinct_rows', 'drop_duplicates', 'drop_nulls', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'fill_nulls', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'rename_columns', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each column by position: 'date', 'timestamp', 'timestamp[UTC]' or None.
@@ -340,6 +340,10 @@ def drop_duplicates(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[st
     """
     Without repeated rows over the subset (None: every column), keeping 'first', 'last' or 'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN.
     """
+def drop_nulls(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None) -> _pelto_cpp.Frame:
+    """
+    Without the rows that have a null in any of the subset's columns (None: every column).
+    """
 def evaluate_expression(frame: _pelto_cpp.Frame, plan: tuple[typing.Any, ...], name: str) -> _pelto_cpp.Frame:
     """
     The expression's value in every row, as the one column, named `name`, of a frame.
@@ -363,6 +367,10 @@ def extract_text(frame: _pelto_cpp.Frame, column: str, pattern: str, into: colle
 def file_head(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions | None = None) -> FileHead:
     """
     Header names, whether a header record was there, where data starts, and the file size (of the bytes the options read).
+    """
+def fill_nulls(frame: _pelto_cpp.Frame, value: typing.Any, subset: collections.abc.Sequence[str] | None) -> _pelto_cpp.Frame:
+    """
+    The nulls of the subset's columns (None: every column) filled with the value, as _pelto_cpp.fill_nulls fills them.
     """
 def filter_by_column(frame: _pelto_cpp.Frame, name: str) -> _pelto_cpp.Frame:
     """
@@ -443,6 +451,10 @@ def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.Suppor
 def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsIndex, blocksize: typing.SupportsInt | typing.SupportsIndex, config: _pelto_cpp.CsvConfig | None = None, options: ReadOptions | None = None) -> list[int]:
     """
     Record starts at or after each multiple of blocksize past start (of the bytes the options read, records split by their rules).
+    """
+def rename_columns(frame: _pelto_cpp.Frame, mapping: collections.abc.Mapping[str, str]) -> _pelto_cpp.Frame:
+    """
+    The columns under the mapped names, all at once, sharing their storage.
     """
 def repaired_names(names: collections.abc.Sequence[str]) -> list[str]:
     """

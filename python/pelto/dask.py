@@ -450,6 +450,7 @@ def _warn_ragged(parts: list[_Part], typed: list[_Typed], ragged_rows: str) -> N
         return
     files = list(dict.fromkeys(part.path for part, types in zip(parts, typed) if types.ragged))
     affected = [(part.path, line) for part, types in zip(parts, typed) for line in types.lines]
+    shown: list[int | str]
     if len(files) == 1:
         where, shown = files[0], [line for _, line in affected]
     else:  # lines of several files are each named with their file

@@ -2,10 +2,12 @@
 // errors that reading it cell by cell gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 #include "core/column.h"
 
 namespace pelto {
@@ -19,9 +21,19 @@ using RowPositions = std::vector<std::uint64_t>;
 const ColumnData& storage_of_value_rows(const Column& column, ColumnData& stand_in);
 
 // A copy of `values` in which every null row holds `at_null`.
+// Copied in blocks, so a long copy of text stops on request.
 template <class Vector, class Value>
 Vector with_null_rows_set(const Vector& values, const NullMask& mask, const Value& at_null) {
-  Vector result(values);
+  constexpr std::uint64_t kCopiedRows = kRowsBetweenChecks * 16;  // a copy is quicker per row
+  Vector result;
+  result.reserve(values.size());
+  for_each_block(
+      values.size(),
+      [&](std::uint64_t begin, std::uint64_t end) {
+        result.insert(result.end(), values.begin() + static_cast<std::ptrdiff_t>(begin),
+                      values.begin() + static_cast<std::ptrdiff_t>(end));
+      },
+      kCopiedRows);
   for_each_set_bit(BitReader(mask), [&](std::size_t row) { result[row] = at_null; });
   return result;
 }

@@ -16,6 +16,7 @@
 
 #include "clean/group_table.h"
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 #include "core/column.h"
 
 namespace pelto {
@@ -102,11 +103,13 @@ std::vector<Index> first_rows(const Identity& identity, std::uint64_t row_count,
   constexpr std::uint64_t ahead = GroupTable<Index, Identity>::kLookAhead;
   if (backwards) {
     for (std::uint64_t row = row_count; row-- > 0;) {
+      if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
       if (row >= ahead) groups.prefetch(row - ahead);
       first[row] = static_cast<Index>(groups.find_or_insert(row));
     }
   } else {
     for (std::uint64_t row = 0; row < row_count; ++row) {
+      if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
       if (row + ahead < row_count) groups.prefetch(row + ahead);
       first[row] = static_cast<Index>(groups.find_or_insert(row));
     }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 #include "core/fresh_storage.h"
 
 namespace pelto {
@@ -20,11 +21,14 @@ std::vector<Number> gather_numbers(const std::vector<Number>& values, const BitR
   std::vector<Number> result;
   result.reserve(rows.size());
   prepare_fresh_storage(result.data(), rows.size() * sizeof(Number));  // filled at once
-  if (has_nulls) {
-    for (const auto row : rows) result.push_back(nulls.bit(row) ? Number{} : values[row]);
-  } else {
-    for (const auto row : rows) result.push_back(values[row]);
-  }
+  for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
+    if (has_nulls) {
+      for (auto i = begin; i < end; ++i)
+        result.push_back(nulls.bit(rows[i]) ? Number{} : values[rows[i]]);
+    } else {
+      for (auto i = begin; i < end; ++i) result.push_back(values[rows[i]]);
+    }
+  });
   return result;
 }
 
@@ -33,17 +37,15 @@ StringVector gather_strings(const StringVector& values, const BitReader& nulls, 
   StringVector result;
   result.reserve(rows.size());
   prepare_fresh_storage(result.data(), rows.size() * sizeof(std::string));  // filled at once
-  if (has_nulls) {
-    for (const auto row : rows) {
-      if (nulls.bit(row)) {
+  for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
+    for (auto i = begin; i < end; ++i) {
+      if (has_nulls && nulls.bit(rows[i])) {
         result.emplace_back();
       } else {
-        result.emplace_back(values[row]);
+        result.emplace_back(values[rows[i]]);
       }
     }
-  } else {
-    for (const auto row : rows) result.emplace_back(values[row]);
-  }
+  });
   return result;
 }
 

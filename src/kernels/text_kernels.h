@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cancellation.h"
 #include "interop/utf8.h"
 #include "kernels/text_cells.h"
 #include "text/ascii_text.h"
@@ -53,6 +54,7 @@ bool rewrite_texts(const Cells& cells, const Rewrite& rewrite, Sink& sink) {
   std::string scratch;
   bool changed = false;
   for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     if (cells.is_null(row)) {
       sink.append_null();
       continue;
@@ -97,6 +99,7 @@ template <TextCells Cells, TextSink Sink>
 void extract_texts(const Cells& cells, const TextPattern& pattern, std::vector<Sink>& sinks) {
   MatchGroups groups;
   for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     const bool found =
         !cells.is_null(row) && pattern.find(checked_utf8(cells.text(row), row), 0, groups);
     for (std::size_t g = 0; g < sinks.size(); ++g) {
@@ -116,6 +119,7 @@ void split_texts(const Cells& cells, const TextPattern& pattern, std::vector<Sin
   if (sinks.empty()) return;
   MatchGroups groups;
   for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     std::size_t part = 0;
     if (!cells.is_null(row)) {
       const std::string_view text = checked_utf8(cells.text(row), row);
