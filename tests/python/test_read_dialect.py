@@ -309,3 +309,19 @@ def test_skipped_rows_take_no_part_in_the_types(tmp_path, text, keywords):
     keywords.pop("nrows", None)  # Dask reads whole files
     data, _ = dask_read_with_warnings(path, blocksize=8, ragged_rows="skip", **keywords)
     assert data["a"].tolist()[:2] == [1, 3] and str(data["a"].dtype) == "int64[pyarrow]"
+
+
+def test_command_reports_the_encoding_auto_chose_from_flags_and_recipes(tmp_path):
+    path = tmp_path / "latin.csv"
+    path.write_bytes("name,city\nJosé,Zürich\n".encode("latin-1"))
+    recipe = tmp_path / "recipe.toml"
+    recipe.write_text('[read]\nencoding = "auto"\n')
+    out = tmp_path / "out.csv"
+    for options in (["--encoding", "auto"], ["--recipe", recipe]):
+        done = run_command("clean", path, "-o", out, "--usecols", "city", *options)
+        assert done.returncode == 0, done.stderr
+        assert "latin.csv (encoding cp1252) -> " in done.stderr
+        assert out.read_text(encoding="utf-8") == "city\nZürich\n"
+    joined = run_command("clean", path, path, "--concat", "--encoding", "auto", "-o", out)
+    assert joined.returncode == 0, joined.stderr
+    assert out.read_text(encoding="utf-8") == "name,city\nJosé,Zürich\nJosé,Zürich\n"
