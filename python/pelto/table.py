@@ -269,7 +269,7 @@ class Table:
 
     def drop_nulls(self, subset: Columns = None) -> Table:
         """Without the rows that have a null in any of `subset` (default: every column)."""
-        return self._with(_native.drop_nulls(self._frame, _column_list(subset, "subset")))
+        return self._with(_core(_native.drop_nulls, self._frame, _column_list(subset, "subset")))
 
     def drop_duplicates(self, subset: Columns = None, keep: str = "first") -> Table:
         """Without repeated rows over `subset`: "first", "last" or "none" of each group stays,
