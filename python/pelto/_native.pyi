@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'concat_frames', 'distinct_rows', 'drop_duplicates', 'drop_nulls', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'fill_nulls', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'rename_columns', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'column_values', 'concat_frames', 'distinct_rows', 'drop_duplicates', 'drop_nulls', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'fill_nulls', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'rename_columns', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each column by position: 'date', 'timestamp', 'timestamp[UTC]' or None.
@@ -327,6 +327,10 @@ def cell_changes(before: _pelto_cpp.Frame, after: _pelto_cpp.Frame) -> tuple[int
 def change_case(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] | None, case: str) -> _pelto_cpp.Frame:
     """
     Text as Python's str.lower, upper or casefold give it, or in title case (a word's first character title-cased, the rest lower); columns None is every text column.
+    """
+def column_values(frame: _pelto_cpp.Frame, name: str) -> list[typing.Any]:
+    """
+    The values of the column the name selects (the last of repeated names), None for nulls; Ctrl-C stops it.
     """
 def concat_frames(frames: collections.abc.Sequence[_pelto_cpp.Frame], names: collections.abc.Sequence[str], types: collections.abc.Sequence[str]) -> _pelto_cpp.Frame:
     """

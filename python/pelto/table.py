@@ -227,7 +227,8 @@ class Table:
     def to_list(self, column: str) -> list[Any]:
         """The column's values as Python values, None for nulls (dates as `datetime.date`,
         timestamps as `datetime.datetime`, timezone-aware for UTC columns)."""
-        values = self._column(column).to_python_list()
+        values = _core(_native.column_values, self._frame,
+                       _arguments.column_name("column", column))
         kind = self._kind_of(column)
         if kind:
             return [_temporal.from_storage(kind, value) for value in values]
@@ -256,7 +257,7 @@ class Table:
             return with_nan
         if dtype == core.BOOL and not has_nulls:
             return stored.to_numpy_bool()
-        return np.array(stored.to_python_list(), dtype=object)
+        return np.array(_native.column_values(self._frame, column), dtype=object)
 
     def __repr__(self) -> str:
         return repr(preview(self))

@@ -164,7 +164,8 @@ def test_profile_groups_like_a_python_dict(distinct):
 # next run is whole. The parent sends SIGINT while the loop runs.
 INTERRUPTED_STEPS = ["t.fill_nulls('x')", "t.drop_nulls()", "t.sort(['s', 'n'])",
                      "t.drop_duplicates()", "t.strip()", "t.value_counts('s')",
-                     "t.filter(pelto.col('n') > 5)", "t.profile()", "t.rename({'s': 'q'})"]
+                     "t.filter(pelto.col('n') > 5)", "t.profile()", "t.rename({'s': 'q'})",
+                     "t.to_list('s')"]
 INTERRUPTED_CHILD = r'''
 import sys
 import numpy as np, pyarrow as pa, pyarrow.compute as pc
@@ -175,17 +176,19 @@ text = pc.if_else(pa.array(rows % 7 == 0), pa.scalar(None, pa.string()),
                   pa.array(rows * 7919 % 100003).cast(pa.string()))
 numbers = pc.if_else(pa.array(rows % 5 == 0), pa.scalar(None, pa.int64()), pa.array(rows % 1000))
 t = pelto.Table.from_arrow(pa.table({"s": text, "n": numbers}))
+def contents(result):
+    return result if isinstance(result, list) else pa.table(result)
 before = pa.table(t)
 for step in sys.argv[1:]:
     run = eval("lambda t: " + step)
-    whole = pa.table(run(t))
+    whole = contents(run(t))
     print("ready", flush=True)
     try:
         while True:
             run(t)
     except KeyboardInterrupt:
         pass
-    assert pa.table(t).equals(before) and pa.table(run(t)).equals(whole), step
+    assert pa.table(t).equals(before) and contents(run(t)) == whole, step
     print("stopped", flush=True)
 '''
 
