@@ -435,7 +435,7 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
     # computing the frame (once or many times) adds none.
     _warn_ragged(parts, known, ragged_rows)
     # Names, selection and types as one read of all the partitions in order gives them.
-    columns = _native.range_columns(names, config, [part.types for part in known])
+    columns = _native.range_columns(names, config, [entry.types for entry in known])
     source = _Source(state, options, tuple(parts), tuple(columns.names),
                      tuple(columns.positions), tuple(columns.types),
                      header_width=len(names) if config.has_header else None)
@@ -445,7 +445,7 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
 def _warn_ragged(parts: list[_Part], typed: list[_Typed], ragged_rows: str) -> None:
     """One ReadWarning for the rows wider than the header over all partitions, worded as
     pelto.read_csv words it: the file lines of the first few, in partition order."""
-    rows = sum(part.ragged for part in typed)
+    rows = sum(entry.ragged for entry in typed)
     if rows == 0:
         return
     files = list(dict.fromkeys(part.path for part, types in zip(parts, typed) if types.ragged))
