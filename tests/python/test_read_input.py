@@ -172,11 +172,13 @@ def test_standard_input():
 
 
 def _interrupt_soon(period=0.02):
+    # One interrupt only: a second one could land after pytest.raises has caught the first.
     def handler(signum, frame):
+        signal.setitimer(signal.ITIMER_REAL, 0)
         raise KeyboardInterrupt
 
     previous = signal.signal(signal.SIGALRM, handler)
-    signal.setitimer(signal.ITIMER_REAL, period, period)
+    signal.setitimer(signal.ITIMER_REAL, period)
     return previous
 
 
