@@ -21,14 +21,16 @@ std::vector<Number> gather_numbers(const std::vector<Number>& values, const BitR
   std::vector<Number> result;
   result.reserve(rows.size());
   prepare_fresh_storage(result.data(), rows.size() * sizeof(Number));  // filled at once
-  for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
-    if (has_nulls) {
+  if (has_nulls) {
+    for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
       for (auto i = begin; i < end; ++i)
         result.push_back(nulls.bit(rows[i]) ? Number{} : values[rows[i]]);
-    } else {
+    });
+  } else {
+    for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
       for (auto i = begin; i < end; ++i) result.push_back(values[rows[i]]);
-    }
-  });
+    });
+  }
   return result;
 }
 
