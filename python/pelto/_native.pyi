@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'concat_frames', 'concat_tables', 'distinct_rows', 'drop_duplicates', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'read_table', 'record_starts_near', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'column_values', 'concat_frames', 'concat_tables', 'distinct_rows', 'drop_duplicates', 'drop_nulls', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'fill_nulls', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'read_table', 'record_starts_near', 'rename_columns', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each column by position: 'date', 'timestamp', 'timestamp[UTC]' or None.
@@ -426,6 +426,10 @@ def change_case(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] 
     """
     Text as Python's str.lower, upper or casefold give it, or in title case (a word's first character title-cased, the rest lower); columns None is every text column.
     """
+def column_values(frame: _pelto_cpp.Frame, name: str) -> list[typing.Any]:
+    """
+    The values of the column the name selects (the last of repeated names), None for nulls; Ctrl-C stops it.
+    """
 def concat_frames(frames: collections.abc.Sequence[_pelto_cpp.Frame], names: collections.abc.Sequence[str], types: collections.abc.Sequence[str]) -> _pelto_cpp.Frame:
     """
     The frames' rows one after the other, over the named columns of the given types.
@@ -441,6 +445,10 @@ def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str]
 def drop_duplicates(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep: str) -> _pelto_cpp.Frame:
     """
     Without repeated rows over the subset (None: every column), keeping 'first', 'last' or 'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN.
+    """
+def drop_nulls(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None) -> _pelto_cpp.Frame:
+    """
+    Without the rows that have a null in any of the subset's columns (None: every column).
     """
 def evaluate_expression(frame: _pelto_cpp.Frame, plan: tuple[typing.Any, ...], name: str) -> _pelto_cpp.Frame:
     """
@@ -465,6 +473,10 @@ def extract_text(frame: _pelto_cpp.Frame, column: str, pattern: str, into: colle
 def file_head(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions | None = None) -> FileHead:
     """
     Header names, whether a header record was there, where data starts, and the file size (of the bytes the options read).
+    """
+def fill_nulls(frame: _pelto_cpp.Frame, value: typing.Any, subset: collections.abc.Sequence[str] | None) -> _pelto_cpp.Frame:
+    """
+    The nulls of the subset's columns (None: every column) filled with the value, as _pelto_cpp.fill_nulls fills them.
     """
 def filter_by_column(frame: _pelto_cpp.Frame, name: str) -> _pelto_cpp.Frame:
     """
@@ -518,9 +530,9 @@ def parse_numbers(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str
     """
     Text columns of formatted numbers ('1,234.50', '$5', '(12)', '12%', '1e5') as int64 when every cell is a whole number, else float64. A cell that does not read raises ValueError, or with errors_null becomes a null, counted in failures. Blank text becomes a null.
     """
-def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, options: ReadOptions | None = None) -> RangeTypes:
+def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, options: ReadOptions | None = None, header_width: typing.SupportsInt | typing.SupportsIndex | None = None) -> tuple[RangeTypes, int, list[int]]:
     """
-    Folded type values per field position, the row count and the first record's width.
+    Folded type values per field position, the row count and the first record's width; with header_width, the number of rows wider than it and the file lines of the first few (rows the options skip take no part in the types).
     """
 @typing.overload
 def profile_columns(frame: _pelto_cpp.Frame) -> list[ColumnProfile]:
@@ -555,6 +567,10 @@ def read_table(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions, pa
 def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsIndex, blocksize: typing.SupportsInt | typing.SupportsIndex, config: _pelto_cpp.CsvConfig | None = None, options: ReadOptions | None = None) -> list[int]:
     """
     Record starts at or after each multiple of blocksize past start (of the bytes the options read, records split by their rules).
+    """
+def rename_columns(frame: _pelto_cpp.Frame, mapping: collections.abc.Mapping[str, str]) -> _pelto_cpp.Frame:
+    """
+    The columns under the mapped names, all at once, sharing their storage.
     """
 def repaired_names(names: collections.abc.Sequence[str]) -> list[str]:
     """

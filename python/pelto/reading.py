@@ -17,7 +17,7 @@ import errno
 import os
 import stat
 import warnings
-from collections.abc import Callable, Iterable
+from collections.abc import Callable, Iterable, Sequence
 from typing import Any, TypeVar
 
 import _pelto_cpp
@@ -56,8 +56,13 @@ def located(path: str | os.PathLike[str], call: Callable[..., _Result], *args: A
         raise CsvError(path, line, what) from None
 
 
-def warn_ragged(path: str | os.PathLike[str], rows: int, lines: list[int],
-                ragged_rows: str) -> None:
+#: A warning of rows wider than the header names the lines of this many of them (as many as
+#: the native reads report).
+REPORTED_LINES = 5
+
+
+def warn_ragged(path: str | os.PathLike[str], rows: int, lines: Sequence[int | str],
+                ragged_rows: str, stacklevel: int = 3) -> None:
     """One ReadWarning for the rows wider than the header a read kept going past."""
     if rows == 0:
         return
@@ -66,7 +71,7 @@ def warn_ragged(path: str | os.PathLike[str], rows: int, lines: list[int],
     where = "line" if rows == 1 else "lines"
     shown = ", ".join(str(line) for line in lines) + (", ..." if rows > len(lines) else "")
     warnings.warn(ReadWarning(f"{os.fspath(path)}: {rows} {noun} wider than the header {done} "
-                              f"({where} {shown})"), stacklevel=3)
+                              f"({where} {shown})"), stacklevel=stacklevel)
 
 
 def _choice(name: str, value: Any, choices: tuple[str, ...]) -> str:
@@ -313,8 +318,9 @@ def scan_schema(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
                 ragged_rows: str = "error", encoding_errors: str = "strict") -> Schema:
     """The names and types a read with the same keywords gives, from the header and at most
     100 records, as ``CsvReader.scan_schema`` finds them; ``.delimiter`` is the delimiter used
-    and ``.encoding`` the encoding read. Takes the sources read_csv takes. `ragged_rows` is
-    checked and taken for the read's sake: a scan looks at no row's width. Without a header
+    and ``.encoding`` the encoding read. Takes the sources read_csv takes. Rows wider than the
+    header are what `ragged_rows` says: with "error" the CsvError read_csv raises, with "skip"
+    rows that take no part in the types. Without a header
     (`has_header=False`) the names are col_0, col_1... as a read gives them."""
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, null_values=null_values,

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "clean/text_hash.h"
+#include "core/cancellation.h"
 
 namespace pelto {
 
@@ -104,6 +105,7 @@ RowIdentity::RowIdentity(const std::vector<IdentityColumn>& columns, std::uint64
   }
   std::uint64_t* const hashes = hashes_.data();
   for (std::size_t begin = 0; begin < row_count; begin += kHashBlock) {
+    throw_if_cancelled();
     const std::size_t end = std::min<std::size_t>(row_count, begin + kHashBlock);
     for (std::size_t c = 0; c < hashed.size(); ++c) {
       const Source& source = hashed[c];
@@ -205,6 +207,7 @@ bool RowIdentity::rows_match(const std::vector<Index>& first) const {
   for (const auto& source : sources_) {
     const bool matches = with_value_test(source, [&](const auto& values_equal) {
       for (std::uint64_t row = 0; row < first.size(); ++row) {
+        if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
         if (first[row] != row && !cells_equal(source.nulls, values_equal, row, first[row]))
           return false;
       }

@@ -15,6 +15,7 @@
 #include "clean/take_rows.h"
 #include "clean/text_rank_order.h"
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 
 namespace pelto {
 
@@ -86,7 +87,9 @@ RowPositions sorted_single(const KeyColumn& key, std::uint64_t rows, bool nulls_
     }
   }
   const bool descending = key.descending;
-  std::sort(pairs.begin(), pairs.end(), [descending](const auto& a, const auto& b) {
+  PeriodicCheck check;
+  std::sort(pairs.begin(), pairs.end(), [descending, &check](const auto& a, const auto& b) {
+    check();
     const int order = compare_values(a.first, b.first);
     if (order != 0) return descending ? order > 0 : order < 0;
     return a.second < b.second;
@@ -165,7 +168,9 @@ RowPositions sort_order(const Frame& frame, const std::vector<SortKey>& sort_key
   }
   RowPositions order(rows);
   std::iota(order.begin(), order.end(), std::uint64_t{0});
+  PeriodicCheck check;
   std::stable_sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
+    check();
     for (const auto& key : keys) {
       const bool a_null = key->nulls.bit(a);
       const bool b_null = key->nulls.bit(b);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 #include "core/fresh_storage.h"
 
 namespace pelto {
@@ -29,16 +30,20 @@ std::vector<Number> gather_numbers(const std::vector<Number>& values, const BitR
   result.reserve(rows.size());
   prepare_fresh_storage(result.data(), rows.size() * sizeof(Number));  // filled at once
   if (has_nulls) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      prefetch_ahead(values, rows, i);
-      const auto row = rows[i];
-      result.push_back(nulls.bit(row) ? Number{} : values[row]);
-    }
+    for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
+      for (auto i = begin; i < end; ++i) {
+        prefetch_ahead(values, rows, i);
+        const auto row = rows[i];
+        result.push_back(nulls.bit(row) ? Number{} : values[row]);
+      }
+    });
   } else {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      prefetch_ahead(values, rows, i);
-      result.push_back(values[rows[i]]);
-    }
+    for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
+      for (auto i = begin; i < end; ++i) {
+        prefetch_ahead(values, rows, i);
+        result.push_back(values[rows[i]]);
+      }
+    });
   }
   return result;
 }
@@ -48,15 +53,17 @@ StringVector gather_strings(const StringVector& values, const BitReader& nulls, 
   StringVector result;
   result.reserve(rows.size());
   prepare_fresh_storage(result.data(), rows.size() * sizeof(std::string));  // filled at once
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    prefetch_ahead(values, rows, i);
-    const auto row = rows[i];
-    if (has_nulls && nulls.bit(row)) {
-      result.emplace_back();
-    } else {
-      result.emplace_back(values[row]);
+  for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
+    for (auto i = begin; i < end; ++i) {
+      prefetch_ahead(values, rows, i);
+      const auto row = rows[i];
+      if (has_nulls && nulls.bit(row)) {
+        result.emplace_back();
+      } else {
+        result.emplace_back(values[row]);
+      }
     }
-  }
+  });
   return result;
 }
 

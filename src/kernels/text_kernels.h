@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cancellation.h"
 #include "interop/utf8.h"
 #include "kernels/text_cells.h"
 #include "text/ascii_text.h"
@@ -110,6 +111,7 @@ bool append_rewritten(const Rewrite& rewrite, std::size_t row, std::string_view 
 template <TextCells Cells, TextSink Sink, class Visit>
 void for_each_text(const Cells& cells, Sink& sink, const Visit& visit) {
   for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     if (cells.is_null(row)) {
       sink.append_null();
     } else {
@@ -211,8 +213,7 @@ class PatternReplace {
     out.reserve(out.size() + text.size());  // one allocation where the text keeps its length
     for_each_match(
         *pattern_, text, kEveryMatch, groups_, [&](std::string_view gap) { out.append(gap); },
-        [&](const MatchGroups& groups) { replacement_->append(groups, out); },
-        kFirstMatchFound);
+        [&](const MatchGroups& groups) { replacement_->append(groups, out); }, kFirstMatchFound);
     return true;
   }
 
@@ -228,6 +229,7 @@ template <TextCells Cells, TextSink Sink>
 void extract_texts(const Cells& cells, const TextPattern& pattern, std::vector<Sink>& sinks) {
   MatchGroups groups;
   for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     const bool found = !cells.is_null(row) && pattern.find(checked_text(cells, row), 0, groups);
     for (std::size_t g = 0; g < sinks.size(); ++g) {
       if (found && groups[g + 1].data() != nullptr) {
@@ -246,6 +248,7 @@ void split_texts(const Cells& cells, const TextPattern& pattern, std::vector<Sin
   if (sinks.empty()) return;
   MatchGroups groups;
   for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     std::size_t part = 0;
     if (!cells.is_null(row)) {
       const std::string_view text = checked_text(cells, row);

@@ -20,6 +20,10 @@ void register_cast(pybind11::module_& module);
 void register_numbers(pybind11::module_& module);
 void register_dates(pybind11::module_& module);
 void register_replace(pybind11::module_& module);
+// fill_nulls, drop_nulls and rename_columns.
+void register_nulls(pybind11::module_& module);
+// A column's values as a list.
+void register_value_lists(pybind11::module_& module);
 void register_profile(pybind11::module_& module);
 // The header repair rule, for clean_names.
 void register_names(pybind11::module_& module);

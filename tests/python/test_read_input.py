@@ -9,6 +9,8 @@ import random
 import signal
 import subprocess
 import sys
+import threading
+import time
 
 import pytest
 
@@ -233,22 +235,33 @@ def _stop_interrupts(previous):
 
 
 def test_an_interrupted_write_leaves_the_output_as_it_was(tmp_path):
-    table = pelto.Table.from_dict({"n": list(range(2_000_000)), "s": ["text"] * 2_000_000})
+    # A write long enough to be under way when interrupted: the interrupt is sent once its
+    # temporary file is there, so it lands in the write, never before or after it.
+    part = pelto.Table.from_dict({"n": list(range(1_000_000)), "s": ["text"] * 1_000_000})
+    table = pelto.concat([part] * 16)
     target = tmp_path / "out.csv"
-    table.write_csv(target)
-    whole = target.read_bytes()
     target.write_bytes(b"old\n")
-    previous = _interrupt_soon()
+    main = threading.get_ident()
+
+    def interrupt_once_the_write_is_under_way():
+        deadline = time.monotonic() + 60
+        while len(os.listdir(tmp_path)) < 2 and time.monotonic() < deadline:
+            time.sleep(0.001)
+        signal.pthread_kill(main, signal.SIGALRM)
+
+    def handler(signum, frame):
+        raise KeyboardInterrupt
+
+    previous = signal.signal(signal.SIGALRM, handler)
+    watcher = threading.Thread(target=interrupt_once_the_write_is_under_way)
+    watcher.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            for _ in range(200):
-                table.write_csv(target)
-                target.write_bytes(b"old\n")
+            table.write_csv(target)
     finally:
-        _stop_interrupts(previous)
-    # The signal may also land just after a write finished, before the old text is put back:
-    # the file is then the whole new output. Never a part of it.
-    assert target.read_bytes() in (b"old\n", whole)
+        watcher.join()
+        signal.signal(signal.SIGALRM, previous)
+    assert target.read_bytes() == b"old\n"
     assert sorted(os.listdir(tmp_path)) == ["out.csv"]  # no temporary file beside it
 
 

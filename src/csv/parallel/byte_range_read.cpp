@@ -103,19 +103,21 @@ FileHead read_file_head(FileBuffer& buffer, const CsvConfig& config, const ReadR
 }
 
 PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
-                                     PartitionRange range, const ReadRules& rules) {
+                                     PartitionRange range, const ReadRules& rules,
+                                     const WideFold& check) {
   const FileBuffer file(path);
-  return infer_partition_types(file, config, range, rules);
+  return infer_partition_types(file, config, range, rules, check);
 }
 
 PartitionTypes infer_partition_types(const FileBuffer& file, const CsvConfig& config,
-                                     PartitionRange range, const ReadRules& rules) {
+                                     PartitionRange range, const ReadRules& rules,
+                                     const WideFold& check) {
   PartitionTypes result;
   const SpecialBytes special = rules.special(config.delimiter);
   FileChunks chunks = range_chunks(file, range, special);
   chunks.count_records();
   chunks.walk(special, [&](const DataRegion& region) {
-    fold_field_types(region, result, &rules.null_markers);
+    fold_field_types(region, result, &rules.null_markers, check);
   });
   return result;
 }

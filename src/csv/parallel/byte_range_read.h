@@ -41,14 +41,18 @@ struct PartitionRange {
 
 using PartitionTypes = FieldTypes;
 
-// Folds the type of every field position over the records of the range. Throws
-// "Unterminated quoted CSV record" when the range ends inside a quoted section.
+// Folds the type of every field position over the records of the range; with `check`, rows
+// wider than the header are noted (rows counted from the range's first) and, where they are
+// skipped, left out of the types. Throws "Unterminated quoted CSV record" when the range ends
+// inside a quoted section.
 // Every function over a range takes the file opened once (its own reads are positioned, so
 // threads may share it) or a path to open.
 PartitionTypes infer_partition_types(const FileBuffer& file, const CsvConfig& config,
-                                     PartitionRange range, const ReadRules& rules = {});
+                                     PartitionRange range, const ReadRules& rules = {},
+                                     const WideFold& check = {});
 PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
-                                     PartitionRange range, const ReadRules& rules = {});
+                                     PartitionRange range, const ReadRules& rules = {},
+                                     const WideFold& check = {});
 
 // A range whose records were counted: the runs its reads walk and its non-blank records, so
 // the reads that follow need no count of their own. Throws "Unterminated quoted CSV record"

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <type_traits>
 
 #include "clean/filter_rows.h"
 #include "csv/delimiter_sniffing.h"
+#include "csv/parallel/byte_range_read.h"
 #include "csv/parallel/threaded_read.h"
 #include "csv/read/frame_read.h"
 #include "csv/read/input_lines.h"
@@ -90,6 +92,50 @@ TableData without_rows(const TableData& table, const WideRecords& wide) {
   return table.filter(std::span<const bool>(kept_rows(rows, wide).get(), rows));
 }
 
+DType storage_type_at(const Frame& frame, std::size_t i) {
+  return frame.column(i).dtype();
+}
+DType storage_type_at(const TableData& table, std::size_t i) {
+  return storage_type_of(table.column(i).type);
+}
+
+// The result without the rows of `wide`, which the read skips. They take no part in the types
+// either: where one typed a column otherwise (a skipped "x,2,3" makes "a" text), the kept rows
+// are read again with the types of the kept rows alone. Only a read that skips rows pays for
+// this, and only when it found some.
+template <class Result>
+Result without_skipped_rows(const OptionsRead& read, const Result& result,
+                            const WideRecords& wide) {
+  FileBuffer file(read.path());
+  const CsvConfig& config = read.config();
+  const FileHead head = read_file_head(file, config, read.rules());
+  const SpecialBytes special = read.rules().special(config.delimiter);
+  PartitionRange range{head.data_start, head.size};
+  if (config.nrows) {
+    range.end =
+        record_offset(read.path(), special, head.data_start, *config.nrows).value_or(head.size);
+  }
+  const std::size_t header_width = wide.front().columns;
+  WideRecords skipped;
+  const PartitionTypes kept_types = infer_partition_types(file, config, range, read.rules(),
+                                                          WideFold{&skipped, header_width, true});
+  const RangeColumns columns = columns_of_ranges(head.names, config, {kept_types});
+  bool retyped = false;
+  for (std::size_t i = 0; i < columns.types.size() && i < result.num_cols(); ++i)
+    retyped = retyped || storage_type_at(result, i) != columns.types[i];
+  if (!retyped) return without_rows(result, wide);
+  skipped.clear();
+  const Frame again =
+      read_partition(count_range(file, range, special), config, columns.names, columns.positions,
+                     columns.types, {}, read.rules(), RaggedCheck{&skipped, header_width});
+  // Rare (rows skipped and a type changed by them): a table takes the frame's columns.
+  if constexpr (std::is_same_v<Result, TableData>) {
+    return without_rows(TableData::from_frame(again), skipped);
+  } else {
+    return without_rows(again, skipped);
+  }
+}
+
 // The read with the options into a Frame or a TableData (`read_parts` reads the prepared
 // input), with the ragged rows handled as the options say.
 template <class Result, class ReadParts>
@@ -112,7 +158,8 @@ std::pair<Result, RaggedReport> read_prepared(const std::string& path, const Csv
   if (read.rules().ragged_rows == RaggedRows::ERROR) throw_too_wide(read, wide);
   result.second.rows = wide.size();
   result.second.first_lines = read.lines_of_rows(rows);
-  if (read.rules().ragged_rows == RaggedRows::SKIP) result.first = without_rows(result.first, wide);
+  if (read.rules().ragged_rows == RaggedRows::SKIP)
+    result.first = without_skipped_rows(read, result.first, wide);
   return result;
 }
 

@@ -437,6 +437,39 @@ void fold_with(const DataRegion& region, FieldTypes& fold, const Markers& marker
   walk_data_fields(region, sink);
 }
 
+// The typing sink of a pass that checks widths. A skipped record's fields are folded like any
+// other, and the types it found before the record are put back once its width is known; the
+// plain pass keeps its own sink, so it pays for none of this.
+template <class Markers>
+class WideFoldSink : public TypeFoldSink<Markers> {
+ public:
+  WideFoldSink(FieldTypes& fold, const Markers& markers, const WideFold& check)
+      : TypeFoldSink<Markers>(fold, markers), fold_(fold), check_(check) {}
+
+  void start_record() {
+    if (check_.skip) before_.assign(fold_.types.begin(), fold_.types.end());
+  }
+  void end_record(std::size_t width) {
+    if (width > check_.max_fields) {
+      check_.wide->push_back({fold_.rows, width, check_.max_fields});
+      if (check_.skip) fold_.types.assign(before_.begin(), before_.end());
+    }
+    TypeFoldSink<Markers>::end_record(width);
+  }
+
+ private:
+  FieldTypes& fold_;
+  const WideFold& check_;
+  std::vector<DType> before_;
+};
+
+template <class Markers>
+void fold_checking_widths(const DataRegion& region, FieldTypes& fold, const Markers& markers,
+                          const WideFold& check) {
+  WideFoldSink<Markers> sink(fold, markers, check);
+  walk_data_fields(region, sink);
+}
+
 }  // namespace
 
 void fold_field_types(const DataRegion& region, FieldTypes& fold, const NullMarkers* markers) {
@@ -444,6 +477,16 @@ void fold_field_types(const DataRegion& region, FieldTypes& fold, const NullMark
     fold_with(region, fold, NoNullMarkers{});
   } else {
     fold_with(region, fold, *markers);
+  }
+}
+
+void fold_field_types(const DataRegion& region, FieldTypes& fold, const NullMarkers* markers,
+                      const WideFold& check) {
+  if (check.wide == nullptr) return fold_field_types(region, fold, markers);
+  if (markers == nullptr || markers->empty()) {
+    fold_checking_widths(region, fold, NoNullMarkers{}, check);
+  } else {
+    fold_checking_widths(region, fold, *markers, check);
   }
 }
 

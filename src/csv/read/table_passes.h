@@ -134,4 +134,15 @@ struct FieldTypes {
 void fold_field_types(const DataRegion& region, FieldTypes& fold,
                       const NullMarkers* markers = nullptr);
 
+// Where a typing pass checks row widths: records of more than `max_fields` fields are noted in
+// `wide` (rows counted from the fold's first record) and, with `skip`, take no part in the types,
+// as they take no part in the rows read.
+struct WideFold {
+  WideRecords* wide = nullptr;
+  std::size_t max_fields = 0;
+  bool skip = false;
+};
+void fold_field_types(const DataRegion& region, FieldTypes& fold, const NullMarkers* markers,
+                      const WideFold& check);
+
 }  // namespace pelto
