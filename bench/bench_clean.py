@@ -16,7 +16,8 @@ import os
 import pathlib
 import pickle
 
-from measure import best_time_and_peak, operation_arguments, operation_figures, store_once
+from measure import (best_time_and_peak, operation_arguments, operation_figures, print_ratio_table,
+                     store_once)
 from results import write_results
 
 SEED = 20261215
@@ -158,23 +159,9 @@ def main():
     names = [name for name in OPERATIONS if args.only is None or args.only in name]
     figures = {engine: {name: operation_figures(__file__, engine, name, args, ENGINES[engine]) for name in names} for engine in ENGINES}
 
-    peers = [engine for engine in ENGINES if engine != "pelto"]
     print(f"{args.rows} rows, best of {args.repeat}; ratio = peer time / pelto time "
           "(above 1: pelto faster); peak = resident memory the transform adds, MiB")
-    header = f"{'transform':24} {'pelto ms':>9}" + "".join(f" {p + ' ms':>17} {'ratio':>6}" for p in peers)
-    header += f" {'pelto peak':>10}" + "".join(f" {p[:10] + ' peak':>15}" for p in peers)
-    print(header)
-    print(f"(machine: {os.cpu_count()} CPUs)")
-    for name, ours in figures["pelto"].items():
-        line = f"{name:24} {ours['seconds'] * 1e3:9.1f}"
-        for peer in peers:
-            theirs = figures[peer][name]
-            line += f" {theirs['seconds'] * 1e3:17.1f} {theirs['seconds'] / ours['seconds']:6.2f}"
-        line += f" {ours['peak_mib']:10.1f}" + "".join(f" {figures[p][name]['peak_mib']:15.1f}" for p in peers)
-        counts = {figures[engine][name]["rows"] for engine in ENGINES}
-        if len(counts) > 1:
-            line += f"  (row counts differ: {sorted(counts)})"
-        print(line)
+    print_ratio_table(figures, "pelto", "transform")
     write_results("clean", {"rows": args.rows, "repeat": args.repeat, "engines": list(ENGINES),
                             "operations": names, "figures": figures})
 

@@ -15,7 +15,7 @@ import random
 import sys
 
 from bench_csv import FILES
-from measure import best_time_and_peak, worker_figures
+from measure import best_time_and_peak, pin_to_one_core, worker_figures
 
 DATA = pathlib.Path(__file__).resolve().parent / "data"
 KINDS = ("numeric", "mixed", "strings")
@@ -54,7 +54,7 @@ def worker(engine, path, repeat):
     from pelto import _native
 
     if "1 thread" in engine:
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        pin_to_one_core()
     names = {"_pelto_cpp": _pelto_cpp, "pelto": pelto, "_native": _native, "path": path}
     seconds, peak, rows = best_time_and_peak(lambda: eval(ENGINES[engine], names), repeat,
                                              lambda read: read.shape[0] if isinstance(

@@ -16,7 +16,7 @@ import os
 import pathlib
 import random
 
-from measure import best_time_and_peak, worker_figures
+from measure import best_time_and_peak, pin_to_one_core, worker_figures
 
 DATA = pathlib.Path(__file__).resolve().parent / "data"
 TEXT = DATA / "input_mixed.csv"
@@ -63,7 +63,7 @@ def generate():
 
 def worker(engine, path, threads):
     if threads == 1:
-        os.sched_setaffinity(0, {sorted(os.sched_getaffinity(0))[0]})
+        pin_to_one_core()
     cores = len(os.sched_getaffinity(0))
     scope = {"PATH": path, "THREADS": threads or cores, "PARTS": 1 if threads == 1 else 2 * cores}
     exec(ENGINES[engine], scope)

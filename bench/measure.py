@@ -12,6 +12,13 @@ import sys
 import time
 
 
+def pin_to_one_core():
+    """Pins this process to one core: PELTO_BENCH_CORE if set (on a shared machine the first
+    core is where every other benchmark pins itself too), else the first it may use."""
+    chosen = os.environ.get("PELTO_BENCH_CORE")
+    os.sched_setaffinity(0, {int(chosen) if chosen else min(os.sched_getaffinity(0))})
+
+
 def memory_kib(field):
     with open("/proc/self/status") as status:
         return int(re.search(field + r":\s+(\d+)", status.read()).group(1))
@@ -75,3 +82,24 @@ def operation_figures(script, engine, name, args, env=None):
     """The worker's figures of one engine running one named operation."""
     arguments = [engine, "--operation", name, "--rows", str(args.rows), "--repeat", str(args.repeat)]
     return worker_figures(script, arguments, f"{engine} {name}", env)
+
+
+def print_ratio_table(figures, ours, label, width=24):
+    """One line per operation of `figures` (engine: operation: worker figures): the time of
+    `ours`, each peer's time and its ratio (peer time / ours), then each engine's peak; notes
+    where the engines' row counts differ."""
+    peers = [engine for engine in figures if engine != ours]
+    header = f"{label:{width}} {ours + ' ms':>12}" + "".join(f" {p + ' ms':>17} {'ratio':>6}" for p in peers)
+    header += f" {ours[:10] + ' peak':>15}" + "".join(f" {p[:10] + ' peak':>15}" for p in peers)
+    print(header)
+    print(f"(machine: {os.cpu_count()} CPUs)")
+    for name, mine in figures[ours].items():
+        line = f"{name:{width}} {mine['seconds'] * 1e3:12.1f}"
+        for peer in peers:
+            theirs = figures[peer][name]
+            line += f" {theirs['seconds'] * 1e3:17.1f} {theirs['seconds'] / mine['seconds']:6.2f}"
+        line += f" {mine['peak_mib']:15.1f}" + "".join(f" {figures[p][name]['peak_mib']:15.1f}" for p in peers)
+        counts = {figures[engine][name]["rows"] for engine in figures}
+        if len(counts) > 1:
+            line += f"  (row counts differ: {sorted(counts, key=str)})"
+        print(line)

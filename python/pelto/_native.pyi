@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'concat_frames', 'distinct_rows', 'drop_duplicates', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'record_starts_near', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'column_values', 'concat_frames', 'concat_tables', 'distinct_rows', 'drop_duplicates', 'drop_nulls', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'fill_nulls', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'read_table', 'record_starts_near', 'rename_columns', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each column by position: 'date', 'timestamp', 'timestamp[UTC]' or None.
@@ -63,25 +63,101 @@ class TableData:
         """
     def __len__(self) -> int:
         ...
+    def casefold(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Text as Python's str.casefold() gives it.
+        """
+    def cast_strict(self, mapping: dict[str, str], errors_null: bool) -> tuple[TableData, dict[str, int]]:
+        """
+        As pelto._native.cast_strict: the cast table and per cast column the cells that became nulls. A date or timestamp cast to 'string' is ISO 8601 text, to a number its storage; to 'bool' a ValueError.
+        """
+    def drop(self, columns: collections.abc.Sequence[str]) -> TableData:
+        """
+        Every column but these, sharing their storage.
+        """
+    def drop_duplicates(self, subset: collections.abc.Sequence[str] | None, keep: str) -> TableData:
+        """
+        Without repeated rows over the subset (None: every column), keeping 'first', 'last' or 'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN. KeyError for an unknown column.
+        """
+    def drop_nulls(self, subset: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Without the rows holding a null in any column of subset (None: every column).
+        """
+    def extract(self, column: str, pattern: str, into: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        New text columns after column: the groups of each text's first match (nulls where none), named by into, else by the groups' names, else <column>_1, ...
+        """
+    def fill_nulls(self, values: dict[str, typing.Any]) -> TableData:
+        """
+        Each named column's nulls filled with its value (None leaves it): a bool fills bool, an int int64, float64, date and timestamp columns (their int64 storage), a float float64, a str text; TypeError for a value the column's type does not take.
+        """
     def filter(self, mask: typing.Any) -> TableData:
         """
         The rows whose mask entry is true; the mask holds one bool per row.
+        """
+    def format_temporal(self, kinds: collections.abc.Sequence[str | None]) -> TableData:
+        """
+        The int64-stored columns whose position has a kind in kinds (one entry per column, None for none) as ISO 8601 text columns.
         """
     def head(self, n: typing.SupportsInt | typing.SupportsIndex = 5) -> TableData:
         """
         The first n rows (all of them when there are fewer).
         """
+    def lower(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Text as Python's str.lower() gives it (columns None: every text column).
+        """
     def memory_usage(self) -> int:
         """
         Bytes of the storage the table references, shared storage included.
+        """
+    def normalize_unicode(self, columns: collections.abc.Sequence[str] | None = None, form: str = 'NFC') -> TableData:
+        """
+        Text in Unicode normalization form NFC, NFD, NFKC or NFKD.
+        """
+    def parse_dates(self, columns: collections.abc.Sequence[str], formats: collections.abc.Sequence[str] | None, errors_null: bool, assume_offset_minutes: typing.SupportsInt | typing.SupportsIndex | None = None) -> tuple[TableData, dict[str, int]]:
+        """
+        As pelto._native.parse_dates: the parsed table, whose parsed columns have their date or timestamp type, and the failures per column.
+        """
+    def parse_numbers(self, columns: collections.abc.Sequence[str], thousands: str, decimal: str, errors_null: bool) -> tuple[TableData, dict[str, int]]:
+        """
+        As pelto._native.parse_numbers: the parsed table and the failures per column.
+        """
+    def rename(self, mapping: dict[str, str]) -> TableData:
+        """
+        Columns renamed all at once (a swap is fine), sharing their storage; KeyError for an unknown name, ValueError for an empty name or two columns of one name.
+        """
+    def replace_text(self, columns: collections.abc.Sequence[str], pattern: str, replacement: str, regex: bool = False) -> TableData:
+        """
+        Every occurrence of pattern replaced: a literal text, or with regex a pattern in Python's re syntax whose replacement may use \\1 and \\g<name>.
+        """
+    def replace_values(self, columns: collections.abc.Sequence[str], mapping: dict[typing.Any, typing.Any]) -> TableData:
+        """
+        As pelto._native.replace_values; dates and timestamps take their int64 storage.
+        """
+    def select(self, columns: collections.abc.Sequence[str]) -> TableData:
+        """
+        These columns in this order, sharing their storage.
         """
     def slice(self, start: typing.SupportsInt | typing.SupportsIndex, stop: typing.SupportsInt | typing.SupportsIndex) -> TableData:
         """
         Rows [start, stop), both clamped to the row count.
         """
+    def split(self, column: str, separator: str, into: collections.abc.Sequence[str], regex: bool = False, drop: bool = False) -> TableData:
+        """
+        New text columns named into after column: each text's parts, cut at most len(into) - 1 times; missing parts are nulls. With drop, they replace column.
+        """
+    def strip(self, columns: collections.abc.Sequence[str] | None = None, chars: str | None = None) -> TableData:
+        """
+        Text without Python's white space at both ends, or without the code points of chars.
+        """
     def take(self, rows: typing.Any) -> TableData:
         """
         The listed rows, in list order (repeats allowed); IndexError for a row past the end.
+        """
+    def title(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Each word's first character in title case, the rest in lower case; a word is a run of letters, digits and apostrophes.
         """
     def to_arrow_large_string(self) -> LargeStringTable:
         """
@@ -90,6 +166,10 @@ class TableData:
     def to_frame(self) -> _pelto_cpp.Frame:
         """
         The table as a frame; date and timestamp columns come out as int64.
+        """
+    def upper(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
+        """
+        Text as Python's str.upper() gives it.
         """
     @property
     def column_names(self) -> list[str]:
@@ -308,29 +388,55 @@ class ColumnProfile:
     @property
     def type(self) -> str:
         ...
+@typing.overload
 def _write_csv_fd(frame: _pelto_cpp.Frame, fd: typing.SupportsInt | typing.SupportsIndex, delimiter: str = ',', header: bool = True) -> None:
     """
     The same bytes to an open file descriptor (stdout in the pelto command).
     """
+@typing.overload
+def _write_csv_fd(table: TableData, fd: typing.SupportsInt | typing.SupportsIndex, delimiter: str = ',', header: bool = True) -> None:
+    """
+    The same for a TableData; dates and timestamps as ISO 8601 text.
+    """
+@typing.overload
 def _write_csv_path(frame: _pelto_cpp.Frame, path: bytes, delimiter: str = ',', header: bool = True) -> None:
     """
     pelto.write_csv, with the path already encoded as bytes.
+    """
+@typing.overload
+def _write_csv_path(table: TableData, path: bytes, delimiter: str = ',', header: bool = True) -> None:
+    """
+    The same for a TableData; dates and timestamps as ISO 8601 text.
     """
 def cast_strict(frame: _pelto_cpp.Frame, mapping: dict[str, str], errors_null: bool) -> CastResult:
     """
     Columns cast to 'string', 'int64', 'float64' or 'bool', every cell read whole; a cell that does not convert raises ValueError, or with errors_null becomes a null, counted in failures (every cast column listed, 0 included). Blank text becomes a null.
     """
+@typing.overload
 def cell_changes(before: _pelto_cpp.Frame, after: _pelto_cpp.Frame) -> tuple[int, int]:
     """
     Cells of `after` that differ from `before`, column by column and row by row: (values changed or filled, values made null). The frames must have one shape.
+    """
+@typing.overload
+def cell_changes(before: TableData, after: TableData) -> tuple[int, int]:
+    """
+    The same for two TableData of one shape.
     """
 def change_case(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] | None, case: str) -> _pelto_cpp.Frame:
     """
     Text as Python's str.lower, upper or casefold give it, or in title case (a word's first character title-cased, the rest lower); columns None is every text column.
     """
+def column_values(frame: _pelto_cpp.Frame, name: str) -> list[typing.Any]:
+    """
+    The values of the column the name selects (the last of repeated names), None for nulls; Ctrl-C stops it.
+    """
 def concat_frames(frames: collections.abc.Sequence[_pelto_cpp.Frame], names: collections.abc.Sequence[str], types: collections.abc.Sequence[str]) -> _pelto_cpp.Frame:
     """
     The frames' rows one after the other, over the named columns of the given types.
+    """
+def concat_tables(tables: collections.abc.Sequence[TableData]) -> TableData:
+    """
+    The tables' rows one after the other, columns matched by name in order of first appearance; int64 with float64 gives float64, a missing column is null there, other mismatches a TypeError. Text blocks are shared, not copied.
     """
 def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep_last: bool) -> DistinctRows:
     """
@@ -339,6 +445,10 @@ def distinct_rows(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str]
 def drop_duplicates(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None, keep: str) -> _pelto_cpp.Frame:
     """
     Without repeated rows over the subset (None: every column), keeping 'first', 'last' or 'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN.
+    """
+def drop_nulls(frame: _pelto_cpp.Frame, subset: collections.abc.Sequence[str] | None) -> _pelto_cpp.Frame:
+    """
+    Without the rows that have a null in any of the subset's columns (None: every column).
     """
 def evaluate_expression(frame: _pelto_cpp.Frame, plan: tuple[typing.Any, ...], name: str) -> _pelto_cpp.Frame:
     """
@@ -363,6 +473,10 @@ def extract_text(frame: _pelto_cpp.Frame, column: str, pattern: str, into: colle
 def file_head(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions | None = None) -> FileHead:
     """
     Header names, whether a header record was there, where data starts, and the file size (of the bytes the options read).
+    """
+def fill_nulls(frame: _pelto_cpp.Frame, value: typing.Any, subset: collections.abc.Sequence[str] | None) -> _pelto_cpp.Frame:
+    """
+    The nulls of the subset's columns (None: every column) filled with the value, as _pelto_cpp.fill_nulls fills them.
     """
 def filter_by_column(frame: _pelto_cpp.Frame, name: str) -> _pelto_cpp.Frame:
     """
@@ -416,13 +530,19 @@ def parse_numbers(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str
     """
     Text columns of formatted numbers ('1,234.50', '$5', '(12)', '12%', '1e5') as int64 when every cell is a whole number, else float64. A cell that does not read raises ValueError, or with errors_null becomes a null, counted in failures. Blank text becomes a null.
     """
-def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, options: ReadOptions | None = None) -> RangeTypes:
+def partition_types(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, options: ReadOptions | None = None, header_width: typing.SupportsInt | typing.SupportsIndex | None = None) -> tuple[RangeTypes, int, list[int]]:
     """
-    Folded type values per field position, the row count and the first record's width.
+    Folded type values per field position, the row count and the first record's width; with header_width, the number of rows wider than it and the file lines of the first few (rows the options skip take no part in the types).
     """
+@typing.overload
 def profile_columns(frame: _pelto_cpp.Frame) -> list[ColumnProfile]:
     """
     Per column: type, nulls, distinct values, min, max, the most frequent value and its count; for text columns also how many cells parse_numbers, ISO parse_dates and cast_strict would accept, and the texts that look like null markers.
+    """
+@typing.overload
+def profile_columns(table: TableData) -> list[ColumnProfile]:
+    """
+    The same for a TableData; a date or timestamp column is profiled as its int64 storage.
     """
 def range_columns(header_names: collections.abc.Sequence[str], config: _pelto_cpp.CsvConfig, ranges: collections.abc.Sequence[RangeTypes]) -> RangeColumns:
     """
@@ -440,9 +560,17 @@ def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.Suppor
     """
     The records of bytes [begin, end) as a frame with the given names, positions and types; with header_width, rows wider than it as the options' ragged_rows says (an error, left out, or truncated).
     """
+def read_table(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> tuple[TableData, int, list[int]]:
+    """
+    read_csv into a TableData: the same names, types, values, nulls, errors and ragged rows, text in blocks of the table's own. Ctrl-C stops it.
+    """
 def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsIndex, blocksize: typing.SupportsInt | typing.SupportsIndex, config: _pelto_cpp.CsvConfig | None = None, options: ReadOptions | None = None) -> list[int]:
     """
     Record starts at or after each multiple of blocksize past start (of the bytes the options read, records split by their rules).
+    """
+def rename_columns(frame: _pelto_cpp.Frame, mapping: collections.abc.Mapping[str, str]) -> _pelto_cpp.Frame:
+    """
+    The columns under the mapped names, all at once, sharing their storage.
     """
 def repaired_names(names: collections.abc.Sequence[str]) -> list[str]:
     """
@@ -480,7 +608,13 @@ def value_counts(frame: _pelto_cpp.Frame, column: str, count_name: str, first_na
     """
     The column's values and how often each occurs, most frequent first; with first_name, each value's first row too.
     """
+@typing.overload
 def written_null_counts(frame: _pelto_cpp.Frame, empty_text_is_null: bool) -> list[int]:
     """
     Nulls per column as the written file reads back: with `empty_text_is_null` (CSV), an empty text counts as a null.
+    """
+@typing.overload
+def written_null_counts(table: TableData, empty_text_is_null: bool) -> list[int]:
+    """
+    The same for a TableData.
     """

@@ -37,13 +37,19 @@ def print_error(message: str) -> None:
     print(f"pelto: error: {message}", file=sys.stderr)
 
 
-def scan_schema(name: str, args: argparse.Namespace) -> dict[str, str]:
+# Reading keywords that choose rows or columns of a read, which a schema scan does not take.
+_READ_ONLY_KEYWORDS = ("usecols", "nrows")
+
+
+def scan_schema(name: str, options: dict[str, Any]) -> dict[str, str]:
+    """The schema a read of the file with these reading keywords gives."""
     if is_parquet(name):  # the file's own schema
         return read_table(name, {"nrows": 0}).dtypes
     from pelto.reading import scan_schema as scan
 
+    scanned = {key: value for key, value in options.items() if key not in _READ_ONLY_KEYWORDS}
     try:
-        return scan("/dev/stdin" if name == STDIO else name, **read_options(args))
+        return scan("/dev/stdin" if name == STDIO else name, **scanned)
     except UnicodeDecodeError:
         raise failure(name, "a column name is not UTF-8 (see --encoding)") from None
     except OSError as error:
@@ -73,7 +79,7 @@ def run_schema(args: argparse.Namespace) -> int:
     from pelto import preview
 
     def show(name: str) -> None:
-        schema = scan_schema(name, args)
+        schema = scan_schema(name, read_options(args))
         table = core.Frame.from_dict({"column": list(schema), "type": list(schema.values())})
         chosen = getattr(schema, "delimiter", None) if args.delimiter == "auto" else None
         encoding = getattr(schema, "encoding", None) if args.encoding == "auto" else None
@@ -141,18 +147,21 @@ def clean_one(name: str, target: str, args: argparse.Namespace,
                           "path")
     report = None if args.quiet else FileReport(display_name(name),
                                                 "<stdout>" if target == STDIO else target)
+    # A recipe's [read] table, with the reading flags over it.
+    options = {**args.recipe_read, **read_options(args)}
     if concatenated:
         table = read_concatenated(concatenated, args)
     else:
-        table = read_table(name, {**args.recipe_read, **read_options(args)})
+        table = read_table(name, options)
     if report:
         report.read(table.frame)
         # A pipe cannot be read twice; for a file the scan of its first records is cheap.
-        if "auto" in (args.delimiter, args.encoding) and name != STDIO:
-            schema = scan_schema(name, args)
-            if args.delimiter == "auto":
+        auto = [key for key in ("delimiter", "encoding") if options.get(key) == "auto"]
+        if auto and name != STDIO and not concatenated:
+            schema = scan_schema(name, options)
+            if "delimiter" in auto:
                 report.delimiter = getattr(schema, "delimiter", None)
-            if args.encoding == "auto":
+            if "encoding" in auto:
                 report.encoding = getattr(schema, "encoding", None)
     for step in args.steps:
         try:

@@ -32,7 +32,7 @@ import pelto
 from pelto import _native, _operations, _temporal
 from pelto._frames import NO_KINDS, Kinds, settled_kinds
 from pelto.errors import CsvError
-from pelto.reading import located, reading_setup
+from pelto.reading import REPORTED_LINES, located, reading_setup, warn_ragged
 
 __all__ = ["DEFAULT_BLOCKSIZE", "clean", "drop_duplicates", "read_csv", "sort", "value_counts"]
 
@@ -153,11 +153,22 @@ def _file_layout(path: str, state: _State, options: _native.ReadOptions,
     return _Layout(head, [head.data_start, *cuts, head.size])
 
 
-def _partition_types(part: _Part, state: _State,
-                     options: _native.ReadOptions) -> _native.RangeTypes:
+@dataclasses.dataclass(frozen=True)
+class _Typed:
+    """A partition's types, and its rows wider than the header that the read keeps going past:
+    how many, and the file lines of the first few."""
+
+    types: _native.RangeTypes
+    ragged: int = 0
+    lines: tuple[int, ...] = ()
+
+
+def _partition_types(part: _Part, state: _State, options: _native.ReadOptions,
+                     header_width: int | None) -> _Typed:
     config = _config_from_state(state)
-    return _on_file(part.path, _native.partition_types, part.path, config, part.begin, part.end,
-                    options)
+    types, ragged, lines = _on_file(part.path, _native.partition_types, part.path, config,
+                                    part.begin, part.end, options, header_width)
+    return _Typed(types, ragged, tuple(lines))
 
 
 def _bounds(starts: list[int]) -> list[int]:
@@ -165,15 +176,24 @@ def _bounds(starts: list[int]) -> list[int]:
     return starts if len(starts) > 1 else starts * 2
 
 
-def _file_plan(path: str, state: _State, options: _native.ReadOptions,
-               blocksize: int) -> tuple[_Layout, _native.RangeTypes | None]:
+def _checked_width(layout: _Layout, ragged_rows: str) -> int | None:
+    """The header width the typing pass checks rows against: where the read keeps going past
+    wider rows (their count is warned of, and skipped rows must not type a column). With
+    "error", the partition's read raises."""
+    head = layout.head
+    return len(head.names) if ragged_rows != "error" and head.has_header_record else None
+
+
+def _file_plan(path: str, state: _State, options: _native.ReadOptions, blocksize: int,
+               ragged_rows: str) -> tuple[_Layout, _Typed | None]:
     """The file's layout and, when the whole file is one partition, that partition's types:
     the common case then needs one round trip before reading, not two."""
     layout = _file_layout(path, state, options, blocksize)
     bounds = _bounds(layout.starts)
     if len(bounds) > 2:
         return layout, None
-    return layout, _partition_types(_Part(0, path, bounds[0], bounds[1]), state, options)
+    return layout, _partition_types(_Part(0, path, bounds[0], bounds[1]), state, options,
+                                    _checked_width(layout, ragged_rows))
 
 
 def _apply_steps(table: pelto.Table, steps: Iterable[Step]) -> pelto.Table:
@@ -368,7 +388,9 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
     through a rewritten copy (compressed, another encoding or a byte-order mark's UTF-16,
     encoding_errors="replace", comment lines, a preamble) is one partition. A row wider than
     the header fails its partition's task with CsvError (`ragged_rows="error"`), or is left out
-    or truncated; the partitions give no ReadWarning.
+    or truncated: then read_csv itself issues one ReadWarning with the number of such rows in
+    all partitions and the file lines of the first few, as pelto.read_csv does (computing the
+    frame issues none). A skipped row takes no part in the columns' types.
     """
     config, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
@@ -390,26 +412,50 @@ def read_csv(paths: str | os.PathLike[str] | Sequence[str | os.PathLike[str]],
             ragged_rows=ragged_rows, encoding_errors=encoding_errors)
     state = _config_state(config)
 
-    plans = compute(*[delayed(_file_plan)(path, state, options, blocksize) for path in files])
+    plans = compute(*[delayed(_file_plan)(path, state, options, blocksize, ragged_rows)
+                      for path in files])
     names = _common_names(files, [layout for layout, _ in plans])
     parts: list[_Part] = []
-    typed: list[_native.RangeTypes | None] = []
+    typed: list[_Typed | None] = []
+    widths: list[int | None] = []
     for path, (layout, types) in zip(files, plans):
         bounds = _bounds(layout.starts)
         for begin, end in zip(bounds, bounds[1:]):
             parts.append(_Part(len(parts), path, begin, end))
             typed.append(types)
+            widths.append(_checked_width(layout, ragged_rows))
     # Partitions of files that were cut are typed in a second round.
     untyped = [part for part, types in zip(parts, typed) if types is None]
-    for part, types in zip(untyped, compute(*[delayed(_partition_types)(part, state, options)
-                                              for part in untyped])):
+    for part, types in zip(untyped, compute(*[
+            delayed(_partition_types)(part, state, options, widths[part.number])
+            for part in untyped])):
         typed[part.number] = types
+    known = cast(list[_Typed], typed)
+    # The typing pass sees every row, so the warning comes here, once, when the frame is made:
+    # computing the frame (once or many times) adds none.
+    _warn_ragged(parts, known, ragged_rows)
     # Names, selection and types as one read of all the partitions in order gives them.
-    columns = _native.range_columns(names, config, cast(list[_native.RangeTypes], typed))
+    columns = _native.range_columns(names, config, [entry.types for entry in known])
     source = _Source(state, options, tuple(parts), tuple(columns.names),
                      tuple(columns.positions), tuple(columns.types),
                      header_width=len(names) if config.has_header else None)
     return _from_source(source)
+
+
+def _warn_ragged(parts: list[_Part], typed: list[_Typed], ragged_rows: str) -> None:
+    """One ReadWarning for the rows wider than the header over all partitions, worded as
+    pelto.read_csv words it: the file lines of the first few, in partition order."""
+    rows = sum(entry.ragged for entry in typed)
+    if rows == 0:
+        return
+    files = list(dict.fromkeys(part.path for part, types in zip(parts, typed) if types.ragged))
+    affected = [(part.path, line) for part, types in zip(parts, typed) for line in types.lines]
+    shown: list[int | str]
+    if len(files) == 1:
+        where, shown = files[0], [line for _, line in affected]
+    else:  # lines of several files are each named with their file
+        where, shown = f"{len(files)} files", [f"{path}:{line}" for path, line in affected]
+    warn_ragged(where, rows, shown[:REPORTED_LINES], ragged_rows, stacklevel=4)
 
 
 # ---------------------------------------------------------------------------------------------

@@ -17,7 +17,7 @@ import errno
 import os
 import stat
 import warnings
-from collections.abc import Callable, Iterable
+from collections.abc import Callable, Iterable, Sequence
 from typing import Any, TypeVar
 
 import _pelto_cpp
@@ -29,7 +29,8 @@ from pelto.table import Table
 
 _Result = TypeVar("_Result")
 
-__all__ = ["MIN_PART_BYTES", "Schema", "read_csv", "reading_setup", "scan_schema"]
+__all__ = [
+    "MIN_PART_BYTES", "Schema", "read_csv", "read_table_data", "reading_setup", "scan_schema"]
 
 #: A file is cut into parts of at least this many bytes; a smaller file is read on one thread,
 #: where starting threads would cost more than they save.
@@ -55,8 +56,13 @@ def located(path: str | os.PathLike[str], call: Callable[..., _Result], *args: A
         raise CsvError(path, line, what) from None
 
 
-def warn_ragged(path: str | os.PathLike[str], rows: int, lines: list[int],
-                ragged_rows: str) -> None:
+#: A warning of rows wider than the header names the lines of this many of them (as many as
+#: the native reads report).
+REPORTED_LINES = 5
+
+
+def warn_ragged(path: str | os.PathLike[str], rows: int, lines: Sequence[int | str],
+                ragged_rows: str, stacklevel: int = 3) -> None:
     """One ReadWarning for the rows wider than the header a read kept going past."""
     if rows == 0:
         return
@@ -65,7 +71,7 @@ def warn_ragged(path: str | os.PathLike[str], rows: int, lines: list[int],
     where = "line" if rows == 1 else "lines"
     shown = ", ".join(str(line) for line in lines) + (", ..." if rows > len(lines) else "")
     warnings.warn(ReadWarning(f"{os.fspath(path)}: {rows} {noun} wider than the header {done} "
-                              f"({where} {shown})"), stacklevel=3)
+                              f"({where} {shown})"), stacklevel=stacklevel)
 
 
 def _choice(name: str, value: Any, choices: tuple[str, ...]) -> str:
@@ -260,6 +266,30 @@ def read_csv(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
     input under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one
     thread. The work runs without the interpreter lock.
     """
+    return Table(_read_with(_native.read_csv, path, config, threads=threads, delimiter=delimiter,
+                            has_header=has_header, usecols=usecols, nrows=nrows,
+                            null_values=null_values, encoding=encoding, comment=comment,
+                            skip_rows=skip_rows, header_names=header_names, quotes=quotes,
+                            ragged_rows=ragged_rows, encoding_errors=encoding_errors))
+
+
+def read_table_data(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
+                    threads: int | None = None, **keywords: Any) -> _native.TableData:
+    """read_csv's read as the package's own table: the same keywords, names, types, values,
+    nulls, errors and warnings, text in blocks of the table's own."""
+    return _read_with(_native.read_table, path, config, threads=threads, **keywords)
+
+
+def _read_with(entry: Callable[..., tuple[_Result, int, list[int]]], path: Source,
+               config: _pelto_cpp.CsvConfig | None, *, threads: int | None,
+               delimiter: str | None = None, has_header: bool | None = None,
+               usecols: list[str] | None = None, nrows: int | None = None,
+               null_values: str | Iterable[str] | None = None, encoding: str | None = None,
+               comment: str | None = None, skip_rows: int = 0, header_names: str = "strict",
+               quotes: str = "field-start", ragged_rows: str = "error",
+               encoding_errors: str = "strict") -> _Result:
+    """What the native read `entry` (read_csv or read_table) gives for read_csv's arguments,
+    with its ragged rows warned about."""
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, usecols=usecols, nrows=nrows,
         null_values=null_values, encoding=_text_source_encoding(path, encoding),
@@ -274,10 +304,10 @@ def read_csv(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
         # Two parts per thread: a thread done with its part takes another, so one slow part
         # (denser rows, a busy core) holds the others up less.
         parts = min(threads * PARTS_PER_THREAD, size // MIN_PART_BYTES) if threads > 1 else 1
-        frame, ragged, lines = _reading(readable, lambda: native_read(
-            name, readable, _native.read_csv, readable, settled, options, parts, threads))
+        result, ragged, lines = _reading(readable, lambda: native_read(
+            name, readable, entry, readable, settled, options, parts, threads))
     warn_ragged(name, ragged, lines, ragged_rows)
-    return Table(frame)
+    return result
 
 
 def scan_schema(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
@@ -288,8 +318,9 @@ def scan_schema(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
                 ragged_rows: str = "error", encoding_errors: str = "strict") -> Schema:
     """The names and types a read with the same keywords gives, from the header and at most
     100 records, as ``CsvReader.scan_schema`` finds them; ``.delimiter`` is the delimiter used
-    and ``.encoding`` the encoding read. Takes the sources read_csv takes. `ragged_rows` is
-    checked and taken for the read's sake: a scan looks at no row's width. Without a header
+    and ``.encoding`` the encoding read. Takes the sources read_csv takes. Rows wider than the
+    header are what `ragged_rows` says: with "error" the CsvError read_csv raises, with "skip"
+    rows that take no part in the types. Without a header
     (`has_header=False`) the names are col_0, col_1... as a read gives them."""
     settled, options = reading_setup(
         config, delimiter=delimiter, has_header=has_header, null_values=null_values,

@@ -263,7 +263,10 @@ class Table:
         float64) or NaT. Text, and bools with nulls, are object arrays with None for nulls."""
         import numpy as np
 
-        stored = self._column(column)
+        position = self._column_position(column)
+        if self._data.logical_types[position] == "string":
+            return np.array(_native.text_values(self._data, position), dtype=object)
+        stored = _native.table_column(self._data, position).column_by_index(0)
         nulls = stored.get_null_mask()
         has_nulls = bool(nulls.any())
         dtype = stored.dtype()
@@ -280,7 +283,7 @@ class Table:
             return with_nan
         if dtype == core.BOOL and not has_nulls:
             return stored.to_numpy_bool()
-        return np.array(stored.to_python_list(), dtype=object)
+        return np.array(self.to_list(column), dtype=object)
 
     def __repr__(self) -> str:
         return repr(preview(self))
@@ -293,7 +296,7 @@ class Table:
 
     def drop_nulls(self, subset: Columns = None) -> Table:
         """Without the rows that have a null in any of `subset` (default: every column)."""
-        return self._with(_core(core.drop_nulls, self._frame, _column_list(subset, "subset")))
+        return self._with(_core(_native.drop_nulls, self._frame, _column_list(subset, "subset")))
 
     def drop_duplicates(self, subset: Columns = None, keep: str = "first") -> Table:
         """Without repeated rows over `subset`: "first", "last" or "none" of each group stays,
@@ -403,7 +406,7 @@ class Table:
                          if list(mapping.values()).count(new) > 1)
             raise ValueError(f"rename would give two columns the name {clash!r}")
         # Kinds are kept by position, which a rename leaves alone.
-        return Table._of(core.rename_columns(frame, _as_dict(mapping)), self._kinds)
+        return Table._of(_native.rename_columns(frame, _as_dict(mapping)), self._kinds)
 
     def clean_names(self) -> Table:
         """Names in lower snake case ("Postal Code" -> postal_code, "Sub-Category" ->
@@ -441,7 +444,7 @@ class Table:
                     raise TypeError(f"fill value {fill!r} does not fit column {name!r} of type "
                                     f"{types[name]}")
                 stored = _temporal.to_storage(kind or "", fill)
-                frame = core.fill_nulls(frame, stored, [name])
+                frame = _native.fill_nulls(frame, stored, [name])
             return self._with(frame)
         value = _plain(value)
         if value is None:
@@ -451,7 +454,7 @@ class Table:
             names = [name for name, type_name in types.items()
                      if self._kind_of(name) == kind and _fits(type_name, kind, value)]
             if names:
-                frame = core.fill_nulls(frame, _temporal.to_storage(kind or "", value), names)
+                frame = _native.fill_nulls(frame, _temporal.to_storage(kind or "", value), names)
         return self._with(frame)
 
     def strip(self, columns: Columns = None, chars: str | None = None) -> Table:
@@ -724,7 +727,7 @@ def _renamed(column: core.Column, name: str) -> core.Column:
     reaches it by position, so repeated names and names that are not UTF-8 rename too."""
     single = core.Frame()
     single.add_column(column)
-    return core.rename_columns(single, {_raw_name(column): name}).column_by_index(0)
+    return _native.rename_columns(single, {_raw_name(column): name}).column_by_index(0)
 
 
 def _raw_name(column: core.Column) -> Any:

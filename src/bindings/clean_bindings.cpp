@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bindings/registration.h"
+#include "bindings/value_conversion.h"
 #include "clean/transforms.h"
 
 namespace py = pybind11;
@@ -11,27 +12,6 @@ namespace py = pybind11;
 namespace pelto::bindings {
 
 namespace {
-
-// None, then str (before bool and int), exact bool, int, float; then objects with __index__
-// (NumPy integer scalars) as int and bytes or bytearray as text bytes, as Column.push_back
-// takes them. Any other type is refused: read as no value it would fill nothing and look
-// like success.
-CellValue fill_value_from_python(const py::object& value) {
-  PyObject* object = value.ptr();
-  if (object == Py_None) return NoValue{};
-  if (PyUnicode_Check(object)) return value.cast<std::string>();
-  if (Py_IS_TYPE(object, &PyBool_Type)) return object == Py_True;
-  if (PyLong_Check(object)) return value.cast<std::int64_t>();
-  if (PyFloat_Check(object)) return PyFloat_AsDouble(object);
-  if (PyIndex_Check(object)) {
-    PyObject* index = PyNumber_Index(object);
-    if (index == nullptr) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(index).cast<std::int64_t>();
-  }
-  if (PyBytes_Check(object) || PyByteArray_Check(object)) return value.cast<std::string>();
-  throw py::type_error("fill_nulls() value of type '" + std::string(Py_TYPE(object)->tp_name) +
-                       "' is not supported; use None, str, bool, int, float or bytes");
-}
 
 Frame fill_nulls_from_python(const Frame& frame, const py::object& value, const Subset& subset) {
   return fill_nulls(frame, fill_value_from_python(value), subset);

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "bindings/value_conversion.h"
+#include "bindings/column_values.h"
 
 namespace py = pybind11;
 
@@ -58,42 +58,8 @@ py::array_t<bool> get_null_mask(ColumnHandle& handle) {
 // The values of one column: their Python type follows its dtype, hence no narrower annotation.
 using CellList = py::typing::List<py::object>;
 
-// Fills a list of n entries: None where the mask says null, else make(i).
-template <class Make>
-CellList list_of(std::size_t n, const NullMask& mask, Make make) {
-  CellList result(static_cast<py::ssize_t>(n));
-  for (std::size_t i = 0; i < n; ++i) {
-    py::object item = mask[i] ? py::object(py::none()) : py::object(make(i));
-    PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(i), item.release().ptr());
-  }
-  return result;
-}
-
 CellList to_python_list(ColumnHandle& handle) {
-  const Column& column = handle.column();
-  const NullMask& mask = column.null_mask();
-  const ColumnData& data = column.data();
-  switch (data.index()) {
-    case 1: {
-      const auto& values = std::get<StringVector>(data);
-      return list_of(values.size(), mask, [&](std::size_t i) { return text_to_python(values[i]); });
-    }
-    case 2: {
-      const auto& values = std::get<Int64Vector>(data);
-      return list_of(values.size(), mask, [&](std::size_t i) { return py::int_(values[i]); });
-    }
-    case 3: {
-      const auto& values = std::get<Float64Vector>(data);
-      return list_of(values.size(), mask, [&](std::size_t i) { return py::float_(values[i]); });
-    }
-    case 4: {
-      const auto& values = std::get<BoolVector>(data);
-      return list_of(values.size(), mask,
-                     [&](std::size_t i) { return py::bool_(static_cast<bool>(values[i])); });
-    }
-    default:
-      return list_of(mask.size(), mask, [](std::size_t) { return py::none(); });
-  }
+  return py::reinterpret_steal<CellList>(column_values(handle.column()).release());
 }
 
 }  // namespace

@@ -6,17 +6,10 @@
 #include <optional>
 
 #include "clean/row_identity.h"
-#include "clean/text_hash.h"
 
 namespace pelto {
 
 namespace {
-
-ValueGroups group_strings(const StringVector& values, const BitReader& nulls) {
-  return group_values(
-      nulls, nulls.size(), [&values](std::uint64_t row) { return text_hash(values[row]); },
-      [&values](std::uint64_t a, std::uint64_t b) { return values[a] == values[b]; });
-}
 
 // Numbers are grouped by the bits `identity` gives them (the row identity's).
 template <class Number, class Identity>
@@ -64,7 +57,8 @@ ValueGroups group_column(const Column& column) {
   const ColumnData& data = column.data();
   switch (data.index()) {
     case 1:
-      return group_strings(std::get<StringVector>(data), nulls);
+      return group_texts(StringVectorCells(std::get<StringVector>(data), column.null_mask()),
+                         nulls);
     case 2:
       return group_numbers(std::get<Int64Vector>(data), nulls,
                            [](std::int64_t value) { return static_cast<std::uint64_t>(value); });

@@ -16,6 +16,8 @@
 #include "clean/row_identity.h"
 #include "clean/strict_text.h"
 #include "clean/text_hash.h"
+#include "core/cancellation.h"
+#include "table/table_columns.h"
 
 namespace pelto {
 
@@ -68,14 +70,15 @@ unsigned foreign_to(std::string_view text) {
   return foreign;
 }
 
-TextShares text_shares(const StringVector& texts, const Groups& groups) {
+template <TextCells Cells>
+TextShares text_shares(const Cells& texts, const Groups& groups) {
   TextShares shares;
   NumberReader numbers(NumberFormat{});
   std::uint64_t ints = 0;
   std::uint64_t floats = 0;
   std::uint64_t bools = 0;
   for (std::size_t g = 0; g < groups.firsts.size(); ++g) {
-    const std::string_view text = trim_ascii_space(texts[groups.firsts[g]]);
+    const std::string_view text = trim_ascii_space(texts.text(groups.firsts[g]));
     const std::uint64_t count = groups.counts[g];
     Moment moment;
     if (read_iso_moment(text, moment)) shares.dates += count;
@@ -93,10 +96,18 @@ TextShares text_shares(const StringVector& texts, const Groups& groups) {
         bools += count;
       }
     }
-    if (is_null_marker(text)) shares.markers.emplace_back(texts[groups.firsts[g]], count);
+    if (is_null_marker(text)) shares.markers.emplace_back(texts.text(groups.firsts[g]), count);
   }
   shares.casts = std::max({ints, floats, bools});
   return shares;
+}
+
+CellValue cell_value(std::string_view text) {
+  return std::string(text);
+}
+template <class Value>
+CellValue cell_value(const Value& value) {
+  return value;
 }
 
 // Min and max over the first rows of the groups; `less` orders values, `skip` drops some.
@@ -111,28 +122,50 @@ void set_extremes(ColumnProfile& profile, const Values& values, const Groups& gr
     if (!high || less(values[*high], values[row])) high = row;
   }
   if (low) {
-    profile.min = values[*low];
-    profile.max = values[*high];
+    profile.min = cell_value(values[*low]);
+    profile.max = cell_value(values[*high]);
   }
 }
 
+// A column's texts by row, ordered as bytes (as std::string orders them).
+template <TextCells Cells>
+struct CellTexts {
+  const Cells& cells;
+  std::string_view operator[](std::uint64_t row) const { return cells.text(row); }
+};
+
+// The most frequent group's value (the first of equally frequent ones) and its count.
+template <class ValueAt>
+void set_top(ColumnProfile& profile, const Groups& groups, const ValueAt& value_at) {
+  const auto top = std::max_element(groups.counts.begin(), groups.counts.end());
+  if (top == groups.counts.end()) return;
+  profile.top = value_at(groups.firsts[static_cast<std::size_t>(top - groups.counts.begin())]);
+  profile.top_count = *top;
+}
+
+// A skip that drops no value.
+const auto never = [](const auto&) { return false; };
+
+template <TextCells Cells>
+void add_text_summary(ColumnProfile& profile, const Cells& cells, const BitReader& nulls) {
+  const Groups groups = group_texts(cells, nulls);
+  profile.distinct = groups.firsts.size();
+  set_top(profile, groups,
+          [&cells](std::uint64_t row) { return CellValue(std::string(cells.text(row))); });
+  set_extremes(profile, CellTexts<Cells>{cells}, groups, std::less<>(), never);
+  profile.text = text_shares(cells, groups);
+}
+
 void add_value_summary(ColumnProfile& profile, const Column& column) {
+  const ColumnData& data = column.data();
+  if (const auto* texts = std::get_if<StringVector>(&data)) {
+    return add_text_summary(profile, StringVectorCells(*texts, column.null_mask()),
+                            BitReader(column.null_mask()));
+  }
   const Groups groups = group_column(column);
   profile.distinct = groups.firsts.size();
-  const auto top = std::max_element(groups.counts.begin(), groups.counts.end());  // first of ties
-  if (top != groups.counts.end()) {
-    profile.top = column.at(groups.firsts[static_cast<std::size_t>(top - groups.counts.begin())]);
-    profile.top_count = *top;
-  }
-  const ColumnData& data = column.data();
-  const auto never = [](const auto&) { return false; };
+  set_top(profile, groups, [&column](std::uint64_t row) { return column.at(row); });
   switch (data.index()) {
-    case 1: {
-      const auto& texts = std::get<StringVector>(data);
-      set_extremes(profile, texts, groups, std::less<>(), never);
-      profile.text = text_shares(texts, groups);
-      break;
-    }
     case 2:
       set_extremes(profile, std::get<Int64Vector>(data), groups, std::less<>(), never);
       break;
@@ -154,25 +187,56 @@ void add_value_summary(ColumnProfile& profile, const Column& column) {
   }
 }
 
+ColumnProfile profile_column(const Column& column) {
+  ColumnProfile profile;
+  profile.name = column.name();
+  profile.type = column.dtype();
+  const BitReader nulls(column.null_mask());
+  for (std::size_t w = 0; w < word_count(nulls.size()); ++w) {
+    profile.nulls += static_cast<std::uint64_t>(std::popcount(nulls.word(w)));
+  }
+  if (column.dtype() == DType::NULL_TYPE) {
+    profile.nulls = column.size();  // every cell of such a column reads as no value
+  } else {
+    add_value_summary(profile, column);
+  }
+  return profile;
+}
+
+ColumnProfile profile_text(const std::string& name, const TextColumn& text) {
+  ColumnProfile profile;
+  profile.name = name;
+  profile.type = DType::STRING;
+  profile.nulls = text.null_count();
+  const NullMask nulls = null_mask_of(text);
+  add_text_summary(profile, TextColumnCells(text), BitReader(nulls));
+  return profile;
+}
+
 }  // namespace
 
 std::vector<ColumnProfile> profile_columns(const Frame& frame) {
   std::vector<ColumnProfile> profiles;
   profiles.reserve(frame.num_cols());
   for (const Column& column : frame.columns()) {
-    ColumnProfile profile;
-    profile.name = column.name();
-    profile.type = column.dtype();
-    const BitReader nulls(column.null_mask());
-    for (std::size_t w = 0; w < word_count(nulls.size()); ++w) {
-      profile.nulls += static_cast<std::uint64_t>(std::popcount(nulls.word(w)));
-    }
-    if (column.dtype() == DType::NULL_TYPE) {
-      profile.nulls = column.size();  // every cell of such a column reads as no value
+    throw_if_cancelled();  // between columns: one column takes milliseconds
+    profiles.push_back(profile_column(column));
+  }
+  return profiles;
+}
+
+std::vector<ColumnProfile> profile_columns(const TableData& table) {
+  std::vector<ColumnProfile> profiles;
+  profiles.reserve(table.num_cols());
+  for (const TableColumn& column : table.columns()) {
+    throw_if_cancelled();
+    if (const auto* text = std::get_if<TextColumn>(&column.storage)) {
+      profiles.push_back(profile_text(column.name, *text));
     } else {
-      add_value_summary(profile, column);
+      ColumnProfile profile = profile_column(std::get<Column>(column.storage));
+      profile.name = column.name;
+      profiles.push_back(std::move(profile));
     }
-    profiles.push_back(std::move(profile));
   }
   return profiles;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "table/table_data.h"
 
 namespace pelto {
 
@@ -34,5 +35,8 @@ struct ColumnProfile {
 };
 
 std::vector<ColumnProfile> profile_columns(const Frame& frame);
+// The same summaries of the package's table; a date or timestamp column is profiled as its
+// int64 storage, as its frame's column is.
+std::vector<ColumnProfile> profile_columns(const TableData& table);
 
 }  // namespace pelto

@@ -12,15 +12,6 @@ namespace pelto {
 
 namespace {
 
-enum class Keep { FIRST, LAST, NONE };
-
-Keep keep_policy(const std::string& keep) {
-  if (keep == "first") return Keep::FIRST;
-  if (keep == "last") return Keep::LAST;
-  if (keep == "none") return Keep::NONE;
-  throw std::invalid_argument(kKeepInvalid);
-}
-
 // Reading row r of every listed column, row by row, fails first at the type test of an
 // inconsistent column (row 0) or at the end of a short one; report the failure that comes
 // first in that order.
@@ -41,7 +32,7 @@ void check_readable(const Frame& frame, const ColumnPositions& positions, std::u
 }
 
 template <class Index>
-RowPositions kept_rows(const RowIdentity& identity, std::uint64_t row_count, Keep keep) {
+RowPositions kept_rows_of(const RowIdentity& identity, std::uint64_t row_count, Keep keep) {
   RowPositions kept;
   if (keep == Keep::NONE) {
     std::vector<bool> repeated(row_count, false);
@@ -68,6 +59,18 @@ RowPositions kept_rows(const RowIdentity& identity, std::uint64_t row_count, Kee
 
 }  // namespace
 
+Keep keep_policy(const std::string& keep) {
+  if (keep == "first") return Keep::FIRST;
+  if (keep == "last") return Keep::LAST;
+  if (keep == "none") return Keep::NONE;
+  throw std::invalid_argument(kKeepInvalid);
+}
+
+RowPositions kept_rows(const RowIdentity& identity, std::uint64_t row_count, Keep keep) {
+  return with_row_index(
+      row_count, [&]<class Index>() { return kept_rows_of<Index>(identity, row_count, keep); });
+}
+
 Frame drop_duplicates(const Frame& frame, const Subset& subset, const std::string& keep) {
   return drop_duplicate_rows(frame, subset, keep, DoubleEquality::EXACT);
 }
@@ -80,8 +83,7 @@ Frame drop_duplicate_rows(const Frame& frame, const Subset& subset, const std::s
   if (row_count == 0) return take_rows(frame, {});  // no cell is read
   check_readable(frame, positions, row_count);
   const RowIdentity identity(distinct_columns(frame, positions), row_count, doubles);
-  const RowPositions kept = with_row_index(
-      row_count, [&]<class Index>() { return kept_rows<Index>(identity, row_count, policy); });
+  const RowPositions kept = kept_rows(identity, row_count, policy);
   return kept.size() == row_count ? take_all_rows(frame) : take_rows(frame, kept);
 }
 

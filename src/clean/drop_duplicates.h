@@ -5,11 +5,20 @@
 
 #include "clean/row_identity.h"
 #include "clean/subset.h"
+#include "clean/take_rows.h"
 #include "core/frame.h"
 
 namespace pelto {
 
 inline constexpr const char* kKeepInvalid = "keep must be 'first', 'last', or 'none'";
+
+enum class Keep { FIRST, LAST, NONE };
+
+// The policy a keep text names; std::invalid_argument kKeepInvalid for any other text.
+Keep keep_policy(const std::string& keep);
+
+// The rows a policy keeps of each group of rows the identity holds equal, ascending.
+RowPositions kept_rows(const RowIdentity& identity, std::uint64_t row_count, Keep keep);
 
 // Rows are equal when their cells in the subset's columns are (see row_identity.h); every
 // column of a kept row is kept, and kept rows stay in ascending order. keep is "first",

@@ -11,10 +11,12 @@
 #include <unordered_set>
 
 #include "clean/column_reading.h"
+#include "clean/condition_rows.h"
 #include "clean/filter_rows.h"
 #include "clean/named_columns.h"
 #include "core/bit_words.h"
 #include "core/dtype.h"
+#include "core/fresh_storage.h"
 #include "kernels/text_kernels.h"
 #include "text/text_pattern.h"
 
@@ -65,6 +67,25 @@ void read(const Values& values, const T* data, const Visit& visit) {
     visit(ScalarReader<T>{*data});
   } else {
     visit(ArrayReader<T>{data});
+  }
+}
+
+template <class From>
+struct FloatArrayReader {
+  const From* data;
+  double operator[](std::size_t row) const { return static_cast<double>(data[row]); }
+};
+
+// visit(reader) reading a number operand as float64: an int64 column is converted as it is
+// read, not copied into a float column first.
+template <class Visit>
+void read_as_float(const Values& values, const Visit& visit) {
+  if (values.type == DType::FLOAT64) {
+    read(values, values.float_data, visit);
+  } else if (values.scalar) {
+    visit(ScalarReader<double>{static_cast<double>(values.int_data[0])});
+  } else {
+    visit(FloatArrayReader<std::int64_t>{values.int_data});
   }
 }
 
@@ -326,14 +347,12 @@ Values arithmetic(const std::string& symbol, Values left, Values right, std::siz
   }
   Bytes nulls = either_null(left, right, rows);
   if (integers) return integer_arithmetic(symbol, left, right, rows, std::move(nulls));
-  left = as_float(left, rows);
-  right = as_float(right, rows);
   Values result;
   result.type = DType::FLOAT64;
-  result.floats.resize(rows);
+  result.floats = fresh_vector<double>(rows);
   double* out = result.floats.data();
-  read(left, left.float_data, [&](const auto& a) {
-    read(right, right.float_data, [&](const auto& b) {
+  read_as_float(left, [&](const auto& a) {
+    read_as_float(right, [&](const auto& b) {
       switch (symbol[0]) {
         case '+':
           for (std::size_t row = 0; row < rows; ++row) out[row] = a[row] + b[row];
@@ -599,6 +618,23 @@ NullMask null_mask_of(const Values& values, std::size_t rows) {
   return mask;
 }
 
+// Whether `owned` holds a value per row that the result may take over.
+template <class T>
+bool owns_rows(const Values& values, const std::vector<T>& owned, std::size_t rows) {
+  return !values.scalar && owned.size() == rows;
+}
+
+// The owned values, moved out with the type's placeholder written into null rows.
+template <class T>
+std::vector<T> with_placeholders(Values& values, std::vector<T>& owned) {
+  if (!values.nulls.empty()) {
+    for (std::size_t row = 0; row < owned.size(); ++row) {
+      if (values.nulls[row] != 0) owned[row] = T{};
+    }
+  }
+  return std::move(owned);
+}
+
 // Every row's value in the column's storage; a null row holds its type's placeholder.
 ColumnData storage_of(Values& values, std::size_t rows) {
   const auto at = [&values](std::size_t row) { return values.scalar ? 0 : row; };
@@ -611,19 +647,23 @@ ColumnData storage_of(Values& values, std::size_t rows) {
       }
       return texts;
     }
-    case DType::INT64: {
-      Int64Vector ints(rows);
-      for (std::size_t row = 0; row < rows; ++row)
-        ints[row] = valued(row) ? values.int_data[at(row)] : 0;
-      return ints;
-    }
-    case DType::FLOAT64: {
-      Float64Vector floats(rows);
-      for (std::size_t row = 0; row < rows; ++row) {
-        floats[row] = valued(row) ? values.float_data[at(row)] : 0.0;
+    case DType::INT64:
+      if (owns_rows(values, values.ints, rows)) return with_placeholders(values, values.ints);
+      {
+        Int64Vector ints(rows);
+        for (std::size_t row = 0; row < rows; ++row)
+          ints[row] = valued(row) ? values.int_data[at(row)] : 0;
+        return ints;
       }
-      return floats;
-    }
+    case DType::FLOAT64:
+      if (owns_rows(values, values.floats, rows)) return with_placeholders(values, values.floats);
+      {
+        Float64Vector floats(rows);
+        for (std::size_t row = 0; row < rows; ++row) {
+          floats[row] = valued(row) ? values.float_data[at(row)] : 0.0;
+        }
+        return floats;
+      }
     case DType::BOOL: {
       BoolVector bools(rows);
       for (std::size_t row = 0; row < rows; ++row) {
@@ -653,19 +693,7 @@ Column evaluate_expression(const Frame& frame, const ExpressionNode& node,
 }
 
 Frame filter_by_condition(const Frame& frame, const ExpressionNode& condition) {
-  const std::size_t rows = frame.num_rows();
-  std::vector<std::unique_ptr<ColumnData>> stand_ins;
-  Values values = evaluate(frame, condition, rows, stand_ins);
-  if (values.type != DType::BOOL && values.type != DType::NULL_TYPE) {
-    throw std::invalid_argument(std::string("a condition must be bool, not ") +
-                                dtype_name(values.type));
-  }
-  const std::unique_ptr<bool[]> keep(new bool[rows]);
-  for (std::size_t row = 0; row < rows; ++row) {
-    const std::size_t at = values.scalar ? 0 : row;
-    keep[row] = values.type == DType::BOOL && !values.null_at(at) && values.bool_data[at] != 0;
-  }
-  return filter_rows(frame, std::span<const bool>(keep.get(), rows));
+  return take_set_rows(frame, condition_true_rows(frame, condition));
 }
 
 }  // namespace pelto

@@ -52,8 +52,32 @@ bool fill_keeps_column(const Column& source, const CellValue& converted) {
   return !BitReader(source.null_mask()).any();
 }
 
-// Column made by pushing the fill value (or, for no value, nulls) into the null rows.
-Column filled_column(const Column& source, const CellValue& fill) {
+}  // namespace
+
+CellValue fill_value_for(DType type, const CellValue& value) {
+  switch (value.index()) {
+    case CELL_NONE:
+      return NoValue{};
+    case CELL_STRING:
+      return converted_text(type, std::get<std::string>(value));
+    default:
+      break;
+  }
+  switch (type) {
+    case DType::STRING:
+      return cell_to_string(value);
+    case DType::INT64:
+      return cell_to_int64(value);
+    case DType::FLOAT64:
+      return cell_to_float64(value);
+    case DType::BOOL:
+      return cell_to_bool(value);
+    default:
+      throw_incompatible();
+  }
+}
+
+Column fill_column_nulls(const Column& source, const CellValue& fill) {
   const CellValue converted = fill_value_for(source.dtype(), fill);
   if (!is_valid_dtype(source.dtype()) && source.size() > 0) {
     // Such a tag has no storage to append to, so its first row already fails.
@@ -83,38 +107,13 @@ Column filled_column(const Column& source, const CellValue& fill) {
   return Column(source.name(), source.dtype(), std::move(values), std::move(result_mask));
 }
 
-}  // namespace
-
-CellValue fill_value_for(DType type, const CellValue& value) {
-  switch (value.index()) {
-    case CELL_NONE:
-      return NoValue{};
-    case CELL_STRING:
-      return converted_text(type, std::get<std::string>(value));
-    default:
-      break;
-  }
-  switch (type) {
-    case DType::STRING:
-      return cell_to_string(value);
-    case DType::INT64:
-      return cell_to_int64(value);
-    case DType::FLOAT64:
-      return cell_to_float64(value);
-    case DType::BOOL:
-      return cell_to_bool(value);
-    default:
-      throw_incompatible();
-  }
-}
-
 Frame fill_nulls(const Frame& frame, const CellValue& value, const Subset& subset) {
   const auto selected = selection_flags(frame, resolve_subset(frame, subset));
   std::vector<Column> columns;
   columns.reserve(frame.num_cols());
   for (std::uint64_t i = 0; i < frame.num_cols(); ++i) {
     const Column& column = frame.column(i);
-    columns.push_back(selected[i] ? filled_column(column, value) : column.clone());
+    columns.push_back(selected[i] ? fill_column_nulls(column, value) : column.clone());
   }
   return Frame(std::move(columns));
 }

@@ -16,6 +16,10 @@ inline constexpr const char* kFillIncompatible =
 // std::invalid_argument kFillIncompatible.
 CellValue fill_value_for(DType type, const CellValue& value);
 
+// The column with the fill value (or, for no value, nulls) pushed into its null rows; the
+// column itself when that changes nothing.
+Column fill_column_nulls(const Column& source, const CellValue& fill);
+
 // Each selected column gets its own converted value, in column order, whether or not it
 // holds a null; unselected columns are copied whole. Columns keep their own lengths.
 Frame fill_nulls(const Frame& frame, const CellValue& value, const Subset& subset);

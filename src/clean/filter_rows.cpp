@@ -16,17 +16,6 @@ namespace pelto {
 
 namespace {
 
-// The rows of the set bits, counted first so the list is sized once.
-Frame take_set_rows(const Frame& frame, std::span<const BitWord> kept) {
-  std::size_t count = 0;
-  for (const BitWord word : kept) count += static_cast<std::size_t>(std::popcount(word));
-  if (count == frame.num_rows()) return take_all_rows(frame);
-  RowPositions rows;
-  rows.reserve(count);
-  for_each_set_bit(kept, [&rows](std::size_t row) { rows.push_back(row); });
-  return take_rows(frame, rows);
-}
-
 // Eight bools (bytes of 0 or 1) are packed into a byte by one multiplication; masks are often
 // random, where testing them one by one mispredicts every other row.
 std::vector<BitWord> packed_mask(std::span<const bool> mask) {
@@ -46,6 +35,17 @@ std::vector<BitWord> packed_mask(std::span<const bool> mask) {
 }
 
 }  // namespace
+
+// Counted first so the list is sized once.
+Frame take_set_rows(const Frame& frame, std::span<const BitWord> kept) {
+  std::size_t count = 0;
+  for (const BitWord word : kept) count += static_cast<std::size_t>(std::popcount(word));
+  if (count == frame.num_rows()) return take_all_rows(frame);
+  RowPositions rows;
+  rows.reserve(count);
+  for_each_set_bit(kept, [&rows](std::size_t row) { rows.push_back(row); });
+  return take_rows(frame, rows);
+}
 
 void check_filter_mask(std::size_t mask_size, std::uint64_t rows) {
   if (mask_size != rows) {

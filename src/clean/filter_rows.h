@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "core/bit_words.h"
 #include "core/frame.h"
 
 namespace pelto {
@@ -14,6 +15,10 @@ namespace pelto {
 Frame filter_rows(const Frame& frame, std::span<const bool> mask);
 // The mask length test of every filter: the std::invalid_argument above.
 void check_filter_mask(std::size_t mask_size, std::uint64_t rows);
+
+// The rows whose bit is set (one bit per row), in order; when every row stays, the columns
+// are shared.
+Frame take_set_rows(const Frame& frame, std::span<const BitWord> kept);
 
 // The rows whose value in the bool column `name` is true; a null keeps no row. UnknownColumn
 // for a name the frame does not hold, std::invalid_argument for a column of another type.

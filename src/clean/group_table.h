@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/cancellation.h"
+
 namespace pelto {
 
 // Maps each row to the first row seen with the same identity. `Identity` gives hash(row) and
@@ -61,7 +63,11 @@ class GroupTable {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
     mask_ = slots_.size() - 1;
+    // A large table takes a while to move: a stop may leave it half moved, as no one reads
+    // a stopped table again.
+    PeriodicCheck check;
     for (const Slot& entry : old) {
+      check();
       if (entry.row_plus_one == 0) continue;
       std::uint64_t slot = identity_.hash(entry.row_plus_one - 1) & mask_;
       while (slots_[slot].row_plus_one != 0) slot = (slot + 1) & mask_;

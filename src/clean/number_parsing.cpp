@@ -1,5 +1,4 @@
-// One pass per column that writes the doubles and, while every cell so far is whole, the
-// integers beside them; the integers become the column when they all were.
+// parse_numbers over the module's frames; the per-cell reading is parse_number_cells.
 #include "clean/number_parsing.h"
 
 #include "clean/named_columns.h"
@@ -12,27 +11,9 @@ Column parse_number_column(const Column& source, const NumberFormat& format,
                            CellFailures& failures) {
   if (source.dtype() == DType::NULL_TYPE) return all_null_column(source, DType::INT64);
   if (source.dtype() != DType::STRING) throw_not_text(source);
-  const auto& texts = std::get<StringVector>(source.data());
-  NumberReader reader(format);
-  Int64Vector wholes(texts.size());
-  bool all_whole = true;
-  Column doubles = converted_rows<double>(
-      source, DType::FLOAT64,
-      [&](std::size_t row, double& value) {
-        NumberValue number;
-        if (!reader.read(texts[row], number)) {
-          return is_blank(texts[row]) ? Converted::BLANK : Converted::FAILED;
-        }
-        value = number.value;
-        if (all_whole) {
-          all_whole = number.is_whole;
-          wholes[row] = number.whole;
-        }
-        return Converted::VALUE;
-      },
-      [&texts](std::size_t row) { return std::string_view(texts[row]); }, failures);
-  if (!all_whole) return doubles;
-  return doubles.with_values(DType::INT64, std::move(wholes));
+  return parse_number_cells(
+      source, StringVectorCells(std::get<StringVector>(source.data()), source.null_mask()), format,
+      failures);
 }
 
 }  // namespace

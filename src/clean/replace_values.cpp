@@ -6,7 +6,6 @@
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "clean/cell_conversion.h"
 #include "clean/named_columns.h"
@@ -90,28 +89,49 @@ Column replace_in(const Column& source, const Vector& values,
   return replaced_column<Vector, Value>(source, values, find, for_null);
 }
 
-void check_cells(const Column& column, const std::vector<std::pair<CellValue, CellValue>>& pairs) {
-  const std::size_t expected = storage_index(column.dtype());
+Column replace_strings(const Column& source, const ValuePairs& pairs) {
+  const TextSwaps swaps = text_swaps(pairs);
+  const auto& texts = std::get<StringVector>(source.data());
+  StringVectorSink sink(texts.size());
+  if (!replace_texts(StringVectorCells(texts, source.null_mask()), swaps, sink)) return source;
+  return Column(source.name(), DType::STRING, std::move(sink.values()), std::move(sink.nulls()));
+}
+
+}  // namespace
+
+void check_replacement_cells(const std::string& column, DType type, const ValuePairs& pairs) {
+  const std::size_t expected = storage_index(type);
   for (const auto& [from, to] : pairs) {
     for (const CellValue* cell : {&from, &to}) {
       if (cell->index() != CELL_NONE && cell->index() != expected) {
-        throw std::invalid_argument("column '" + column.name() + "' is " +
-                                    dtype_name(column.dtype()) + "; cannot replace with '" +
-                                    value_text(*cell) + "'");
+        throw std::invalid_argument("column '" + column + "' is " + dtype_name(type) +
+                                    "; cannot replace with '" + value_text(*cell) + "'");
       }
     }
   }
 }
 
-Column replace_column(const Column& source,
-                      const std::vector<std::pair<CellValue, CellValue>>& pairs) {
-  check_cells(source, pairs);
+TextSwaps text_swaps(const ValuePairs& pairs) {
+  TextSwaps swaps;
+  for (const auto& [from, to] : pairs) {
+    TextSwap swap;
+    swap.to_null = to.index() == CELL_NONE;
+    if (!swap.to_null) swap.text = std::get<std::string>(to);
+    if (from.index() == CELL_NONE) {
+      swaps.add_for_null(swap);
+    } else {
+      swaps.add(std::get<std::string>(from), swap);
+    }
+  }
+  return swaps;
+}
+
+Column replace_column_values(const Column& source, const ValuePairs& pairs) {
+  check_replacement_cells(source.name(), source.dtype(), pairs);
   const ColumnData& data = source.data();
   switch (data.index()) {
     case 1:
-      return replace_in<std::string>(
-          source, std::get<StringVector>(data), pairs,
-          [](const std::string& text) { return std::string_view(text); });
+      return replace_strings(source, pairs);
     case 2:
       return replace_in<std::int64_t>(source, std::get<Int64Vector>(data), pairs,
                                       [](std::int64_t value) { return value; });
@@ -125,19 +145,15 @@ Column replace_column(const Column& source,
   }
 }
 
-}  // namespace
-
 Frame replace_values(const Frame& frame, const std::vector<ColumnReplacements>& replacements) {
   std::vector<std::string> names;
   for (const auto& entry : replacements) names.push_back(entry.column);
   const auto all_positions = named_column_positions(frame, names);
   std::vector<std::uint64_t> positions;
   std::vector<Column> columns;
-  std::unordered_set<std::uint64_t> seen;
-  for (std::size_t i = 0; i < replacements.size(); ++i) {
-    if (!seen.insert(all_positions[i]).second) continue;
+  for (const std::size_t i : first_listings(all_positions)) {
     positions.push_back(all_positions[i]);
-    columns.push_back(replace_column(frame.column(all_positions[i]), replacements[i].pairs));
+    columns.push_back(replace_column_values(frame.column(all_positions[i]), replacements[i].pairs));
   }
   return with_replaced_columns(frame, positions, std::move(columns));
 }

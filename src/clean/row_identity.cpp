@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "clean/text_hash.h"
+#include "core/cancellation.h"
 
 namespace pelto {
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr std::uint64_t kNullCell = 0x6a09e667f3bcc909ULL;
 
-std::uint64_t cell_hash(const std::string& value) {
+std::uint64_t cell_hash(std::string_view value) {
   return text_hash(value);
 }
 std::uint64_t cell_hash(std::int64_t value) {
@@ -41,6 +42,13 @@ void add_column_hashes(const Values& values, const BitReader& nulls, bool has_nu
   }
 }
 
+// A column's texts by row, for hashing.
+template <TextCells Cells>
+struct CellTexts {
+  const Cells& cells;
+  std::string_view operator[](std::size_t row) const { return cells.text(row); }
+};
+
 // A column's doubles as their representatives by value, for hashing.
 struct ValueDoubles {
   const Float64Vector& values;
@@ -53,7 +61,29 @@ constexpr std::size_t kHashBlock = 2048;
 
 }  // namespace
 
+IdentityColumn identity_column(const Column& column) {
+  const ColumnData& data = column.data();
+  const auto* strings = std::get_if<StringVector>(&data);
+  return {&column.null_mask(), &data,
+          strings ? AnyTextCells(StringVectorCells(*strings, column.null_mask())) : AnyTextCells()};
+}
+
+namespace {
+
+std::vector<IdentityColumn> identity_columns(const std::vector<const Column*>& columns) {
+  std::vector<IdentityColumn> result;
+  result.reserve(columns.size());
+  for (const Column* column : columns) result.push_back(identity_column(*column));
+  return result;
+}
+
+}  // namespace
+
 RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_t row_count,
+                         DoubleEquality doubles)
+    : RowIdentity(identity_columns(columns), row_count, doubles) {}
+
+RowIdentity::RowIdentity(const std::vector<IdentityColumn>& columns, std::uint64_t row_count,
                          DoubleEquality doubles)
     : hashes_(row_count, 0) {
   const bool by_value = doubles == DoubleEquality::BY_VALUE;
@@ -64,16 +94,18 @@ RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_
   // in, but no comparison reads it.
   std::vector<Source> hashed;
   std::vector<bool> has_nulls;
-  for (const Column* column : columns) {
-    const ColumnData& data = column->data();
+  for (const IdentityColumn& column : columns) {
+    const ColumnData& data = *column.values;
     const auto* bools = std::get_if<BoolVector>(&data);
-    hashed.push_back(Source{BitReader(column->null_mask()), data.index(), &data,
+    const std::size_t kind = column.text.index() != 0 ? 1 : data.index();
+    hashed.push_back(Source{BitReader(*column.nulls), kind, &data, column.text,
                             BitReader(bools ? *bools : kNoBools), by_value});
-    has_nulls.push_back(data.index() != 0 && hashed.back().nulls.any());
-    if (data.index() != 0) sources_.push_back(hashed.back());
+    has_nulls.push_back(kind != 0 && hashed.back().nulls.any());
+    if (kind != 0) sources_.push_back(hashed.back());
   }
   std::uint64_t* const hashes = hashes_.data();
   for (std::size_t begin = 0; begin < row_count; begin += kHashBlock) {
+    throw_if_cancelled();
     const std::size_t end = std::min<std::size_t>(row_count, begin + kHashBlock);
     for (std::size_t c = 0; c < hashed.size(); ++c) {
       const Source& source = hashed[c];
@@ -84,8 +116,9 @@ RowIdentity::RowIdentity(const std::vector<const Column*>& columns, std::uint64_
             hashes[row] = std::rotl(hashes[row], 23) ^ kNullCell;
           break;
         case 1:
-          add_column_hashes(std::get<StringVector>(data), source.nulls, has_nulls[c], hashes, begin,
-                            end);
+          with_text_cells(source.text, [&](const auto& cells) {
+            add_column_hashes(CellTexts{cells}, source.nulls, has_nulls[c], hashes, begin, end);
+          });
           break;
         case 2:
           add_column_hashes(std::get<Int64Vector>(data), source.nulls, has_nulls[c], hashes, begin,
@@ -116,8 +149,12 @@ template <class Use>
 bool RowIdentity::with_value_test(const Source& source, const Use& use) {
   switch (source.kind) {
     case 1: {
-      const auto& strings = *std::get_if<StringVector>(source.data);
-      return use([&strings](std::uint64_t a, std::uint64_t b) { return strings[a] == strings[b]; });
+      bool result = false;
+      with_text_cells(source.text, [&](const auto& cells) {
+        result = use(
+            [&cells](std::uint64_t a, std::uint64_t b) { return cells.text(a) == cells.text(b); });
+      });
+      return result;
     }
     case 2: {
       const auto& ints = *std::get_if<Int64Vector>(source.data);
@@ -170,6 +207,7 @@ bool RowIdentity::rows_match(const std::vector<Index>& first) const {
   for (const auto& source : sources_) {
     const bool matches = with_value_test(source, [&](const auto& values_equal) {
       for (std::uint64_t row = 0; row < first.size(); ++row) {
+        if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
         if (first[row] != row && !cells_equal(source.nulls, values_equal, row, first[row]))
           return false;
       }

@@ -16,7 +16,9 @@
 
 #include "clean/group_table.h"
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 #include "core/column.h"
+#include "kernels/any_text_cells.h"
 
 namespace pelto {
 
@@ -50,11 +52,25 @@ inline std::uint64_t mix_hash(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// One column as rows are compared by: its nulls (true marks a null) and its values, the
+// module's storage, whose alternative gives the kind; a text column's cells are read through
+// `text` instead, whatever storage holds them.
+struct IdentityColumn {
+  const NullMask* nulls;
+  const ColumnData* values;
+  AnyTextCells text;
+};
+
+// A module column as the row identity reads it.
+IdentityColumn identity_column(const Column& column);
+
 class RowIdentity {
  public:
   // The columns must hold at least `row_count` rows and pass the type test.
   RowIdentity(const std::vector<const Column*>& columns, std::uint64_t row_count,
               DoubleEquality doubles = DoubleEquality::EXACT);
+  RowIdentity(const std::vector<IdentityColumn>& columns, std::uint64_t row_count,
+              DoubleEquality doubles);
 
   // Equal for rows of equal cells, in this frame or any other (a null hashes alike in every
   // type, NULL_TYPE included).
@@ -68,8 +84,9 @@ class RowIdentity {
  private:
   struct Source {
     BitReader nulls;
-    std::size_t kind;  // the storage alternative
+    std::size_t kind;  // the storage alternative; 1 (text) reads `text`
     const ColumnData* data;
+    AnyTextCells text;
     BitReader bools;  // the values of a BOOL column
     bool doubles_by_value;
   };
@@ -102,11 +119,13 @@ std::vector<Index> first_rows(const Identity& identity, std::uint64_t row_count,
   constexpr std::uint64_t ahead = GroupTable<Index, Identity>::kLookAhead;
   if (backwards) {
     for (std::uint64_t row = row_count; row-- > 0;) {
+      if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
       if (row >= ahead) groups.prefetch(row - ahead);
       first[row] = static_cast<Index>(groups.find_or_insert(row));
     }
   } else {
     for (std::uint64_t row = 0; row < row_count; ++row) {
+      if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
       if (row + ahead < row_count) groups.prefetch(row + ahead);
       first[row] = static_cast<Index>(groups.find_or_insert(row));
     }

@@ -1,15 +1,21 @@
-// One key column is sorted as (value, row) pairs, which needs no stable sort and reads each
-// value once per comparison; several keys compare row positions key by key.
+// One key column of text or int64 is ordered without comparing rows (ranks of distinct texts,
+// radix); of float64 or bool, sorted as (value, row) pairs, which needs no stable sort and
+// reads each value once per comparison; several keys compare row positions key by key.
 #include "clean/sort_rows.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <string_view>
 
 #include "clean/named_columns.h"
+#include "clean/place_rows.h"
+#include "clean/radix_order.h"
 #include "clean/take_rows.h"
+#include "clean/text_rank_order.h"
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 
 namespace pelto {
 
@@ -81,7 +87,9 @@ RowPositions sorted_single(const KeyColumn& key, std::uint64_t rows, bool nulls_
     }
   }
   const bool descending = key.descending;
-  std::sort(pairs.begin(), pairs.end(), [descending](const auto& a, const auto& b) {
+  PeriodicCheck check;
+  std::sort(pairs.begin(), pairs.end(), [descending, &check](const auto& a, const auto& b) {
+    check();
     const int order = compare_values(a.first, b.first);
     if (order != 0) return descending ? order > 0 : order < 0;
     return a.second < b.second;
@@ -94,20 +102,24 @@ RowPositions sorted_single(const KeyColumn& key, std::uint64_t rows, bool nulls_
   return order;
 }
 
+// Each row's place in order, where one key is ordered by a counting sort (text through the
+// ranks of its distinct values, int64 over a small range of values).
+std::optional<RowPositions> single_key_places(const KeyColumn& key, bool nulls_last) {
+  if (const auto* texts = std::get_if<StringVector>(key.data)) {
+    return text_places(StringVectorCells(*texts, key.column->null_mask()), key.descending,
+                       nulls_last);
+  }
+  if (const auto* ints = std::get_if<Int64Vector>(key.data)) {
+    return int64_places(*ints, key.nulls, key.descending, nulls_last);
+  }
+  return std::nullopt;
+}
+
 RowPositions single_key_order(const KeyColumn& key, std::uint64_t rows, bool nulls_last) {
   const ColumnData& data = *key.data;
   switch (data.index()) {
-    case 1: {
-      const auto& values = std::get<StringVector>(data);
-      return sorted_single<std::string_view>(
-          key, rows, nulls_last,
-          [&values](std::uint64_t row) -> std::string_view { return values[row]; });
-    }
-    case 2: {
-      const auto& values = std::get<Int64Vector>(data);
-      return sorted_single<std::int64_t>(key, rows, nulls_last,
-                                         [&values](std::uint64_t row) { return values[row]; });
-    }
+    case 2:
+      return int64_order(std::get<Int64Vector>(data), key.nulls, key.descending, nulls_last);
     case 3: {
       const auto& values = std::get<Float64Vector>(data);
       return sorted_single<double>(key, rows, nulls_last,
@@ -126,11 +138,8 @@ RowPositions single_key_order(const KeyColumn& key, std::uint64_t rows, bool nul
   }
 }
 
-}  // namespace
-
-RowPositions sort_order(const Frame& frame, const std::vector<SortKey>& sort_keys,
-                        bool nulls_last) {
-  const std::uint64_t rows = frame.num_rows();
+std::vector<std::unique_ptr<KeyColumn>> key_columns(const Frame& frame,
+                                                    const std::vector<SortKey>& sort_keys) {
   std::vector<std::string> names;
   for (const SortKey& key : sort_keys) names.push_back(key.column);
   const std::vector<std::uint64_t> positions = named_column_positions(frame, names);
@@ -139,15 +148,29 @@ RowPositions sort_order(const Frame& frame, const std::vector<SortKey>& sort_key
     keys.push_back(
         std::make_unique<KeyColumn>(frame.column(positions[i]), sort_keys[i].descending));
   }
+  return keys;
+}
+
+}  // namespace
+
+RowPositions sort_order(const Frame& frame, const std::vector<SortKey>& sort_keys,
+                        bool nulls_last) {
+  const std::uint64_t rows = frame.num_rows();
+  const auto keys = key_columns(frame, sort_keys);
   if (keys.empty()) {
     RowPositions order(rows);
     std::iota(order.begin(), order.end(), std::uint64_t{0});
     return order;
   }
-  if (keys.size() == 1) return single_key_order(*keys.front(), rows, nulls_last);
+  if (keys.size() == 1) {
+    if (auto places = single_key_places(*keys.front(), nulls_last)) return order_of_places(*places);
+    return single_key_order(*keys.front(), rows, nulls_last);
+  }
   RowPositions order(rows);
   std::iota(order.begin(), order.end(), std::uint64_t{0});
+  PeriodicCheck check;
   std::stable_sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
+    check();
     for (const auto& key : keys) {
       const bool a_null = key->nulls.bit(a);
       const bool b_null = key->nulls.bit(b);
@@ -164,6 +187,12 @@ RowPositions sort_order(const Frame& frame, const std::vector<SortKey>& sort_key
 }
 
 Frame sort_rows(const Frame& frame, const std::vector<SortKey>& keys, bool nulls_last) {
+  if (keys.size() == 1) {
+    const auto key = key_columns(frame, keys);
+    if (auto places = single_key_places(*key.front(), nulls_last)) {
+      return place_rows(frame, *places);
+    }
+  }
   return take_rows(frame, sort_order(frame, keys, nulls_last));
 }
 

@@ -8,28 +8,11 @@
 #include "clean/cast_types.h"
 #include "clean/named_columns.h"
 #include "clean/shortest_double_text.h"
-#include "clean/strict_text.h"
+#include "clean/text_casts.h"
 
 namespace pelto {
 
 namespace {
-
-// Text is read whole; a text that does not read is blank (a null) or a failure.
-template <class Value, class Read>
-Column cast_text(const Column& source, const StringVector& texts, DType target, const Read& read,
-                 CellFailures& failures) {
-  return converted_rows<Value>(
-      source, target,
-      [&](std::size_t row, Value& value) {
-        const auto parsed = read(texts[row]);
-        if (parsed) {
-          value = *parsed;
-          return Converted::VALUE;
-        }
-        return is_blank(texts[row]) ? Converted::BLANK : Converted::FAILED;
-      },
-      [&texts](std::size_t row) { return std::string_view(texts[row]); }, failures);
-}
 
 // Numbers and bools: convert(value) gives an optional result; its emptiness is a failure.
 template <class Value, class Values, class Convert, class TextOf>
@@ -58,18 +41,6 @@ std::optional<std::int64_t> whole_int64(double value) {
     return static_cast<std::int64_t>(value);
   }
   return std::nullopt;
-}
-
-Column cast_strings(const Column& source, const StringVector& texts, DType target,
-                    CellFailures& failures) {
-  switch (target) {
-    case DType::INT64:
-      return cast_text<std::int64_t>(source, texts, target, strict_int64, failures);
-    case DType::FLOAT64:
-      return cast_text<double>(source, texts, target, strict_float64, failures);
-    default:
-      return cast_text<bool>(source, texts, target, strict_bool, failures);
-  }
 }
 
 Column cast_int64s(const Column& source, const Int64Vector& values, DType target,
@@ -126,12 +97,16 @@ Column cast_bools(const Column& source, const BoolVector& storage, DType target,
   }
 }
 
+}  // namespace
+
 Column cast_column(const Column& source, DType target, CellFailures& failures) {
   if (source.dtype() == target) return source;
   const ColumnData& data = source.data();
   switch (data.index()) {
     case 1:
-      return cast_strings(source, std::get<StringVector>(data), target, failures);
+      return cast_text_cells(source,
+                             StringVectorCells(std::get<StringVector>(data), source.null_mask()),
+                             target, failures);
     case 2:
       return cast_int64s(source, std::get<Int64Vector>(data), target, failures);
     case 3:
@@ -143,21 +118,22 @@ Column cast_column(const Column& source, DType target, CellFailures& failures) {
   }
 }
 
-}  // namespace
+DType required_cast_target(const std::string& column, const std::string& type_name) {
+  const auto target = cast_target(type_name);
+  if (!target) {
+    throw std::invalid_argument("unknown type '" + type_name + "' for column '" + column +
+                                "': use string, int64, float64 or bool");
+  }
+  return *target;
+}
 
 ConversionResult cast_strict(const Frame& frame, const CastMapping& mapping, bool errors_null) {
   std::vector<std::string> names;
   for (const auto& entry : mapping) names.push_back(entry.first);
   const auto positions = named_column_positions(frame, names);
   std::vector<DType> targets;
-  for (const auto& [name, type_name] : mapping) {
-    const auto target = cast_target(type_name);
-    if (!target) {
-      throw std::invalid_argument("unknown type '" + type_name + "' for column '" + name +
-                                  "': use string, int64, float64 or bool");
-    }
-    targets.push_back(*target);
-  }
+  for (const auto& [name, type_name] : mapping)
+    targets.push_back(required_cast_target(name, type_name));
   ConversionResult result;
   std::vector<Column> columns;
   for (std::size_t i = 0; i < mapping.size(); ++i) {

@@ -21,4 +21,10 @@ using CastMapping = std::vector<std::pair<std::string, std::string>>;
 // std::invalid_argument for an unknown type name, both before any conversion.
 ConversionResult cast_strict(const Frame& frame, const CastMapping& mapping, bool errors_null);
 
+// The type a cast target names; std::invalid_argument naming the column for another name.
+DType required_cast_target(const std::string& column, const std::string& type_name);
+
+// One column cast as cast_strict casts it; the column itself when it already is `target`.
+Column cast_column(const Column& source, DType target, CellFailures& failures);
+
 }  // namespace pelto

@@ -6,11 +6,20 @@
 #include <stdexcept>
 
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 #include "core/fresh_storage.h"
 
 namespace pelto {
 
 namespace {
+
+// Rows taken in sorted or filtered order are far apart: the value a few rows ahead is
+// fetched while this one is copied, so the cache misses overlap instead of queueing.
+template <class Values>
+void prefetch_ahead(const Values& values, const RowPositions& rows, std::size_t i) {
+  constexpr std::size_t kAhead = 16;
+  if (i + kAhead < rows.size()) __builtin_prefetch(values.data() + rows[i + kAhead]);
+}
 
 // Null rows get the placeholder, as pushing a null stores it. `has_nulls` false skips the
 // per-row test: most columns hold no null.
@@ -21,9 +30,20 @@ std::vector<Number> gather_numbers(const std::vector<Number>& values, const BitR
   result.reserve(rows.size());
   prepare_fresh_storage(result.data(), rows.size() * sizeof(Number));  // filled at once
   if (has_nulls) {
-    for (const auto row : rows) result.push_back(nulls.bit(row) ? Number{} : values[row]);
+    for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
+      for (auto i = begin; i < end; ++i) {
+        prefetch_ahead(values, rows, i);
+        const auto row = rows[i];
+        result.push_back(nulls.bit(row) ? Number{} : values[row]);
+      }
+    });
   } else {
-    for (const auto row : rows) result.push_back(values[row]);
+    for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
+      for (auto i = begin; i < end; ++i) {
+        prefetch_ahead(values, rows, i);
+        result.push_back(values[rows[i]]);
+      }
+    });
   }
   return result;
 }
@@ -33,17 +53,17 @@ StringVector gather_strings(const StringVector& values, const BitReader& nulls, 
   StringVector result;
   result.reserve(rows.size());
   prepare_fresh_storage(result.data(), rows.size() * sizeof(std::string));  // filled at once
-  if (has_nulls) {
-    for (const auto row : rows) {
-      if (nulls.bit(row)) {
+  for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
+    for (auto i = begin; i < end; ++i) {
+      prefetch_ahead(values, rows, i);
+      const auto row = rows[i];
+      if (has_nulls && nulls.bit(row)) {
         result.emplace_back();
       } else {
         result.emplace_back(values[row]);
       }
     }
-  } else {
-    for (const auto row : rows) result.emplace_back(values[row]);
-  }
+  });
   return result;
 }
 

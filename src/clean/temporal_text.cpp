@@ -45,7 +45,24 @@ void append_date(std::string& out, std::int64_t days) {
   append_digits(out, date.day, 2);
 }
 
+// A sink of one text per row, written in place; a null leaves its slot empty, and the result
+// keeps the source's null mask.
+struct StringSlots {
+  explicit StringSlots(std::size_t rows) : values(rows) {}
+  std::string& append_string() { return values[next++]; }
+  void append_null() { ++next; }
+
+  StringVector values;
+  std::size_t next = 0;
+};
+
 }  // namespace
+
+void throw_not_temporal_storage(const std::string& column, const std::string& type_name,
+                                TemporalKind kind) {
+  throw std::invalid_argument("column '" + column + "' is " + type_name +
+                              ", not int64 storage of a " + temporal_kind_name(kind));
+}
 
 void append_temporal_text(std::string& out, std::int64_t value, TemporalKind kind) {
   if (kind == TemporalKind::DATE) {
@@ -89,18 +106,13 @@ Frame format_temporal(const Frame& frame, const ColumnKinds& kinds) {
     if (!kinds[i]) continue;
     const Column& source = frame.column(i);
     if (source.dtype() != DType::INT64) {
-      throw std::invalid_argument("column '" + source.name() + "' is " +
-                                  dtype_name(source.dtype()) + ", not int64 storage of a " +
-                                  temporal_kind_name(*kinds[i]));
+      throw_not_temporal_storage(source.name(), dtype_name(source.dtype()), *kinds[i]);
     }
     const auto& values = std::get<Int64Vector>(source.data());
-    const BitReader nulls(source.null_mask());
-    StringVector result(values.size());
-    for (std::size_t row = 0; row < values.size(); ++row) {
-      if (!nulls.bit(row)) append_temporal_text(result[row], values[row], *kinds[i]);
-    }
+    StringSlots texts_of_rows(values.size());
+    temporal_texts(values, source.null_mask(), *kinds[i], texts_of_rows);
     positions.push_back(i);
-    texts.push_back(source.with_values(DType::STRING, std::move(result)));
+    texts.push_back(source.with_values(DType::STRING, std::move(texts_of_rows.values)));
   }
   return with_replaced_columns(frame, positions, std::move(texts));
 }

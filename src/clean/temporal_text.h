@@ -7,6 +7,7 @@
 
 #include "core/frame.h"
 #include "core/temporal_kind.h"
+#include "kernels/value_texts.h"
 
 namespace pelto {
 
@@ -23,7 +24,21 @@ Frame format_temporal(const Frame& frame, const KindMapping& kinds);
 // The same by position: `kinds` holds one entry per column, or none at all.
 Frame format_temporal(const Frame& frame, const ColumnKinds& kinds);
 
+// "column 'x' is string, not int64 storage of a date" (std::invalid_argument).
+[[noreturn]] void throw_not_temporal_storage(const std::string& column,
+                                             const std::string& type_name, TemporalKind kind);
+
 // One value's text, appended to `out`.
 void append_temporal_text(std::string& out, std::int64_t value, TemporalKind kind);
+
+// Every value's text into the sink, nulls as nulls.
+template <class Sink>
+void temporal_texts(const Int64Vector& values, const NullMask& nulls, TemporalKind kind,
+                    Sink& sink) {
+  value_texts(
+      values, nulls,
+      [kind](std::int64_t value, std::string& out) { append_temporal_text(out, value, kind); },
+      sink);
+}
 
 }  // namespace pelto

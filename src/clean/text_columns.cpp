@@ -7,7 +7,7 @@
 #include "clean/named_columns.h"
 #include "clean/text_rewrite.h"
 #include "kernels/text_kernels.h"
-#include "text/text_strip.h"
+#include "text/text_arguments.h"
 #include "text/unicode_normalization.h"
 
 namespace pelto {
@@ -43,14 +43,21 @@ auto on_cells(const Column& column, const Work& work) {
   }
 }
 
-// The column with every cell rewritten; shared whole when no text changes.
-template <class Rewrite>
-Column rewritten(const Column& column, const Rewrite& rewrite) {
+// The column of what `kernel(cells, sink)` writes; shared whole when it reports no change.
+template <class Kernel>
+Column rewritten_by(const Column& column, const Kernel& kernel) {
   StringVectorSink sink(column.size());
-  const bool changed = on_cells(
-      column, [&](const StringVectorCells& cells) { return rewrite_texts(cells, rewrite, sink); });
+  const bool changed =
+      on_cells(column, [&](const StringVectorCells& cells) { return kernel(cells, sink); });
   if (!changed && column.is_type_consistent()) return column;
   return column.with_values(DType::STRING, std::move(sink.values()));
+}
+
+template <class Rewrite>
+Column rewritten(const Column& column, const Rewrite& rewrite) {
+  return rewritten_by(column, [&](const StringVectorCells& cells, StringVectorSink& sink) {
+    return rewrite_texts(cells, rewrite, sink);
+  });
 }
 
 template <class Rewrite>
@@ -119,7 +126,18 @@ Frame change_text_case(const Frame& frame, const TextColumns& columns, TextCase 
 Frame strip_text(const Frame& frame, const TextColumns& columns,
                  const std::optional<std::string>& characters) {
   const auto chosen = chosen_columns(frame, columns);
-  return rewrite_columns(frame, chosen, characters ? TextStrip(*characters) : TextStrip());
+  const TextStrip strip = strip_of(characters);
+  std::vector<Column> result;
+  result.reserve(frame.num_cols());
+  for (std::uint64_t i = 0; i < frame.num_cols(); ++i) {
+    const Column& column = frame.column(i);
+    result.push_back(!chosen[i] ? column
+                                : rewritten_by(column, [&](const StringVectorCells& cells,
+                                                           StringVectorSink& sink) {
+                                    return strip_texts(cells, strip, sink);
+                                  }));
+  }
+  return Frame(std::move(result));
 }
 
 Frame normalize_text(const Frame& frame, const TextColumns& columns, const std::string& form) {
@@ -130,9 +148,8 @@ Frame normalize_text(const Frame& frame, const TextColumns& columns, const std::
 Frame replace_text(const Frame& frame, const std::vector<std::string>& columns,
                    const std::string& pattern, const std::string& replacement, bool regex) {
   const auto chosen = chosen_columns(frame, columns);
-  const TextPattern compiled = regex ? TextPattern::regex(pattern) : TextPattern::literal(pattern);
-  const TextReplacement replaced = regex ? TextReplacement::python_template(replacement, compiled)
-                                         : TextReplacement::literal(replacement);
+  const TextPattern compiled = pattern_of(pattern, regex);
+  const TextReplacement replaced = replacement_of(replacement, compiled, regex);
   return rewrite_columns(frame, chosen, PatternReplace(compiled, replaced));
 }
 
@@ -140,23 +157,8 @@ std::vector<Column> extract_text(const Frame& frame, const std::string& column,
                                  const std::string& pattern, const std::vector<std::string>& into) {
   const Column& source = named_column(frame, column);
   const TextPattern compiled = TextPattern::regex(pattern);
-  const auto groups = static_cast<std::size_t>(compiled.group_count());
-  if (groups == 0) {
-    throw std::invalid_argument("pattern '" + pattern + "' has no groups to extract");
-  }
-  if (!into.empty() && into.size() != groups) {
-    throw std::invalid_argument("into names " + std::to_string(into.size()) +
-                                " columns; pattern '" + pattern + "' has " +
-                                std::to_string(groups) + " groups");
-  }
-  std::vector<std::string> names = into;
-  if (names.empty()) {
-    const auto group_names = compiled.group_names();
-    for (std::size_t g = 1; g <= groups; ++g) {
-      names.push_back(group_names[g].empty() ? column + "_" + std::to_string(g) : group_names[g]);
-    }
-  }
-  std::vector<StringVectorSink> sinks(groups, StringVectorSink(source.size()));
+  const std::vector<std::string> names = extracted_names(compiled, column, into);
+  std::vector<StringVectorSink> sinks(names.size(), StringVectorSink(source.size()));
   on_cells(source, [&](const StringVectorCells& cells) {
     extract_texts(cells, compiled, sinks);
     return true;
@@ -168,10 +170,8 @@ std::vector<Column> split_text(const Frame& frame, const std::string& column,
                                const std::string& separator, const std::vector<std::string>& into,
                                bool regex) {
   const Column& source = named_column(frame, column);
-  if (into.empty()) throw std::invalid_argument("into must name at least one column");
-  if (separator.empty()) throw std::invalid_argument("separator cannot be empty");
-  const TextPattern compiled =
-      regex ? TextPattern::regex(separator) : TextPattern::literal(separator);
+  check_split(separator, into);
+  const TextPattern compiled = pattern_of(separator, regex);
   std::vector<StringVectorSink> sinks(into.size(), StringVectorSink(source.size()));
   on_cells(source, [&](const StringVectorCells& cells) {
     split_texts(cells, compiled, sinks);

@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "text/text_arguments.h"
 #include "text/unicode_case.h"
 
 namespace pelto {
-
-// The columns named, or every string column when there is no list.
-using TextColumns = std::optional<std::vector<std::string>>;
 
 Frame change_text_case(const Frame& frame, const TextColumns& columns, TextCase text_case);
 // Python's white space without `characters`, else those code points.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 
 namespace pelto {
 
@@ -127,6 +128,7 @@ void group_partitioned(const BitReader& nulls, std::uint64_t rows, const Hash& h
   std::vector<std::uint64_t> starts((std::size_t{1} << partition_bits) + 1, 0);
   std::uint64_t valued = 0;
   for (std::uint64_t row = 0; row < rows; ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     if (nulls.bit(row)) continue;
     hashes[row] = hash(row);
     ++starts[partition_of(hashes[row]) + 1];
@@ -144,6 +146,7 @@ void group_partitioned(const BitReader& nulls, std::uint64_t rows, const Hash& h
   for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
     if (starts[p] == starts[p + 1]) continue;
     table.reset();
+    throw_if_cancelled();
     for (std::uint64_t i = starts[p]; i < starts[p + 1]; ++i) table.add(entries[i], same);
     groups.add(table);
   }

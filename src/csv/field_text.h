@@ -17,7 +17,9 @@ void unescape_field(std::string_view raw, std::string& out);
 void unescape_leading_section(std::string_view raw, std::string& out);
 
 // The text of `field`: a view of the input when nothing needs removing, else of `scratch`.
-inline std::string_view field_text(const RawField& field, std::string& scratch) {
+// Forced inline for walk_field's reason (record_walker.h).
+[[gnu::always_inline]] inline std::string_view field_text(const RawField& field,
+                                                          std::string& scratch) {
   if (field.escape == Escape::NONE) return field.bytes;
   // The usual quoted field, one section around all of it with no quote inside, is its inner
   // bytes as they stand.

@@ -102,7 +102,10 @@ struct FieldStep {
 // double quote or to the line feed never splits, and one set to the carriage return does.
 // Inside quotes two double quotes stand for one and any other double quote closes the section;
 // everything else is text.
-inline FieldStep walk_field(const char* p, const char* const end, const SpecialBytes& special) {
+// Forced inline: it is the inner loop of every walk, and with the main walk built for each text
+// store GCC called it out of line, a fifth more time on a file of text.
+[[gnu::always_inline]] inline FieldStep walk_field(const char* p, const char* const end,
+                                                   const SpecialBytes& special) {
   const char delimiter = special.delimiter();
   const Dialect dialect = special.dialect();
   const char* const field_begin = p;

@@ -37,6 +37,25 @@ class MemoryFile {
     truncate(kept);
   }
 
+  // Grows the file by `capacity` bytes, calls fill(data, capacity) with them mapped for
+  // writing, and keeps as many of them as fill returns (at most `capacity`).
+  template <class Fill>
+  void fill_end(std::size_t capacity, Fill&& fill) {
+    const std::size_t before = size_;
+    truncate(before + capacity);
+    char* const data = map_for_writing();
+    std::size_t written = 0;
+    try {
+      written = fill(data + before, capacity);
+    } catch (...) {
+      unmap(data);
+      truncate(before);
+      throw;
+    }
+    unmap(data);
+    truncate(before + written);
+  }
+
   // A path that opens this file while the object lives.
   std::string path() const;
 

@@ -1,6 +1,7 @@
-// A text is first checked sixteen bytes at a time with SSSE3 byte lookups (the method of Keiser
-// and Lemire, "Validating UTF-8 In Less Than One Instruction Per Byte", as simdjson writes it),
-// which costs the same whatever share of the text is ASCII. Only a text found invalid is walked
+// A text is first checked 32 bytes at a time with AVX2 byte lookups, sixteen with SSSE3 where
+// the processor lacks AVX2 (the method of Keiser and Lemire, "Validating UTF-8 In Less Than
+// One Instruction Per Byte", as simdjson writes it); a kilobyte of ASCII is passed over at
+// once. Only a text found invalid is walked
 // byte by byte, under the Unicode table of well-formed sequences, to find where.
 #include "io/utf8_text.h"
 
@@ -8,8 +9,7 @@
 #include <cstring>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace pelto {
@@ -102,6 +102,11 @@ bool has_byte_lookup() {
   return supported;
 }
 
+bool has_wide_byte_lookup() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
 // Error classes of a byte and the byte before it; a pair is invalid when the three lookups
 // (high and low half of the first byte, high half of the second) share a class.
 constexpr char kTooShort = 1 << 0;   // a lead not followed by a continuation
@@ -121,39 +126,56 @@ struct Utf8Blocks {
   __m128i incomplete = _mm_setzero_si128();  // the previous block ends inside a sequence
 };
 
+// The three lookup tables, indexed by a nibble: the high and low half of the first byte of a
+// pair, the high half of the second.
+struct Utf8Tables {
+  __m128i first_high;
+  __m128i first_low;
+  __m128i second_high;
+};
+
+inline Utf8Tables utf8_tables() {
+  return {
+      _mm_setr_epi8(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+                    kTooLong, kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+                    kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+                    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+      _mm_setr_epi8(
+          kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+          kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000,
+          kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+          kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+          kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+          kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+          kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000),
+      _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                    kTooShort, kTooShort,
+                    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+                    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+                    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+                    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort,
+                    kTooShort, kTooShort, kTooShort)};
+}
+
+// The most a byte may be in each of the last three places of a block without needing bytes
+// past it.
+constexpr char kLastComplete[3] = {static_cast<char>(0xEF), static_cast<char>(0xDF),
+                                   static_cast<char>(0xBF)};
+
 __attribute__((target("ssse3"))) inline void check_block(Utf8Blocks& state, __m128i input) {
   if (_mm_movemask_epi8(input) == 0) {  // ASCII: only a sequence left open is wrong
     state.error = _mm_or_si128(state.error, state.incomplete);
     return;
   }
+  static const Utf8Tables tables = utf8_tables();
   const __m128i low_nibble = _mm_set1_epi8(0x0F);
-  const __m128i first_high_table =
-      _mm_setr_epi8(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-                    kTooLong, kTwoConts, kTwoConts, kTwoConts, kTwoConts,
-                    kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
-                    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
-  const __m128i first_low_table = _mm_setr_epi8(
-      kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
-      kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-      kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
-      kCarry | kTooLarge | kTooLarge1000);
-  const __m128i second_high_table = _mm_setr_epi8(
-      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
-      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
-      kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-      kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
-      kTooShort);
   const __m128i previous1 = _mm_alignr_epi8(input, state.previous, 15);
   const __m128i first_high = _mm_shuffle_epi8(
-      first_high_table, _mm_and_si128(_mm_srli_epi16(previous1, 4), low_nibble));
+      tables.first_high, _mm_and_si128(_mm_srli_epi16(previous1, 4), low_nibble));
   const __m128i first_low =
-      _mm_shuffle_epi8(first_low_table, _mm_and_si128(previous1, low_nibble));
+      _mm_shuffle_epi8(tables.first_low, _mm_and_si128(previous1, low_nibble));
   const __m128i second_high = _mm_shuffle_epi8(
-      second_high_table, _mm_and_si128(_mm_srli_epi16(input, 4), low_nibble));
+      tables.second_high, _mm_and_si128(_mm_srli_epi16(input, 4), low_nibble));
   const __m128i special = _mm_and_si128(_mm_and_si128(first_high, first_low), second_high);
   // The third and fourth bytes of a sequence must be continuations: two continuations in a row
   // are wrong everywhere else.
@@ -165,18 +187,68 @@ __attribute__((target("ssse3"))) inline void check_block(Utf8Blocks& state, __m1
       _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
   state.error = _mm_or_si128(state.error, _mm_xor_si128(must_continue, special));
   // A lead in the last three bytes that needs more bytes than the block has left.
-  const __m128i last_complete =
-      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
-                    static_cast<char>(0xDF), static_cast<char>(0xBF));
+  const __m128i last_complete = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                              kLastComplete[0], kLastComplete[1], kLastComplete[2]);
   state.incomplete = _mm_subs_epu8(input, last_complete);
   state.previous = input;
+}
+
+// The same check 32 bytes at a time where the processor has AVX2, each 64 bytes of ASCII
+// passed over at once: on text that mixes ASCII and other letters, the test for ASCII in every
+// sixteen bytes is what costs, as it is mispredicted.
+struct WideUtf8Blocks {
+  __m256i error;
+  __m256i previous;
+  __m256i incomplete;
+};
+
+__attribute__((target("avx2"))) inline __m256i both_lanes(__m128i table) {
+  return _mm256_broadcastsi128_si256(table);
+}
+
+__attribute__((target("avx2"))) inline void check_wide_block(WideUtf8Blocks& state,
+                                                             __m256i input) {
+  static const Utf8Tables narrow = utf8_tables();
+  const __m256i first_high_table = both_lanes(narrow.first_high);
+  const __m256i first_low_table = both_lanes(narrow.first_low);
+  const __m256i second_high_table = both_lanes(narrow.second_high);
+  const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+  // The block before this one's lanes: the last bytes of `previous`, then this block's first.
+  const __m256i before = _mm256_permute2x128_si256(state.previous, input, 0x21);
+  const __m256i previous1 = _mm256_alignr_epi8(input, before, 15);
+  const __m256i first_high = _mm256_shuffle_epi8(
+      first_high_table, _mm256_and_si256(_mm256_srli_epi16(previous1, 4), low_nibble));
+  const __m256i first_low =
+      _mm256_shuffle_epi8(first_low_table, _mm256_and_si256(previous1, low_nibble));
+  const __m256i second_high = _mm256_shuffle_epi8(
+      second_high_table, _mm256_and_si256(_mm256_srli_epi16(input, 4), low_nibble));
+  const __m256i special =
+      _mm256_and_si256(_mm256_and_si256(first_high, first_low), second_high);
+  const __m256i previous2 = _mm256_alignr_epi8(input, before, 14);
+  const __m256i previous3 = _mm256_alignr_epi8(input, before, 13);
+  const __m256i third =
+      _mm256_subs_epu8(previous2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+  const __m256i fourth =
+      _mm256_subs_epu8(previous3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+  const __m256i must_continue = _mm256_and_si256(_mm256_or_si256(third, fourth),
+                                                 _mm256_set1_epi8(static_cast<char>(0x80)));
+  state.error = _mm256_or_si256(state.error, _mm256_xor_si256(must_continue, special));
+  const __m256i last_complete = _mm256_setr_epi8(
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+      -1, -1, -1, -1, -1, -1, kLastComplete[0], kLastComplete[1], kLastComplete[2]);
+  state.incomplete = _mm256_subs_epu8(input, last_complete);
+  state.previous = input;
+}
+
+__attribute__((target("avx2"))) inline bool any_wide_bit(__m256i bits) {
+  return !_mm256_testz_si256(bits, bits);
 }
 
 inline bool any_bit(__m128i bits) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) != 0xFFFF;
 }
 
-// Whether `text` is valid UTF-8 that ends at a sequence's end.
+// Whether `text` is valid UTF-8 that ends at a sequence's end, where the processor lacks AVX2.
 __attribute__((target("ssse3"))) bool valid_by_blocks(std::string_view text) {
   const auto* p = bytes_of(text);
   const auto* const end = p + text.size();
@@ -193,12 +265,52 @@ __attribute__((target("ssse3"))) bool valid_by_blocks(std::string_view text) {
   }
   return !any_bit(_mm_or_si128(state.error, state.incomplete));
 }
+
+__attribute__((target("avx2"))) inline void check_wide_step(WideUtf8Blocks& state,
+                                                            const unsigned char* at) {
+  check_wide_block(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+  check_wide_block(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)));
+}
+
+// Text is passed over as ASCII a kilobyte at a time: a test per sixteen or 64 bytes would be
+// mispredicted wherever ASCII and other letters mix, and cost more than the check it spares.
+constexpr std::size_t kAsciiRun = 1024;
+
+__attribute__((target("avx2"))) inline bool ascii_run(const unsigned char* at) {
+  __m256i any = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < kAsciiRun; i += 32)
+    any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i)));
+  return _mm256_movemask_epi8(any) == 0;
+}
+
+// Whether `text` is valid UTF-8 that ends at a sequence's end.
+__attribute__((target("avx2"))) bool valid_by_wide_blocks(std::string_view text) {
+  const auto* p = bytes_of(text);
+  const auto* const end = p + text.size();
+  WideUtf8Blocks state{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  for (; static_cast<std::size_t>(end - p) >= kAsciiRun; p += kAsciiRun) {
+    if (ascii_run(p)) {  // only a sequence left open is wrong
+      state.error = _mm256_or_si256(state.error, state.incomplete);
+      continue;
+    }
+    for (std::size_t i = 0; i < kAsciiRun; i += 64) check_wide_step(state, p + i);
+    if (any_wide_bit(state.error)) return false;
+  }
+  for (; end - p >= 64; p += 64) check_wide_step(state, p);
+  if (p < end) {
+    alignas(32) unsigned char last[64] = {};
+    std::memcpy(last, p, static_cast<std::size_t>(end - p));
+    check_wide_step(state, last);
+  }
+  return !any_wide_bit(_mm256_or_si256(state.error, state.incomplete));
+}
 #endif
 
 // Whether `text` is valid UTF-8 ending at a sequence's end, found the fast way; false may also
 // mean that no fast way is there.
 bool valid_fast(std::string_view text) {
 #ifdef __SSE2__
+  if (has_wide_byte_lookup()) return valid_by_wide_blocks(text);
   return has_byte_lookup() && valid_by_blocks(text);
 #else
   (void)text;

@@ -3,12 +3,14 @@
 // and the package's view-based text columns share every rule.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <string_view>
 
 #include "core/column_data.h"
 #include "core/fresh_storage.h"
+#include "table/text_column.h"
 
 namespace pelto {
 
@@ -35,7 +37,50 @@ class StringVectorCells {
 
 static_assert(TextCells<StringVectorCells>);
 
+// The package's storage. Its text was checked to be UTF-8 where it entered the table, and a
+// text of up to 12 bytes is a view's inline bytes, zero-padded to 12.
+class TextColumnCells {
+ public:
+  static constexpr bool kCheckedUtf8 = true;
+  static constexpr bool kPadsShortTexts = true;
+
+  explicit TextColumnCells(const TextColumn& column) : column_(&column) {}
+  std::size_t size() const { return column_->size(); }
+  bool is_null(std::size_t row) const { return column_->is_null(row); }
+  std::string_view text(std::size_t row) const { return column_->text(row); }
+
+ private:
+  const TextColumn* column_;
+};
+
+static_assert(TextCells<TextColumnCells>);
+
+// Whether a text of up to 12 bytes may be read as 12 bytes, zero-padded.
+template <class Cells>
+constexpr bool pads_short_texts() {
+  if constexpr (requires { Cells::kPadsShortTexts; }) {
+    return Cells::kPadsShortTexts;
+  } else {
+    return false;
+  }
+}
+
+// Whether the cells' text is known to be UTF-8, so kernels need not check it.
+template <class Cells>
+constexpr bool holds_checked_utf8() {
+  if constexpr (requires { Cells::kCheckedUtf8; }) {
+    return Cells::kCheckedUtf8;
+  } else {
+    return false;
+  }
+}
+
+// A sink's append_written(size, write) gives write at least max(size, kWriteRoom) bytes, so
+// a short text may be written as whole words.
+inline constexpr std::size_t kWriteRoom = 12;
+
 // Results into the module's storage: a string per row (empty for a null) and a null mask.
+// A cell kept, or a part of one, is copied like any text.
 class StringVectorSink {
  public:
   explicit StringVectorSink(std::size_t rows) {
@@ -56,12 +101,49 @@ class StringVectorSink {
     values_.emplace_back();
     nulls_.push_back(true);
   }
+  // A text of `size` bytes that write(to) writes (see kWriteRoom).
+  template <class Write>
+  void append_written(std::size_t size, const Write& write) {
+    std::string& text = append_string();
+    text.resize(std::max<std::size_t>(size, kWriteRoom));
+    write(text.data());
+    text.resize(size);
+  }
+  void append_same(std::size_t, std::string_view text) { append(text); }
+  void append_part(std::size_t, std::string_view part) { append(part); }
   StringVector& values() { return values_; }
   NullMask& nulls() { return nulls_; }
 
  private:
   StringVector values_;
   NullMask nulls_;
+};
+
+// Results into a TextColumn: texts of up to 12 bytes inline, longer ones into blocks that never
+// move; a cell of the source kept as it is, or a part of it (a strip, a group, a split part),
+// by a view of the source's bytes, none copied.
+class TextColumnSink {
+ public:
+  // `source` must outlive the sink.
+  explicit TextColumnSink(const TextColumn& source) : builder_(source) {
+    builder_.reserve(source.size());
+  }
+  void append(std::string_view text) { builder_.append(text); }
+  void append_null() { builder_.append_null(); }
+  template <class Write>
+  void append_written(std::size_t size, const Write& write) {
+    builder_.append_written(size, write);
+  }
+  // `text` is the source's cell `row`.
+  void append_same(std::size_t row, std::string_view) { builder_.append_source(row); }
+  // `part` lies within the source's cell `row`.
+  void append_part(std::size_t row, std::string_view part) {
+    builder_.append_source_part(row, part);
+  }
+  TextColumn finish() { return builder_.finish(); }
+
+ private:
+  TextColumnBuilder builder_;
 };
 
 }  // namespace pelto

@@ -1,6 +1,7 @@
 // The text operations, written once over a view of cells (TextCells) and sinks that take the
-// results, so every storage shares them. Each non-null cell is checked to be UTF-8 first:
-// invalid text is never rewritten or matched, it fails the operation at its row.
+// results, so every storage shares them. Each non-null cell of storage that does not hold
+// checked text is checked to be UTF-8 first: invalid text is never rewritten or matched, it
+// fails the operation at its row.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +10,25 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cancellation.h"
 #include "interop/utf8.h"
 #include "kernels/text_cells.h"
 #include "text/ascii_text.h"
 #include "text/text_pattern.h"
 #include "text/text_replacement.h"
+#include "text/text_strip.h"
+#include "text/unicode_case.h"
 
 namespace pelto {
 
-// What a kernel writes a column of results into.
+// What a kernel writes a column of results into: a new text, a null, the source's cell `row`
+// as it is, or a part of that cell's text.
 template <class Sink>
-concept TextSink = requires(Sink& sink, std::string_view text) {
+concept TextSink = requires(Sink& sink, std::size_t row, std::string_view text) {
   sink.append(text);
   sink.append_null();
+  sink.append_same(row, text);
+  sink.append_part(row, text);
 };
 
 class InvalidUtf8Row : public std::invalid_argument {
@@ -40,35 +47,157 @@ inline std::string_view checked_utf8(std::string_view text, std::size_t row) {
   return text;
 }
 
+// The text of non-null cell `row`, checked to be UTF-8 unless the storage holds checked text.
+template <TextCells Cells>
+std::string_view checked_text(const Cells& cells, std::size_t row) {
+  if constexpr (holds_checked_utf8<Cells>()) {
+    return cells.text(row);
+  } else {
+    return checked_utf8(cells.text(row), row);
+  }
+}
+
 // A sink that stores each text as a std::string lets a rewrite write into it directly.
 template <class Sink>
 concept StringSink = TextSink<Sink> && requires(Sink& sink) {
   { sink.append_string() } -> std::same_as<std::string&>;
 };
 
-// Every cell through rewrite.append(text, out); nulls stay null. Returns whether any text
+// A rewrite that can tell a text it leaves as it is (rewrite.keeps(text)) without writing it.
+template <class Rewrite>
+concept KnowsKeptText = requires(const Rewrite& rewrite, std::string_view text) {
+  { rewrite.keeps(text) } -> std::same_as<bool>;
+};
+
+// A rewrite that appends its result only for a text it changes, saying whether it did
+// (rewrite.append_changed(text, out)), so that no work is repeated to tell.
+template <class Rewrite>
+concept AppendsChangedText = requires(const Rewrite& rewrite, std::string_view text,
+                                      std::string& out) {
+  { rewrite.append_changed(text, out) } -> std::same_as<bool>;
+};
+
+// Appends the rewrite of `text` to `out`; false when the text stays as it is and nothing was
+// appended.
+template <class Rewrite>
+bool append_rewrite(const Rewrite& rewrite, std::string_view text, std::string& out) {
+  if constexpr (AppendsChangedText<Rewrite>) {
+    return rewrite.append_changed(text, out);
+  } else {
+    if constexpr (KnowsKeptText<Rewrite>) {
+      if (rewrite.keeps(text)) return false;
+    }
+    rewrite.append(text, out);
+    return true;
+  }
+}
+
+// The rewrite of cell `row` into the sink through a scratch text, or the cell itself when it
+// stays as it is; returns whether it changed.
+template <class Rewrite, TextSink Sink>
+bool append_rewritten(const Rewrite& rewrite, std::size_t row, std::string_view text,
+                      std::string& scratch, Sink& sink) {
+  scratch.clear();
+  if (append_rewrite(rewrite, text, scratch) && scratch != text) {
+    sink.append(scratch);
+    return true;
+  }
+  sink.append_same(row, text);
+  return false;
+}
+
+// Calls visit(row, text) with each non-null cell's checked text; nulls go to the sink as
+// nulls.
+template <TextCells Cells, TextSink Sink, class Visit>
+void for_each_text(const Cells& cells, Sink& sink, const Visit& visit) {
+  for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
+    if (cells.is_null(row)) {
+      sink.append_null();
+    } else {
+      visit(row, checked_text(cells, row));
+    }
+  }
+}
+
+// Every cell through the rewrite (rewrite.append(text, out)); nulls stay null, a text the
+// rewrite leaves as it is goes to the sink as the source's cell. Returns whether any text
 // changed, so a caller may keep the source column instead.
 template <TextCells Cells, class Rewrite, TextSink Sink>
 bool rewrite_texts(const Cells& cells, const Rewrite& rewrite, Sink& sink) {
   std::string scratch;
   bool changed = false;
-  for (std::size_t row = 0; row < cells.size(); ++row) {
-    if (cells.is_null(row)) {
-      sink.append_null();
-      continue;
-    }
-    const std::string_view text = checked_utf8(cells.text(row), row);
+  for_each_text(cells, sink, [&](std::size_t row, std::string_view text) {
     if constexpr (StringSink<Sink>) {
       std::string& result = sink.append_string();
-      rewrite.append(text, result);
-      changed = changed || result != text;
+      if (append_rewrite(rewrite, text, result)) {
+        changed = changed || result != text;
+      } else {
+        result.assign(text);
+      }
     } else {
-      scratch.clear();
-      rewrite.append(text, scratch);
-      changed = changed || scratch != text;
-      sink.append(scratch);
+      changed = append_rewritten(rewrite, row, text, scratch, sink) || changed;
     }
-  }
+  });
+  return changed;
+}
+
+// Every text in the converter's case. ASCII text of a case that changes it byte by byte is
+// converted a word at a time straight into the sink, and kept as it is when it holds no
+// letter to change. Returns whether any text changed.
+template <TextCells Cells, TextSink Sink>
+bool change_case_texts(const Cells& cells, const CaseConverter& converter, Sink& sink) {
+  const unsigned char first_letter = converter.ascii_first_letter();
+  if (first_letter == 0) return rewrite_texts(cells, converter, sink);
+  std::string scratch;
+  bool changed = false;
+  for_each_text(cells, sink, [&](std::size_t row, std::string_view text) {
+    if constexpr (pads_short_texts<Cells>()) {
+      if (text.size() <= kWriteRoom) {
+        // Two words, no byte loop: zero padding is no letter and stays zero.
+        const TwelveBytes words = load_twelve(text.data());
+        if (((words.low | words.high) & byte_words::kHighs) == 0) {
+          const TwelveBytes result = {ascii_case_word(words.low, first_letter),
+                                      ascii_case_word(words.high, first_letter)};
+          if (result.low == words.low && result.high == words.high) {
+            sink.append_same(row, text);
+          } else {
+            changed = true;
+            sink.append_written(text.size(), [&](char* to) { store_twelve(to, result); });
+          }
+          return;
+        }
+      }
+    }
+    const AsciiLetters scan = scan_ascii_letters(text, first_letter);
+    if (scan.ascii && !scan.letters) {
+      sink.append_same(row, text);
+    } else if (scan.ascii) {
+      changed = true;
+      sink.append_written(text.size(), [&](char* to) {
+        convert_ascii_case(text.data(), text.size(), to, first_letter);
+      });
+    } else {
+      changed = append_rewritten(converter, row, text, scratch, sink) || changed;
+    }
+  });
+  return changed;
+}
+
+// Every text cut at both ends by `strip`; a cut text is a part of its cell, so a sink that can
+// keeps it by view. Returns whether any text changed.
+template <TextCells Cells, TextSink Sink>
+bool strip_texts(const Cells& cells, const TextStrip& strip, Sink& sink) {
+  bool changed = false;
+  for_each_text(cells, sink, [&](std::size_t row, std::string_view text) {
+    const std::string_view kept = strip.stripped(text);
+    if (kept.size() == text.size()) {
+      sink.append_same(row, text);
+    } else {
+      changed = true;
+      sink.append_part(row, kept);
+    }
+  });
   return changed;
 }
 
@@ -78,11 +207,14 @@ class PatternReplace {
   PatternReplace(const TextPattern& pattern, const TextReplacement& replacement)
       : pattern_(&pattern), replacement_(&replacement) {}
 
-  void append(std::string_view text, std::string& out) const {
+  // A text without a match is left as it is, searched once.
+  bool append_changed(std::string_view text, std::string& out) const {
+    if (!pattern_->find(text, 0, groups_)) return false;
     out.reserve(out.size() + text.size());  // one allocation where the text keeps its length
     for_each_match(
         *pattern_, text, kEveryMatch, groups_, [&](std::string_view gap) { out.append(gap); },
-        [&](const MatchGroups& groups) { replacement_->append(groups, out); });
+        [&](const MatchGroups& groups) { replacement_->append(groups, out); }, kFirstMatchFound);
+    return true;
   }
 
  private:
@@ -97,11 +229,11 @@ template <TextCells Cells, TextSink Sink>
 void extract_texts(const Cells& cells, const TextPattern& pattern, std::vector<Sink>& sinks) {
   MatchGroups groups;
   for (std::size_t row = 0; row < cells.size(); ++row) {
-    const bool found =
-        !cells.is_null(row) && pattern.find(checked_utf8(cells.text(row), row), 0, groups);
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
+    const bool found = !cells.is_null(row) && pattern.find(checked_text(cells, row), 0, groups);
     for (std::size_t g = 0; g < sinks.size(); ++g) {
       if (found && groups[g + 1].data() != nullptr) {
-        sinks[g].append(groups[g + 1]);
+        sinks[g].append_part(row, groups[g + 1]);
       } else {
         sinks[g].append_null();
       }
@@ -116,12 +248,14 @@ void split_texts(const Cells& cells, const TextPattern& pattern, std::vector<Sin
   if (sinks.empty()) return;
   MatchGroups groups;
   for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     std::size_t part = 0;
     if (!cells.is_null(row)) {
-      const std::string_view text = checked_utf8(cells.text(row), row);
+      const std::string_view text = checked_text(cells, row);
       for_each_match(
           pattern, text, sinks.size() - 1, groups,
-          [&](std::string_view piece) { sinks[part++].append(piece); }, [](const MatchGroups&) {});
+          [&](std::string_view piece) { sinks[part++].append_part(row, piece); },
+          [](const MatchGroups&) {});
     }
     for (; part < sinks.size(); ++part) sinks[part].append_null();
   }

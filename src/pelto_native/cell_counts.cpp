@@ -1,6 +1,7 @@
 // Counts for the report of `pelto clean`: what one step did to a column's cells, and the nulls
-// a written file reads back. Typed loops over the storage; quick enough to keep the lock, so
-// no other thread can change a column while it is counted.
+// a written file reads back. Typed loops over the storage; over frames quick enough to keep
+// the lock, so no other thread can change a column while it is counted. A TableData never
+// changes, so its counts run without the lock.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -15,7 +16,9 @@
 #include "core/bit_words.h"
 #include "core/column.h"
 #include "core/frame.h"
+#include "pelto_native/kernel_support.h"
 #include "pelto_native/registration.h"
+#include "table/table_columns.h"
 
 namespace py = pybind11;
 
@@ -84,8 +87,38 @@ CellChanges column_changes(const Column& before, const Column& after) {
       before.data());
 }
 
-CellChanges cell_changes(const Frame& before, const Frame& after) {
-  if (before.shape() != after.shape()) {
+// Text compares through its views, byte for byte.
+CellChanges column_changes(const TableColumn& before, const TableColumn& after) {
+  if (before.size() != after.size()) {
+    throw std::invalid_argument("Columns to compare differ in length");
+  }
+  const auto* before_text = std::get_if<TextColumn>(&before.storage);
+  const auto* after_text = std::get_if<TextColumn>(&after.storage);
+  if (before_text == nullptr && after_text == nullptr) {
+    return column_changes(std::get<Column>(before.storage), std::get<Column>(after.storage));
+  }
+  if (before_text != nullptr && after_text != nullptr &&
+      before_text->shared_views() == after_text->shared_views() &&
+      before_text->validity() == after_text->validity()) {
+    return {};
+  }
+  const auto nulls_of = [](const TableColumn& column, const TextColumn* text) {
+    return text ? null_mask_of(*text) : std::get<Column>(column.storage).null_mask();
+  };
+  const NullMask before_nulls = nulls_of(before, before_text);
+  const NullMask after_nulls = nulls_of(after, after_text);
+  if (before_text == nullptr || after_text == nullptr) {
+    return count_rows(BitReader(before_nulls), BitReader(after_nulls), before.size(),
+                      [](std::uint64_t) { return true; });
+  }
+  return count_rows(BitReader(before_nulls), BitReader(after_nulls), before.size(),
+                    [&](std::uint64_t i) { return before_text->text(i) != after_text->text(i); });
+}
+
+// Two Frames or two TableData, column by column.
+template <class Table>
+CellChanges cell_changes(const Table& before, const Table& after) {
+  if (before.num_rows() != after.num_rows() || before.num_cols() != after.num_cols()) {
     throw std::invalid_argument("Frames to compare differ in shape");
   }
   CellChanges total;
@@ -108,10 +141,23 @@ std::uint64_t written_nulls(const Column& column, bool empty_text_is_null) {
   return count;
 }
 
-std::vector<std::uint64_t> written_null_counts(const Frame& frame, bool empty_text_is_null) {
+std::uint64_t written_nulls(const TableColumn& column, bool empty_text_is_null) {
+  const auto* text = std::get_if<TextColumn>(&column.storage);
+  if (text == nullptr) return written_nulls(std::get<Column>(column.storage), empty_text_is_null);
+  std::uint64_t count = text->null_count();
+  if (!empty_text_is_null) return count;
+  const auto views = text->views();
+  for (std::uint64_t i = 0; i < views.size(); ++i)
+    count += views[i].length == 0 && !text->is_null(i);
+  return count;
+}
+
+// A Frame or a TableData, column by column.
+template <class Table>
+std::vector<std::uint64_t> written_null_counts(const Table& table, bool empty_text_is_null) {
   std::vector<std::uint64_t> counts;
-  counts.reserve(frame.num_cols());
-  for (const Column& column : frame.columns()) {
+  counts.reserve(table.num_cols());
+  for (const auto& column : table.columns()) {
     counts.push_back(written_nulls(column, empty_text_is_null));
   }
   return counts;
@@ -129,10 +175,23 @@ void register_cell_counts(py::module_& module) {
       py::arg("before"), py::arg("after"),
       "Cells of `after` that differ from `before`, column by column and row by row: (values "
       "changed or filled, values made null). The frames must have one shape.");
-  module.def("written_null_counts", &written_null_counts, py::arg("frame"),
+  module.def(
+      "cell_changes",
+      [](const TableData& before, const TableData& after) {
+        const CellChanges counts = unlocked_on(before, [&] { return cell_changes(before, after); });
+        return std::make_tuple(counts.changed, counts.nulled);
+      },
+      py::arg("before"), py::arg("after"), "The same for two TableData of one shape.");
+  module.def("written_null_counts", &written_null_counts<Frame>, py::arg("frame"),
              py::arg("empty_text_is_null"),
              "Nulls per column as the written file reads back: with `empty_text_is_null` (CSV), an "
              "empty text counts as a null.");
+  module.def(
+      "written_null_counts",
+      [](const TableData& table, bool empty_text_is_null) {
+        return unlocked_on(table, [&] { return written_null_counts(table, empty_text_is_null); });
+      },
+      py::arg("table"), py::arg("empty_text_is_null"), "The same for a TableData.");
 }
 
 }  // namespace pelto::native

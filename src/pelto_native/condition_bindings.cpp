@@ -9,6 +9,7 @@
 
 #include "bindings/value_conversion.h"
 #include "clean/column_reading.h"
+#include "clean/concat_pieces.h"
 #include "clean/expression_eval.h"
 #include "clean/named_columns.h"
 #include "clean/sort_rows.h"
@@ -16,6 +17,7 @@
 #include "core/column_concat.h"
 #include "pelto_native/kernel_support.h"
 #include "pelto_native/registration.h"
+#include "table/table_concat.h"
 
 namespace py = pybind11;
 
@@ -74,22 +76,6 @@ DType dtype_named(const std::string& name) {
   throw py::value_error("unknown column type " + name);
 }
 
-Column null_column(const std::string& name, DType type, std::uint64_t rows) {
-  ColumnData values = [&]() -> ColumnData {
-    switch (type) {
-      case DType::STRING:
-        return StringVector(rows);
-      case DType::INT64:
-        return Int64Vector(rows, 0);
-      case DType::FLOAT64:
-        return Float64Vector(rows, 0.0);
-      default:
-        return BoolVector(rows, false);
-    }
-  }();
-  return Column(name, type, std::move(values), NullMask(rows, true));
-}
-
 // The column as `type` for a concatenation: as it is, int64 widened to float64, or nulls
 // where the frame lacks it.
 Column piece_of(const Frame& frame, const std::string& name, DType type) {
@@ -101,10 +87,7 @@ Column piece_of(const Frame& frame, const std::string& name, DType type) {
     throw py::type_error("column '" + name + "' is " + dtype_name(column.dtype()) +
                          " in one table and " + dtype_name(type) + " in another");
   }
-  ColumnData stand_in;
-  const auto& ints = std::get<Int64Vector>(storage_of_value_rows(column, stand_in));
-  Float64Vector floats(ints.begin(), ints.end());
-  return Column(name, type, std::move(floats), column.null_mask());
+  return float64_of_int64(name, column);
 }
 
 Frame concat_frames(const std::vector<Frame>& frames, const std::vector<std::string>& names,
@@ -118,6 +101,28 @@ Frame concat_frames(const std::vector<Frame>& frames, const std::vector<std::str
     columns.push_back(concatenate_columns(names[c], type, pieces));
   }
   return Frame(std::move(columns));
+}
+
+// A type name as Table.dtypes gives it: a UTC timestamp is still a timestamp.
+std::string shown_type(LogicalType type) {
+  return type == LogicalType::TIMESTAMP_UTC ? logical_type_name(LogicalType::TIMESTAMP)
+                                            : logical_type_name(type);
+}
+
+TableData concat_of_tables(const std::vector<TableData>& tables) {
+  std::uint64_t rows = 0;
+  for (const TableData& table : tables) rows += table.num_rows();
+  try {
+    if (rows > kRowsWorthWatching) {
+      return run_interruptible([&tables] { return concat_tables(tables); });
+    }
+    const py::gil_scoped_release unlocked;
+    return concat_tables(tables);
+  } catch (const ConcatTypeMismatch& mismatch) {
+    throw py::type_error("column " + std::string(py::repr(name_to_python(mismatch.name()))) +
+                         " is " + shown_type(mismatch.known()) + " in one table and " +
+                         shown_type(mismatch.other()) + " in another");
+  }
 }
 
 }  // namespace
@@ -166,6 +171,10 @@ void register_conditions(py::module_& module) {
       "each value's first row too.");
   module.def("concat_frames", &concat_frames, py::arg("frames"), py::arg("names"), py::arg("types"),
              "The frames' rows one after the other, over the named columns of the given types.");
+  module.def("concat_tables", &concat_of_tables, py::arg("tables"),
+             "The tables' rows one after the other, columns matched by name in order of first "
+             "appearance; int64 with float64 gives float64, a missing column is null there, "
+             "other mismatches a TypeError. Text blocks are shared, not copied.");
 }
 
 }  // namespace pelto::native

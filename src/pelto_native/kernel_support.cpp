@@ -8,17 +8,33 @@ namespace py = pybind11;
 
 namespace pelto::native {
 
-ColumnKinds column_kinds(const Frame& frame, const KindList& logical) {
+namespace {
+
+template <class NameOf>
+ColumnKinds kinds_of_columns(std::uint64_t columns, const KindList& logical,
+                             const NameOf& name_of) {
   if (logical.empty()) return {};
-  if (logical.size() != frame.num_cols()) {
+  if (logical.size() != columns) {
     throw py::value_error("logical gives " + std::to_string(logical.size()) + " kinds for " +
-                          std::to_string(frame.num_cols()) + " columns");
+                          std::to_string(columns) + " columns");
   }
   ColumnKinds kinds(logical.size());
   for (std::size_t i = 0; i < logical.size(); ++i) {
-    if (logical[i]) kinds[i] = required_temporal_kind(*logical[i], frame.column(i).name());
+    if (logical[i]) kinds[i] = required_temporal_kind(*logical[i], name_of(i));
   }
   return kinds;
+}
+
+}  // namespace
+
+ColumnKinds column_kinds(const Frame& frame, const KindList& logical) {
+  return kinds_of_columns(frame.num_cols(), logical,
+                          [&frame](std::size_t i) { return frame.column(i).name(); });
+}
+
+ColumnKinds column_kinds(const TableData& table, const KindList& logical) {
+  return kinds_of_columns(table.num_cols(), logical,
+                          [&table](std::size_t i) { return table.column(i).name; });
 }
 
 KindList kind_list(const ColumnKinds& kinds) {

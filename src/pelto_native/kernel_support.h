@@ -16,6 +16,7 @@
 #include "core/temporal_kind.h"
 #include "interop/temporal_arrow.h"
 #include "pelto_native/interruptible.h"
+#include "table/table_data.h"
 
 namespace pelto::native {
 
@@ -32,6 +33,15 @@ auto unlocked_on(const Frame& frame, const Work& work) {
     return run_interruptible([&] { return work(snapshot); });
   const pybind11::gil_scoped_release unlocked;
   return work(snapshot);
+}
+
+// Runs work() with the lock released on a table, which never changes; on a large table Ctrl-C
+// stops it (run_interruptible).
+template <class Work>
+auto unlocked_on(const TableData& table, const Work& work) {
+  if (table.num_rows() > kRowsWorthWatching) return run_interruptible(work);
+  const pybind11::gil_scoped_release unlocked;
+  return work();
 }
 
 // The items of a dict of str to str, in the dict's order.
@@ -52,6 +62,7 @@ using KindList = std::vector<std::optional<std::string>>;
 // The kinds of a KindList: the logical argument of the Arrow exports, format_temporal and
 // TableData. ValueError for a list of another length or an unknown kind name.
 ColumnKinds column_kinds(const Frame& frame, const KindList& logical);
+ColumnKinds column_kinds(const TableData& table, const KindList& logical);
 
 // The KindList of column kinds, as Python sees them.
 KindList kind_list(const ColumnKinds& kinds);

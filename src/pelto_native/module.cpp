@@ -25,6 +25,8 @@ PYBIND11_MODULE(_native, module) {
   pelto::native::register_numbers(module);
   pelto::native::register_dates(module);
   pelto::native::register_replace(module);
+  pelto::native::register_nulls(module);
+  pelto::native::register_value_lists(module);
   pelto::native::register_profile(module);
   pelto::native::register_names(module);
   pelto::native::register_text(module);

@@ -27,14 +27,9 @@ namespace {
   throw py::error_already_set();
 }
 
+// Checks every argument before any file, then writes without the lock, Ctrl-C stopping it.
 template <typename Write>
-void write_unlocked(const Frame& frame, char delimiter, bool header, const py::object& filename,
-                    Write write) {
-  // While the lock is released, other threads may append to the frame's columns. The write
-  // reads a copy that shares their storage (taken under the lock): an append then gives the
-  // frame's column new storage, and the file holds the frame as it was at the call.
-  const Frame snapshot = frame;
-  const CsvWritePlan plan(snapshot, {delimiter, header});  // every check, before any file
+void write_plan(const CsvWritePlan& plan, const py::object& filename, Write write) {
   try {
     run_interruptible([&] { write(plan); });
   } catch (const std::system_error& error) {
@@ -42,19 +37,32 @@ void write_unlocked(const Frame& frame, char delimiter, bool header, const py::o
   }
 }
 
+// While the lock is released, other threads may append to the frame's columns. The write
+// reads a copy that shares their storage (taken under the lock): an append then gives the
+// frame's column new storage, and the file holds the frame as it was at the call. A
+// TableData never changes.
+template <class Table, typename Write>
+void write_unlocked(const Table& table, char delimiter, bool header, const py::object& filename,
+                    Write write) {
+  const Table snapshot = table;
+  write_plan(CsvWritePlan(snapshot, {delimiter, header}), filename, write);
+}
+
 // The path arrives as the bytes os.fsencode gives, so any name the system allows is written to.
-void write_csv_file(const Frame& frame, const py::bytes& path, char delimiter, bool header) {
+template <class Table>
+void write_csv_file(const Table& table, const py::bytes& path, char delimiter, bool header) {
   const std::string target(path);
   // As Python's own file functions: a NUL would otherwise end the name early.
   if (target.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
   const py::object filename = py::module_::import("os").attr("fsdecode")(path);
-  write_unlocked(frame, delimiter, header, filename,
+  write_unlocked(table, delimiter, header, filename,
                  [&target](const CsvWritePlan& plan) { plan.write_to_file(target); });
 }
 
-void write_csv_descriptor(const Frame& frame, int fd, char delimiter, bool header) {
+template <class Table>
+void write_csv_descriptor(const Table& table, int fd, char delimiter, bool header) {
   const std::string label = "<descriptor " + std::to_string(fd) + ">";
-  write_unlocked(frame, delimiter, header, py::str(label),
+  write_unlocked(table, delimiter, header, py::str(label),
                  [fd, &label](const CsvWritePlan& plan) { plan.write_to_fd(fd, label); });
 }
 
@@ -122,12 +130,18 @@ void register_output(py::module_& module) {
             self.discard();
           },
           py::arg("exc_type"), py::arg("exc"), py::arg("traceback"));
-  module.def("_write_csv_path", &write_csv_file, py::arg("frame"), py::arg("path"),
+  module.def("_write_csv_path", &write_csv_file<Frame>, py::arg("frame"), py::arg("path"),
              py::arg("delimiter") = ',', py::arg("header") = true,
              "pelto.write_csv, with the path already encoded as bytes.");
-  module.def("_write_csv_fd", &write_csv_descriptor, py::arg("frame"), py::arg("fd"),
+  module.def("_write_csv_path", &write_csv_file<TableData>, py::arg("table"), py::arg("path"),
+             py::arg("delimiter") = ',', py::arg("header") = true,
+             "The same for a TableData; dates and timestamps as ISO 8601 text.");
+  module.def("_write_csv_fd", &write_csv_descriptor<Frame>, py::arg("frame"), py::arg("fd"),
              py::arg("delimiter") = ',', py::arg("header") = true,
              "The same bytes to an open file descriptor (stdout in the pelto command).");
+  module.def("_write_csv_fd", &write_csv_descriptor<TableData>, py::arg("table"), py::arg("fd"),
+             py::arg("delimiter") = ',', py::arg("header") = true,
+             "The same for a TableData; dates and timestamps as ISO 8601 text.");
 }
 
 }  // namespace pelto::native

@@ -200,6 +200,26 @@ auto with_options(const std::string& path, const CsvConfig& config,
   }
 }
 
+// The types of a byte range and, with a header width, its rows wider than the header: how many,
+// and the file lines of the first few. `line_at` gives the file's line of an offset of `path`.
+template <class LineAt>
+std::tuple<PartitionTypes, std::uint64_t, std::vector<std::uint64_t>> checked_range_types(
+    const std::string& path, const CsvConfig& config, PartitionRange range, const ReadRules& rules,
+    std::optional<std::size_t> header_width, const LineAt& line_at) {
+  WideRecords wide;
+  const WideFold check = header_width
+                             ? WideFold{&wide, *header_width, rules.ragged_rows == RaggedRows::SKIP}
+                             : WideFold{};
+  PartitionTypes types = infer_partition_types(path, config, range, rules, check);
+  std::vector<std::uint64_t> lines;
+  const SpecialBytes special = rules.special(config.delimiter);
+  for (std::size_t i = 0; i < wide.size() && i < kReportedLines; ++i) {
+    const auto offset = record_offset(path, special, range.begin, wide[i].row);
+    if (offset) lines.push_back(line_at(*offset));
+  }
+  return {std::move(types), wide.size(), std::move(lines)};
+}
+
 // A partition read that treats rows wider than the header as the whole-file read does, but
 // for the warning, which a partition cannot give once for the file.
 Frame ragged_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
@@ -252,15 +272,26 @@ void register_partitions(py::module_& module) {
   module.def(
       "partition_types",
       [](const std::string& path, const CsvConfig& config, std::uint64_t begin, std::uint64_t end,
-         const std::optional<OptionValues>& options) {
-        return with_options(path, config, options,
-                            [&](const auto& file, const auto& settled, const auto& rules) {
-                              return infer_partition_types(file, settled, {begin, end}, rules);
-                            });
+         const std::optional<OptionValues>& options, std::optional<std::size_t> header_width) {
+        const PartitionRange range{begin, end};
+        if (!options) {
+          return checked_range_types(path, config, range, ReadRules{}, header_width,
+                                     [&](std::uint64_t offset) { return line_at(path, offset); });
+        }
+        const OptionsRead read(path, config, options->options);
+        try {
+          return checked_range_types(read.path(), read.config(), range, read.rules(), header_width,
+                                     [&](std::uint64_t offset) { return read.line_at(offset); });
+        } catch (const CsvInputError& error) {
+          throw read.located(error);
+        }
       },
       py::arg("path"), py::arg("config"), py::arg("begin"), py::arg("end"),
-      py::arg("options") = py::none(), py::call_guard<py::gil_scoped_release>(),
-      "Folded type values per field position, the row count and the first record's width.");
+      py::arg("options") = py::none(), py::arg("header_width") = py::none(),
+      py::call_guard<py::gil_scoped_release>(),
+      "Folded type values per field position, the row count and the first record's width; "
+      "with header_width, the number of rows wider than it and the file lines of the first "
+      "few (rows the options skip take no part in the types).");
   module.def(
       "range_columns",
       [](const std::vector<std::string>& header_names, const CsvConfig& config,

@@ -59,6 +59,13 @@ PyColumnProfile to_python(const ColumnProfile& profile) {
   return result;
 }
 
+std::vector<PyColumnProfile> profiles_to_python(const std::vector<ColumnProfile>& profiles) {
+  std::vector<PyColumnProfile> result;
+  result.reserve(profiles.size());
+  for (const auto& profile : profiles) result.push_back(to_python(profile));
+  return result;
+}
+
 }  // namespace
 
 void register_profile(py::module_& module) {
@@ -80,17 +87,21 @@ void register_profile(py::module_& module) {
   module.def(
       "profile_columns",
       [](const Frame& frame) {
-        const auto profiles =
-            unlocked_on(frame, [](const Frame& snapshot) { return profile_columns(snapshot); });
-        std::vector<PyColumnProfile> result;
-        result.reserve(profiles.size());
-        for (const auto& profile : profiles) result.push_back(to_python(profile));
-        return result;
+        return profiles_to_python(
+            unlocked_on(frame, [](const Frame& snapshot) { return profile_columns(snapshot); }));
       },
       py::arg("frame"),
       "Per column: type, nulls, distinct values, min, max, the most frequent value and its "
       "count; for text columns also how many cells parse_numbers, ISO parse_dates and "
       "cast_strict would accept, and the texts that look like null markers.");
+  module.def(
+      "profile_columns",
+      [](const TableData& table) {
+        return profiles_to_python(unlocked_on(table, [&table] { return profile_columns(table); }));
+      },
+      py::arg("table"),
+      "The same for a TableData; a date or timestamp column is profiled as its int64 "
+      "storage.");
 }
 
 }  // namespace pelto::native

@@ -97,6 +97,18 @@ void register_reading(py::module_& module) {
       "`threads` threads; the number of rows wider than the header it kept going past, and the "
       "lines of the first few. Ctrl-C stops it.");
   module.def(
+      "read_table",
+      [](const std::string& path, const CsvConfig& config, const OptionValues& options,
+         std::size_t parts, std::size_t threads) {
+        OptionsTable read = run_interruptible(
+            [&] { return read_table_with_options(path, config, options.options, parts, threads); });
+        return py::typing::Tuple<TableData, int, py::typing::List<int>>(
+            py::make_tuple(std::move(read.table), read.ragged.rows, read.ragged.first_lines));
+      },
+      py::arg("path"), py::arg("config"), py::arg("options"), py::arg("parts"), py::arg("threads"),
+      "read_csv into a TableData: the same names, types, values, nulls, errors and ragged rows, "
+      "text in blocks of the table's own. Ctrl-C stops it.");
+  module.def(
       "scan_schema",
       [](const std::string& path, const CsvConfig& config, const OptionValues& options) {
         const OptionsSchema schema =

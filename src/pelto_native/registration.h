@@ -3,6 +3,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "table/table_data.h"
+
 namespace pelto::native {
 
 void register_arrow(pybind11::module_& module);
@@ -18,6 +20,10 @@ void register_cast(pybind11::module_& module);
 void register_numbers(pybind11::module_& module);
 void register_dates(pybind11::module_& module);
 void register_replace(pybind11::module_& module);
+// fill_nulls, drop_nulls and rename_columns.
+void register_nulls(pybind11::module_& module);
+// A column's values as a list.
+void register_value_lists(pybind11::module_& module);
 void register_profile(pybind11::module_& module);
 // The header repair rule, for clean_names.
 void register_names(pybind11::module_& module);
@@ -29,6 +35,13 @@ void register_conditions(pybind11::module_& module);
 void register_table_data(pybind11::module_& module);
 // A TableData column's values as a Column or Python text.
 void register_table_columns(pybind11::module_& module);
+// TableData's text methods (case, strip, normalization, replace, extract, split).
+void define_table_text(pybind11::class_<TableData>& cls);
+// TableData's row operations (drop_duplicates).
+void define_table_rows(pybind11::class_<TableData>& cls);
+// TableData's column, null and value operations, and its replace_values.
+void define_table_values(pybind11::class_<TableData>& table);
+void define_table_replace(pybind11::class_<TableData>& table);
 // ReadOptions, read_csv and scan_schema of pelto.read_csv and pelto.scan_schema.
 void register_reading(pybind11::module_& module);
 

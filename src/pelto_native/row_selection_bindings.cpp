@@ -7,6 +7,7 @@
 #include "clean/filter_rows.h"
 #include "pelto_native/kernel_support.h"
 #include "pelto_native/registration.h"
+#include "table/table_duplicates.h"
 
 namespace py = pybind11;
 
@@ -57,6 +58,18 @@ void register_row_selection(py::module_& module) {
       py::arg("frame"), py::arg("subset"), py::arg("keep"),
       "Without repeated rows over the subset (None: every column), keeping 'first', 'last' or "
       "'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN.");
+}
+
+void define_table_rows(py::class_<TableData>& cls) {
+  cls.def(
+      "drop_duplicates",
+      [](const TableData& table, const Subset& subset, const std::string& keep) {
+        return unlocked_on(table, [&] { return drop_duplicates(table, subset, keep); });
+      },
+      py::arg("subset"), py::arg("keep"),
+      "Without repeated rows over the subset (None: every column), keeping 'first', 'last' or "
+      "'none' of each group; doubles equal by value, so 0.0 equals -0.0 and NaN equals NaN. "
+      "KeyError for an unknown column.");
 }
 
 }  // namespace pelto::native

@@ -2,6 +2,10 @@
 // storage shared, so NumPy views read the table's memory), Python text straight from the
 // views for text.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <string>
+#include <vector>
 
 #include "pelto_native/registration.h"
 #include "table/table_data.h"
@@ -11,6 +15,8 @@ namespace py = pybind11;
 namespace pelto::native {
 
 namespace {
+
+constexpr std::uint64_t kRowsBetweenSignalChecks = 1 << 16;
 
 const TableColumn& column_at(const TableData& table, std::uint64_t position) {
   if (position >= table.num_cols()) {
@@ -33,6 +39,10 @@ py::list text_values(const TableData& table, std::uint64_t position) {
   if (text == nullptr) throw py::type_error("text_values takes a text column");
   py::list values(static_cast<py::ssize_t>(text->size()));
   for (std::uint64_t row = 0; row < text->size(); ++row) {
+    // Ctrl-C stops a long list; the list is dropped with every item set so far.
+    if (row % kRowsBetweenSignalChecks == 0 && PyErr_CheckSignals() != 0) {
+      throw py::error_already_set();
+    }
     PyObject* item;
     if (text->is_null(row)) {
       item = Py_NewRef(Py_None);
@@ -46,12 +56,25 @@ py::list text_values(const TableData& table, std::uint64_t position) {
   return values;
 }
 
+TableData with_names(const TableData& table, const std::vector<std::string>& names) {
+  if (names.size() != table.num_cols()) {
+    throw py::value_error("with_names takes one name per column: " +
+                          std::to_string(table.num_cols()) + ", not " +
+                          std::to_string(names.size()));
+  }
+  std::vector<TableColumn> columns = table.columns();  // storage shared
+  for (std::size_t i = 0; i < columns.size(); ++i) columns[i].name = names[i];
+  return TableData(std::move(columns), table.num_rows());
+}
+
 }  // namespace
 
 void register_table_columns(py::module_& module) {
   module.def("table_column", &table_column, py::arg("table"), py::arg("position"),
              "A frame of column `position` of the table: numbers and bools share the table's "
              "storage, text is copied; dates and timestamps are their int64 storage.");
+  module.def("with_names", &with_names, py::arg("table"), py::arg("names"),
+             "The table with its columns named by position, every column's storage shared.");
   module.def("text_values", &text_values, py::arg("table"), py::arg("position"),
              "The texts of a text column as a list, None for nulls.");
 }

@@ -239,6 +239,10 @@ void register_table_data(py::module_& module) {
           "The table for Arrow consumers that take large_string but not string_view (pandas): "
           "an object with the Arrow PyCapsule methods.");
   define_arrow_protocol(table, TextLayout::STRING_VIEW, &table_itself);
+  define_table_text(table);
+  define_table_rows(table);
+  define_table_values(table);
+  define_table_replace(table);
 }
 
 }  // namespace pelto::native

@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/fresh_storage.h"
+#include "table/text_gather.h"
+
 namespace pelto {
 
 namespace {
@@ -61,6 +64,7 @@ std::uint64_t TextColumn::memory_usage() const {
 
 void TextColumnBuilder::reserve(std::uint64_t rows) {
   views_.reserve(rows);
+  prepare_fresh_storage(views_.data(), rows * sizeof(TextView));  // every view is written
   validity_.reserve(word_count(rows));
 }
 
@@ -71,25 +75,11 @@ void TextColumnBuilder::reserve_bytes(std::uint64_t bytes) {
   start_block(wanted);
 }
 
-void TextColumnBuilder::append(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(kMaxBlockSize)) {
-    throw std::length_error("A text of " + std::to_string(text.size()) +
-                            " bytes is longer than a cell can hold (2 GiB)");
-  }
-  if (static_cast<std::uint64_t>(validity_.size()) * kWordBits == views_.size()) {
-    validity_.push_back(0);
-  }
-  validity_.back() |= BitWord{1} << (views_.size() % kWordBits);
-  if (text.size() <= static_cast<std::size_t>(TextView::kMaxInline)) {
-    views_.push_back(TextView::inline_text(text));
-    return;
-  }
-  const auto length = static_cast<std::int64_t>(text.size());
-  char* at = room_for(length);
-  std::memcpy(at, text.data(), text.size());
-  views_.push_back(TextView::in_block(text, static_cast<std::int32_t>(blocks_.size() - 1),
-                                      static_cast<std::int32_t>(used_)));
-  used_ += length;
+TextColumnBuilder::TextColumnBuilder(const TextColumn& source) : source_(&source) {}
+
+void TextColumnBuilder::throw_too_long(std::size_t size) {
+  throw std::length_error("A text of " + std::to_string(size) +
+                          " bytes is longer than a cell can hold (2 GiB)");
 }
 
 void TextColumnBuilder::append_null() {
@@ -100,9 +90,26 @@ void TextColumnBuilder::append_null() {
   ++null_count_;
 }
 
-char* TextColumnBuilder::room_for(std::int64_t bytes) {
-  if (blocks_.empty() || block_capacity_.back() - used_ < bytes) start_block(bytes);
-  return blocks_.back().get() + used_;
+void TextColumnBuilder::append_source(std::uint64_t row) {
+  const TextView& view = source_->views()[row];
+  mark_valid();
+  views_.push_back(view);
+  if (!view.is_inline()) source_bytes_kept_ += static_cast<std::uint64_t>(view.length);
+}
+
+void TextColumnBuilder::append_source_part(std::uint64_t row, std::string_view part) {
+  if (part.size() <= static_cast<std::size_t>(TextView::kMaxInline)) {
+    mark_valid();
+    views_.push_back(TextView::inline_text(part));
+    return;
+  }
+  // A part longer than a view's inline bytes lies in an out-of-line cell: same block, later
+  // offset.
+  const TextView& view = source_->views()[row];
+  const auto skipped = static_cast<std::int32_t>(part.data() - source_->text(row).data());
+  mark_valid();
+  views_.push_back(TextView::in_block(part, view.block(), view.offset() + skipped));
+  source_bytes_kept_ += part.size();
 }
 
 void TextColumnBuilder::close_block() {
@@ -125,10 +132,41 @@ void TextColumnBuilder::start_block(std::int64_t at_least) {
   used_ = 0;
 }
 
+// The compaction rule of row selection: a result keeping less than a quarter of large source
+// blocks copies what it keeps rather than pin them all.
+bool TextColumnBuilder::keeps_source() const {
+  if (source_bytes_kept_ == 0) return false;
+  const std::uint64_t referenced = source_->block_bytes();
+  return referenced < kCompactionThreshold || source_bytes_kept_ * 4 >= referenced;
+}
+
+// Copies the bytes that views keep in the source's blocks into the builder's own and numbers
+// the builder's blocks from 0.
+void TextColumnBuilder::leave_source() {
+  const std::int32_t shared = shared_blocks();
+  for (TextView& view : views_) {
+    if (view.is_inline() || view.block() >= shared) continue;
+    const std::string_view text(
+        source_->blocks()[static_cast<std::size_t>(view.block())].bytes.get() + view.offset(),
+        static_cast<std::size_t>(view.length));
+    std::memcpy(room_for(view.length), text.data(), text.size());
+    view = TextView::in_block(text, shared + static_cast<std::int32_t>(blocks_.size() - 1),
+                              static_cast<std::int32_t>(used_));
+    used_ += view.length;
+  }
+  for (TextView& view : views_) {
+    if (!view.is_inline()) view = view.in_other_block(view.block() - shared);
+  }
+  source_ = nullptr;
+}
+
 TextColumn TextColumnBuilder::finish() {
+  const bool shares = source_ != nullptr && keeps_source();
+  if (source_ != nullptr && !shares && shared_blocks() > 0) leave_source();
   close_block();
   std::vector<TextBlock> blocks;
-  blocks.reserve(blocks_.size());
+  if (shares) blocks = source_->blocks();
+  blocks.reserve(blocks.size() + blocks_.size());
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     // A shared_ptr's deleter: std::free of the block, on whichever thread drops it last.
     blocks.push_back({std::shared_ptr<const char>(blocks_[i].release(), OwnedBytes::deleter_type()),

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/bit_words.h"
-#include "kernels/text_cells.h"
 
 namespace pelto {
 
@@ -30,17 +29,25 @@ struct TextView {
 
   static TextView inline_text(std::string_view text) {
     TextView view;
-    view.length = static_cast<std::int32_t>(text.size());
-    if (!text.empty()) std::memcpy(view.body.data(), text.data(), text.size());
+    view.write_inline(text);
     return view;
   }
   static TextView in_block(std::string_view text, std::int32_t block, std::int32_t offset) {
     TextView view;
-    view.length = static_cast<std::int32_t>(text.size());
-    std::memcpy(view.body.data(), text.data(), 4);
-    std::memcpy(view.body.data() + 4, &block, 4);
-    std::memcpy(view.body.data() + 8, &offset, 4);
+    view.write_in_block(text, block, offset);
     return view;
+  }
+  // The same, written over a zeroed view where it lies: a view built on the stack and then
+  // copied was read back before its piecewise stores had landed, a stall per cell.
+  void write_inline(std::string_view text) {
+    length = static_cast<std::int32_t>(text.size());
+    if (!text.empty()) std::memcpy(body.data(), text.data(), text.size());
+  }
+  void write_in_block(std::string_view text, std::int32_t block, std::int32_t offset) {
+    length = static_cast<std::int32_t>(text.size());
+    std::memcpy(body.data(), text.data(), 4);
+    std::memcpy(body.data() + 4, &block, 4);
+    std::memcpy(body.data() + 8, &offset, 4);
   }
   // The same cell in block `block` at the same offset, for joining columns' block lists.
   TextView in_other_block(std::int32_t block) const {
@@ -117,28 +124,72 @@ using OwnedBytes = std::unique_ptr<char, FreeBytes>;
 
 // Appends cells; bytes go into blocks that never move once written (a full block is left as
 // it is and a larger one started), so a column of millions of cells is a handful of blocks.
+// A builder given a source column may also keep the source's cells, or parts of them, by
+// view: no byte is copied, and the result shares the source's blocks (listed first) unless it
+// keeps too little of them to be worth pinning, when the kept bytes are copied at finish().
 class TextColumnBuilder {
  public:
   static constexpr std::int64_t kFirstBlockSize = 256 * 1024;
   static constexpr std::int64_t kLargestGrownBlock = 64 * 1024 * 1024;
+
+  TextColumnBuilder() = default;
+  // `source` must outlive the builder.
+  explicit TextColumnBuilder(const TextColumn& source);
 
   void reserve(std::uint64_t rows);
   // Makes the next block hold at least `bytes` (capped to a block's largest size) when the
   // current one has less room: a caller that knows the total gets one block.
   void reserve_bytes(std::uint64_t bytes);
 
-  // Throws std::length_error for a text longer than a view can describe.
-  void append(std::string_view text);
+  // Throws std::length_error for a text longer than a view can describe. Inline: a read
+  // appends every text cell of a file here, and the call was a seventh of its time.
+  void append(std::string_view text) {
+    if (text.size() <= static_cast<std::size_t>(TextView::kMaxInline)) {
+      mark_valid();
+      views_.emplace_back().write_inline(text);
+      return;
+    }
+    if (text.size() > static_cast<std::size_t>(kMaxBlockSize)) throw_too_long(text.size());
+    const auto length = static_cast<std::int64_t>(text.size());
+    char* at = room_for(length);
+    std::memcpy(at, text.data(), text.size());
+    mark_valid();
+    views_.emplace_back().write_in_block(
+        text, shared_blocks() + static_cast<std::int32_t>(blocks_.size() - 1),
+        static_cast<std::int32_t>(used_));
+    used_ += length;
+  }
   void append_null();
+  // A text of `size` bytes that write(to) writes, inline when it fits, else into a block;
+  // write may use max(size, 12) bytes (a view's inline room).
+  template <class Write>
+  void append_written(std::size_t size, const Write& write);
+  // The source's non-null cell `row` as it is.
+  void append_source(std::uint64_t row);
+  // `part`, a substring of the text of the source's non-null cell `row`.
+  void append_source_part(std::uint64_t row, std::string_view part);
 
   std::uint64_t size() const { return views_.size(); }
   TextColumn finish();
 
  private:
-  char* room_for(std::int64_t bytes);
+  [[noreturn]] static void throw_too_long(std::size_t size);
+  void mark_valid();
+  char* room_for(std::int64_t bytes) {
+    if (blocks_.empty() || block_capacity_.back() - used_ < bytes) start_block(bytes);
+    return blocks_.back().get() + used_;
+  }
   void start_block(std::int64_t at_least);
   void close_block();
+  // Blocks of the source that this column's views come first, before its own.
+  std::int32_t shared_blocks() const {
+    return source_ == nullptr ? 0 : static_cast<std::int32_t>(source_->blocks().size());
+  }
+  bool keeps_source() const;
+  void leave_source();
 
+  const TextColumn* source_ = nullptr;
+  std::uint64_t source_bytes_kept_ = 0;  // out-of-line bytes of views into the source's blocks
   std::vector<TextView> views_;
   std::vector<OwnedBytes> blocks_;
   std::vector<std::int64_t> block_capacity_;
@@ -148,25 +199,39 @@ class TextColumnBuilder {
   std::uint64_t null_count_ = 0;
 };
 
+inline void TextColumnBuilder::mark_valid() {
+  if (static_cast<std::uint64_t>(validity_.size()) * kWordBits == views_.size()) {
+    validity_.push_back(0);
+  }
+  validity_.back() |= BitWord{1} << (views_.size() % kWordBits);
+}
+
+template <class Write>
+void TextColumnBuilder::append_written(std::size_t size, const Write& write) {
+  if (size <= static_cast<std::size_t>(TextView::kMaxInline)) {
+    TextView view;
+    view.length = static_cast<std::int32_t>(size);
+    write(view.body.data());
+    mark_valid();
+    views_.push_back(view);
+    return;
+  }
+  if (size > static_cast<std::size_t>(kMaxBlockSize)) throw_too_long(size);
+  const auto length = static_cast<std::int64_t>(size);
+  char* at = room_for(length);
+  write(at);
+  mark_valid();
+  views_.push_back(TextView::in_block(
+      {at, size}, shared_blocks() + static_cast<std::int32_t>(blocks_.size() - 1),
+      static_cast<std::int32_t>(used_)));
+  used_ += length;
+}
+
 // A view owning nothing of a vector it was handed: shared storage for a finished vector.
 template <class T>
 std::shared_ptr<const T> share_vector(std::vector<T> values) {
   auto owner = std::make_shared<const std::vector<T>>(std::move(values));
   return std::shared_ptr<const T>(owner, owner->data());
 }
-
-// TextCells over a TextColumn, for the text kernels.
-class TextColumnCells {
- public:
-  explicit TextColumnCells(const TextColumn& column) : column_(&column) {}
-  std::size_t size() const { return column_->size(); }
-  bool is_null(std::size_t row) const { return column_->is_null(row); }
-  std::string_view text(std::size_t row) const { return column_->text(row); }
-
- private:
-  const TextColumn* column_;
-};
-
-static_assert(TextCells<TextColumnCells>);
 
 }  // namespace pelto

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "clean/byte_words.h"
@@ -28,25 +30,79 @@ inline std::uint64_t ascii_case_word(std::uint64_t word, unsigned char first_let
   return word ^ (letters >> 2);  // 0x80 >> 2 is the case bit
 }
 
-// Appends `text` with ASCII letters from `first_letter` to first_letter + 25 in the other case,
-// a word at a time: the last word may overlap the one before, converting bytes twice alike.
-template <class Text>
-void append_ascii_case(std::string_view text, unsigned char first_letter, Text& out) {
+// convert_ascii_case of a text past 12 bytes. Out of line, so that the compiler does not look
+// for stores past a short text's end in writes into a 12-byte view.
+void convert_long_ascii_case(const char* from, std::size_t size, char* to,
+                             unsigned char first_letter);
+
+// Writes the `size` bytes at `from` to `to` with ASCII letters from `first_letter` to
+// first_letter + 25 in the other case, a word at a time: the last word may overlap the one
+// before, converting bytes twice alike.
+inline void convert_ascii_case(const char* from, std::size_t size, char* to,
+                               unsigned char first_letter) {
   using namespace byte_words;
-  const std::size_t size = text.size();
-  const std::size_t start = out.size();
-  out.resize(start + size);
-  char* to = out.data() + start;
-  const char* from = text.data();
-  if (size >= 8) {
-    for (std::size_t i = 0; i + 8 <= size; i += 8) {
-      store(to + i, ascii_case_word(load(from + i, 8), first_letter));
-    }
-    store(to + size - 8, ascii_case_word(load(from + size - 8, 8), first_letter));
+  const auto write_bytes = [to](std::size_t at, std::uint64_t word, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) to[at + i] = static_cast<char>(word >> (8 * i));
+  };
+  if (size <= 12) {  // a view's inline size: no store past `size`
+    const std::size_t head = size < 8 ? size : 8;
+    write_bytes(0, ascii_case_word(load(from, head), first_letter), head);
+    if (size > 8) write_bytes(8, ascii_case_word(load(from + 8, size - 8), first_letter), size - 8);
     return;
   }
-  const std::uint64_t word = ascii_case_word(load(from, size), first_letter);
-  for (std::size_t i = 0; i < size; ++i) to[i] = static_cast<char>(word >> (8 * i));
+  convert_long_ascii_case(from, size, to, first_letter);
+}
+
+// Appends `text` with ASCII letters from `first_letter` to first_letter + 25 in the other case.
+template <class Text>
+void append_ascii_case(std::string_view text, unsigned char first_letter, Text& out) {
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  convert_ascii_case(text.data(), text.size(), out.data() + start, first_letter);
+}
+
+// The 12 bytes at `bytes` as two words (the last four bytes in the low half of the second):
+// a short text of storage that pads it with zero bytes to 12, read without a byte loop.
+struct TwelveBytes {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+inline TwelveBytes load_twelve(const char* bytes) {
+  std::uint32_t tail;
+  std::memcpy(&tail, bytes + 8, 4);
+  if constexpr (std::endian::native == std::endian::big) tail = __builtin_bswap32(tail);
+  return {byte_words::load(bytes, 8), tail};
+}
+
+inline void store_twelve(char* to, TwelveBytes words) {
+  byte_words::store(to, words.low);
+  auto tail = static_cast<std::uint32_t>(words.high);
+  if constexpr (std::endian::native == std::endian::big) tail = __builtin_bswap32(tail);
+  std::memcpy(to + 8, &tail, 4);
+}
+
+// What one pass over a text finds: whether it is ASCII, and whether it holds a letter from
+// `first_letter` to first_letter + 25 (one that a case change of ASCII text changes).
+struct AsciiLetters {
+  bool ascii;
+  bool letters;
+};
+
+inline AsciiLetters scan_ascii_letters(std::string_view text, unsigned char first_letter) {
+  using namespace byte_words;
+  std::uint64_t high = 0;
+  std::uint64_t letters = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t word = load(text.data() + i, 8);
+    high |= word;
+    letters |= bytes_between(word, first_letter, first_letter + 25);
+  }
+  const std::uint64_t word = load(text.data() + i, text.size() - i);
+  high |= word;
+  letters |= bytes_between(word, first_letter, first_letter + 25);
+  return {(high & kHighs) == 0, letters != 0};
 }
 
 }  // namespace pelto

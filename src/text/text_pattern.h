@@ -67,18 +67,24 @@ inline std::size_t code_point_length(char lead) {
 
 inline constexpr std::size_t kEveryMatch = static_cast<std::size_t>(-1);
 
+// Whether `groups` already hold the text's first match (pattern.find(text, 0, groups) was
+// true), so for_each_match need not search for it again.
+inline constexpr bool kFirstMatchFound = true;
+
 // Calls on_gap(text between matches) and on_match(groups) in text order for up to
 // `max_matches` matches (kEveryMatch: all), then on_gap(the rest). As in Python's re, an
 // empty match is found next to a preceding match but never right after another empty match.
 template <class OnGap, class OnMatch>
 void for_each_match(const TextPattern& pattern, std::string_view text, std::size_t max_matches,
-                    MatchGroups& groups, const OnGap& on_gap, const OnMatch& on_match) {
+                    MatchGroups& groups, const OnGap& on_gap, const OnMatch& on_match,
+                    bool first_found = false) {
   std::size_t copied = 0;  // end of what the callbacks have seen
   std::size_t from = 0;
   std::size_t matches = 0;
   bool after_empty = false;
   while (from <= text.size() && matches < max_matches) {
-    if (!pattern.find(text, from, groups)) break;
+    const bool found = (first_found && matches == 0 && from == 0) || pattern.find(text, from, groups);
+    if (!found) break;
     const std::size_t start = static_cast<std::size_t>(groups[0].data() - text.data());
     const std::size_t end = start + groups[0].size();
     if (after_empty && start == end && start == copied) {

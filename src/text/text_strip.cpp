@@ -41,6 +41,17 @@ TextStrip::TextStrip() {
       others_.push_back(c);
     }
   }
+  index_others();
+}
+
+void TextStrip::index_others() {
+  for (const char32_t c : others_) {
+    uint8_t bytes[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, static_cast<UChar32>(c));
+    first_bytes_[bytes[0]] = true;
+    last_bytes_[bytes[length - 1]] = true;
+  }
 }
 
 TextStrip::TextStrip(std::string_view characters) {
@@ -57,6 +68,7 @@ TextStrip::TextStrip(std::string_view characters) {
     }
   }
   std::sort(others_.begin(), others_.end());
+  index_others();
 }
 
 bool TextStrip::contains(char32_t c) const {
@@ -73,7 +85,7 @@ std::string_view TextStrip::stripped(std::string_view text) const {
       ++begin;
       continue;
     }
-    if (others_.empty()) break;
+    if (!first_bytes_[bytes[begin]]) break;
     int32_t next = begin;
     UChar32 c;
     U8_NEXT_UNSAFE(bytes, next, c);
@@ -86,7 +98,7 @@ std::string_view TextStrip::stripped(std::string_view text) const {
       --end;
       continue;
     }
-    if (others_.empty()) break;
+    if (!last_bytes_[bytes[end - 1]]) break;
     int32_t previous = end;
     UChar32 c;
     U8_PREV_UNSAFE(bytes, previous, c);

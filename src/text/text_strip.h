@@ -22,9 +22,14 @@ class TextStrip {
 
  private:
   bool contains(char32_t c) const;
+  void index_others();
 
   std::array<bool, 128> ascii_{};
   std::vector<char32_t> others_;  // sorted
+  // The first and last bytes of the UTF-8 of others_: most code points past ASCII are told
+  // apart from them by one byte, without decoding.
+  std::array<bool, 256> first_bytes_{};
+  std::array<bool, 256> last_bytes_{};
 };
 
 }  // namespace pelto

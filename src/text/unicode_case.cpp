@@ -10,6 +10,7 @@
 
 #include "text/ascii_text.h"
 #include "text/icu_output.h"
+#include "text/short_code_point_case.h"
 
 namespace pelto {
 
@@ -86,21 +87,28 @@ void CaseConverter::append(std::string_view text, std::string& out) const {
     }
     return;
   }
-  switch (case_) {
-    case TextCase::LOWER:
-    case TextCase::FOLD:
-      append_ascii_case(text, 'A', out);
-      return;
-    case TextCase::UPPER:
-      append_ascii_case(text, 'a', out);
-      return;
-    case TextCase::TITLE:
-      append_ascii_title(text, out);
-      return;
+  if (case_ == TextCase::TITLE) {
+    append_ascii_title(text, out);
+  } else {
+    append_ascii_case(text, ascii_first_letter(), out);
   }
 }
 
+unsigned char CaseConverter::ascii_first_letter() const {
+  switch (case_) {
+    case TextCase::LOWER:
+    case TextCase::FOLD:  // for ASCII, folding is lower-casing
+      return 'A';
+    case TextCase::UPPER:
+      return 'a';
+    case TextCase::TITLE:
+      return 0;
+  }
+  return 0;
+}
+
 void CaseConverter::append_unicode(std::string_view text, std::string& out) const {
+  if (append_short_code_point_case(case_, text, out)) return;
   append_icu_output(text, out, [&](char* dest, int32_t capacity, UErrorCode* status) {
     return map_case(case_, map_.get(), dest, capacity, text.data(),
                     static_cast<int32_t>(text.size()), status);

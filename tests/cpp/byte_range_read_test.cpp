@@ -272,6 +272,27 @@ TEST_F(PartitionReadTest, TypingPassFoldsEveryPairOfFieldsLikeTheReader) {
   EXPECT_EQ(types.first_width, expected.size());
 }
 
+// A typing pass that checks widths notes every wide row; rows it skips leave the types as the
+// other rows give them, rows it keeps take part as usual.
+TEST_F(PartitionReadTest, WideRowsAreNotedAndSkippedOnesTakeNoPartInTheTypes) {
+  const std::string text = "1,true\n2.5,x,3\n\n3,false\ny,1,2,3\n";
+  const auto path = write(text);
+  const PartitionRange range{0, text.size()};
+  for (const bool skip : {false, true}) {
+    WideRecords wide;
+    const PartitionTypes types =
+        infer_partition_types(path, CsvConfig{}, range, ReadRules{}, WideFold{&wide, 2, skip});
+    EXPECT_EQ(wide, (WideRecords{{1, 3, 2}, {3, 4, 2}}));
+    EXPECT_EQ(types.rows, 4u);
+    const std::vector<DType> kept{DType::INT64, DType::BOOL};
+    if (skip) {
+      EXPECT_EQ(types.types, kept);
+    } else {
+      EXPECT_EQ(types.types, infer_partition_types(path, CsvConfig{}, range).types);
+    }
+  }
+}
+
 // A given type is kept whatever a field holds: a field that does not fit is read as a cast of
 // its text would read it. One position read in every type at once.
 TEST_F(PartitionReadTest, FieldsThatDoNotFitAGivenTypeReadAsACast) {

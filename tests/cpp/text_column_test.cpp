@@ -11,37 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "kernels/text_cells.h"
+#include "text_column_support.h"
 #include "table/text_gather.h"
+#include "table/text_join.h"
 
 namespace pelto {
 namespace {
 
-// Cells of a column: text, or nullopt for a null.
-using Cells = std::vector<std::optional<std::string>>;
-
-TextColumn column_of(const Cells& cells) {
-  TextColumnBuilder builder;
-  for (const auto& cell : cells) {
-    if (cell) {
-      builder.append(*cell);
-    } else {
-      builder.append_null();
-    }
-  }
-  return builder.finish();
-}
-
-Cells cells_of(const TextColumn& column) {
-  Cells cells;
-  for (std::uint64_t row = 0; row < column.size(); ++row) {
-    if (column.is_null(row)) {
-      cells.emplace_back();
-    } else {
-      cells.emplace_back(std::string(column.text(row)));
-    }
-  }
-  return cells;
-}
+using namespace text_column_testing;
 
 // `count` texts of `width` bytes, each different.
 Cells numbered_texts(std::size_t count, std::size_t width) {
@@ -201,6 +179,40 @@ TEST(TextGatherTest, SmallSelectionsOfLargeBlocksAreCompacted) {
   const TextColumn small = column_of(numbered_texts(1000, 100));  // under the threshold
   EXPECT_EQ(slice_text(small, 0, 2).blocks().front().bytes.get(),
             small.blocks().front().bytes.get());
+}
+
+// Joined pieces keep every piece's blocks as they are (the same bytes, not copies) and only
+// rebase their views' block indexes; inline cells, nulls and empty pieces join too.
+TEST(TextJoinTest, JoinedPiecesShareTheirBlocksAndRebaseTheirViews) {
+  const Cells first = numbered_texts(3000, 200);  // more than one block
+  const Cells second = {std::nullopt, "short", "a text longer than twelve bytes", ""};
+  const Cells third = numbered_texts(50, 30);
+  const std::vector<TextColumn> pieces = {column_of(first), column_of({}), column_of(second),
+                                          column_of(third)};
+  ASSERT_GT(pieces[0].blocks().size(), 1U);
+  const TextColumn joined = join_text_columns(pieces);
+
+  Cells expected = first;
+  expected.insert(expected.end(), second.begin(), second.end());
+  expected.insert(expected.end(), third.begin(), third.end());
+  EXPECT_EQ(cells_of(joined), expected);
+  EXPECT_EQ(joined.null_count(), 1U);
+  std::vector<const char*> piece_blocks;
+  for (const TextColumn& piece : pieces)
+    for (const TextBlock& block : piece.blocks()) piece_blocks.push_back(block.bytes.get());
+  std::vector<const char*> joined_blocks;
+  for (const TextBlock& block : joined.blocks()) joined_blocks.push_back(block.bytes.get());
+  EXPECT_EQ(joined_blocks, piece_blocks);
+}
+
+TEST(TextJoinTest, NullColumnsAndPiecesWithoutNullsJoin) {
+  const std::vector<TextColumn> pieces = {column_of({"x", "y"}), null_text_column(3)};
+  const TextColumn joined = join_text_columns(pieces);
+  EXPECT_EQ(cells_of(joined), (Cells{"x", "y", std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_EQ(joined.null_count(), 3U);
+  const std::vector<TextColumn> no_nulls = {column_of({"x"}), column_of({"y"})};
+  EXPECT_EQ(join_text_columns(no_nulls).validity(), nullptr);
+  EXPECT_EQ(join_text_columns({}).size(), 0U);
 }
 
 }  // namespace

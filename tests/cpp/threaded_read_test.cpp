@@ -11,6 +11,7 @@
 
 #include "clean_test_support.h"
 #include "csv/read/csv_reader.h"
+#include "csv/read/frame_read.h"
 #include "many_columns_file.h"
 #include "temp_directory_test.h"
 
@@ -134,6 +135,46 @@ TEST_F(PartedReadTest, FailuresAreThePlainReadsErrors) {
     ASSERT_NE(expected, "no exception");
     EXPECT_EQ(message_of<std::runtime_error>([&] { read_in_parts(path, config, 3, 2); }), expected);
   }
+}
+
+// The table read, on one thread or in parts, holds exactly the table of the frame read: its
+// names, types, values and nulls. In parts, each range writes blocks of its own and the joined
+// text column keeps them all.
+TEST_F(PartedReadTest, TableReadsHoldTheFrameReadsTable) {
+  const auto same = [](const TableData& table, const Frame& frame) {
+    const TableData expected = TableData::from_frame(frame);
+    std::vector<LogicalType> types;
+    std::vector<LogicalType> expected_types;
+    for (const TableColumn& column : table.columns()) types.push_back(column.type);
+    for (const TableColumn& column : expected.columns()) expected_types.push_back(column.type);
+    return types == expected_types && table.num_rows() == expected.num_rows() &&
+           frames_equal(table.to_frame(), frame);
+  };
+  CsvConfig semicolons;
+  semicolons.delimiter = ';';
+  CsvConfig some_columns = semicolons;
+  some_columns.usecols = std::vector<std::string>{"note", "code", "amount", "note"};
+  for (const unsigned seed : {1U, 2U}) {
+    const auto path = write(changing_file(seed, 2500, true));
+    for (const CsvConfig& config : {semicolons, some_columns}) {
+      const Frame whole = CsvReader(config).read(path);
+      EXPECT_TRUE(same(read_table(path, config, {}), whole)) << "seed " << seed;
+      for (const std::size_t parts : {2, 3, 16}) {
+        const auto parted = try_read_table_in_parts(path, config, parts, 3);
+        ASSERT_TRUE(parted.has_value()) << "parts " << parts;
+        EXPECT_TRUE(same(*parted, whole)) << "seed " << seed << ", parts " << parts;
+      }
+    }
+  }
+  // Long texts in every range: the joined column has one block (at least) per range.
+  std::string file = "id,text\n";
+  for (int row = 0; row < 4000; ++row)
+    file += std::to_string(row) + ",a text of more than twelve bytes " + std::to_string(row) + "\n";
+  const auto path = write(file);
+  const auto parted = try_read_table_in_parts(path, CsvConfig{}, 4, 2);
+  ASSERT_TRUE(parted.has_value());
+  EXPECT_TRUE(same(*parted, CsvReader(CsvConfig{}).read(path)));
+  EXPECT_EQ(std::get<TextColumn>(parted->column(1).storage).blocks().size(), 4U);
 }
 
 }  // namespace

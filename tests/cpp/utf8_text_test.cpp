@@ -114,6 +114,26 @@ TEST(Utf8Text, BlockCheckAgreesWithTheTableOnRandomText) {
   }
 }
 
+// Long texts: runs of ASCII as long as a kilobyte or more are passed over at once, so faults
+// just before, inside and after such runs, at every alignment, are what this looks for.
+TEST(Utf8Text, BlockCheckAgreesWithTheTableAcrossLongAsciiRuns) {
+  const std::vector<std::string> pieces = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                           "\xC3",     "\xE2\x82",     "\x80",
+                                           "\xED\xA0\x80", "\xFF"};
+  std::mt19937 random(2029);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int segments = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < segments; ++i) {
+      text.append(random() % 2600, 'x');
+      // Mostly valid letters; a fault in one text of about five.
+      const std::size_t pick = random() % 24 == 0 ? 3 + random() % 5 : random() % 3;
+      text += pieces[pick];
+    }
+    ASSERT_EQ(first_invalid_utf8(text), reference_first_invalid(text)) << text.size();
+  }
+}
+
 TEST(Utf8Text, RepairReplacesEachMaximalSubpart) {
   const std::string fffd = "\xEF\xBF\xBD";
   struct Case {

@@ -1,4 +1,5 @@
 """Running the engine on CSV bytes and comparing it with the plain reference reading."""
+import pathlib
 import struct
 
 import _pelto_cpp as pelto
@@ -126,3 +127,20 @@ def compare_scan(path, data, delimiter=",", trim_headers=True):
     if expected[0] == "ok" and any(name == UNDECODABLE for name, _ in expected[1]):
         expected = ("error", "UnicodeDecodeError", None)  # the dictionary keys cannot be made
     assert engine == expected
+
+
+# The shared corpus beside the checkout (a worktree sits a level deeper than the main one).
+CORPORA = next((parent / "shared" / "corpora" for parent in pathlib.Path(__file__).resolve().parents
+                if (parent / "shared" / "corpora").is_dir()), pathlib.Path("corpora-not-found"))
+
+
+def corpus_files():
+    """(name, delimiter) of every corpus file, from its delimiters.tsv; none without it."""
+    listing = CORPORA / "delimiters.tsv"
+    if not listing.is_file():
+        return []
+    files = []
+    for line in listing.read_text(encoding="utf-8").splitlines():
+        name, delimiter = line.split("\t")
+        files.append((name, "\t" if delimiter == "TAB" else delimiter))
+    return files

@@ -1,24 +1,12 @@
 """Every corpus file reads as the plain reference reading reads it, with the default options
 and with the file's own delimiter."""
-import pathlib
-
 import pytest
 
-from csv_helpers import compare_read, compare_scan, make_config
-
-CORPORA = pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpora"
+from csv_helpers import CORPORA, compare_read, compare_scan, corpus_files, make_config
 
 
 def corpus_cases():
-    listing = CORPORA / "delimiters.tsv"
-    if not listing.is_file():
-        return []
-    cases = []
-    for line in listing.read_text(encoding="utf-8").splitlines():
-        name, delimiter = line.split("\t")
-        delimiter = "\t" if delimiter == "TAB" else delimiter
-        cases.append(pytest.param(name, delimiter, id=name))
-    return cases
+    return [pytest.param(name, delimiter, id=name) for name, delimiter in corpus_files()]
 
 
 pytestmark = pytest.mark.skipif(not CORPORA.is_dir(), reason="corpus directory not present")

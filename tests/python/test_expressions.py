@@ -308,3 +308,23 @@ def test_filter_still_takes_masks_and_bool_columns():
 
 def test_pelto_exports():
     assert pelto.col is col and pelto.lit is lit and callable(pelto.concat)
+
+
+@pytest.mark.parametrize("seed", range(3))
+def test_filter_by_a_literal_on_either_side_matches_python(seed):
+    """Comparisons of a column with a literal are filtered by typed loops over words: every
+    operator, the literal on either side, int64 literals against float64 columns, text in
+    code point order, over rows that straddle 64-row words."""
+    rng = random.Random(90 + seed)
+    data = random_data(rng, 200)
+    table = Table.from_dict(data)
+    rows = [dict(zip(data, values)) for values in zip(*data.values())]
+    for name, literals in (("a", [-2, 0, 3]), ("x", [0, 2.25, 3, -1.5]), ("s", WORDS)):
+        for literal in literals:
+            for method in ("__eq__", "__ne__", "__lt__", "__le__", "__gt__", "__ge__"):
+                for condition in (getattr(col(name), method)(lit(literal)),
+                                  getattr(lit(literal), method)(col(name))):
+                    expected = [reference(condition, row) for row in rows]
+                    kept = table.filter(condition).to_list("a")
+                    assert kept == [row["a"] for row, keep in zip(rows, expected) if keep is True], \
+                        repr(condition)

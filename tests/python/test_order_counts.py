@@ -135,3 +135,48 @@ def test_concat_type_mismatch(left, right, message):
         pelto.concat([Table.from_dict(left), Table.from_dict(right)])
     with pytest.raises(TypeError, match="item 1"):
         pelto.concat([Table.from_dict(left), 5])
+
+
+def assert_sorts_as_python(values):
+    """A one-key sort in each direction, nulls at either end, against sorted() with a key."""
+    table = Table.from_dict({"k": values, "row": list(range(len(values)))})
+    for descending in (False, True):
+        for nulls_last in (True, False):
+            expected = sorted(range(len(values)),
+                              key=lambda r: sort_key(values[r], descending, nulls_last))
+            got = table.sort("k", descending=descending, nulls_last=nulls_last)
+            assert got.to_list("row") == expected, (descending, nulls_last)
+            assert got.to_list("k") == [values[r] for r in expected]
+
+
+INT64_EXTREMES = [-2**63, -2**63 + 1, -1, 0, 1, 2**63 - 2, 2**63 - 1]
+
+
+@pytest.mark.parametrize("seed", range(4))
+@pytest.mark.parametrize("spread", ["small", "wide"])
+def test_int64_sort_matches_sorted_over_small_and_wide_ranges(seed, spread):
+    """A small range of values is ordered by a counting sort, a wide one by radix passes."""
+    rng = random.Random(300 + seed)
+
+    def value():
+        if rng.random() < 0.1:
+            return None
+        if spread == "small":
+            return rng.randint(-30_000, 30_000)  # a spread below 2**16
+        return rng.choice(INT64_EXTREMES) if rng.random() < 0.2 else \
+            rng.randint(-2**63, 2**63 - 1) >> rng.randrange(64)
+    values = [value() for _ in range(3000)]
+    # a handful of repeats, so stability is seen among equal keys
+    values += [rng.choice(values) for _ in range(500)]
+    assert_sorts_as_python(values)
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_text_sort_matches_sorted_with_many_distinct_texts(seed):
+    """Texts are ordered by the ranks of their distinct values: many distinct ones, prefixes
+    of one another, and repeats."""
+    rng = random.Random(400 + seed)
+    letters = "aAbz0 é€\U0001F600"
+    pool = ["".join(rng.choice(letters) for _ in range(rng.randint(0, 6))) for _ in range(1500)]
+    values = [None if rng.random() < 0.1 else rng.choice(pool) for _ in range(4000)]
+    assert_sorts_as_python(values)

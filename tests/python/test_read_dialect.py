@@ -258,3 +258,70 @@ def test_dask_read_csv_takes_the_options(tmp_path):
     with pytest.raises(CsvError) as failed:
         pelto.dask.read_csv(open_quote).compute()
     assert failed.value.line == 2
+
+
+def dask_read_with_warnings(paths, **keywords):
+    dask = pytest.importorskip("dask")
+    import pelto.dask
+
+    with dask.config.set(scheduler="synchronous"), warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        ddf = pelto.dask.read_csv(paths, **keywords)
+        built = [str(w.message) for w in caught if issubclass(w.category, ReadWarning)]
+        data = ddf.compute()
+        computed = [str(w.message) for w in caught if issubclass(w.category, ReadWarning)]
+    assert computed == built  # computing the frame warns no more
+    return data, built
+
+
+def test_dask_warns_once_of_wide_rows_in_every_partition_by_file_line(tmp_path):
+    path = tmp_path / "wide.csv"
+    path.write_text("a,b\n" + "".join("1,2,3\n" if i % 7 == 3 else "1,2\n" for i in range(60)))
+    table, expected = read_with_warnings(path, ragged_rows="skip")
+    data, messages = dask_read_with_warnings(path, blocksize=40, ragged_rows="skip")
+    assert messages == expected == [f"{path}: 9 rows wider than the header skipped "
+                                    "(lines 5, 12, 19, 26, 33, ...)"]
+    assert len(data) == len(table) == 51
+    _, messages = dask_read_with_warnings(path, blocksize=40, ragged_rows="truncate")
+    assert messages == [m.replace("skipped", "truncated to the header's width") for m in expected]
+    other = tmp_path / "other.csv"
+    other.write_text("a,b\n1,2,3\n")
+    _, messages = dask_read_with_warnings([other, path], blocksize=40, ragged_rows="skip")
+    assert messages == [f"2 files: 10 rows wider than the header skipped (lines {other}:2, {path}:5, "
+                        f"{path}:12, {path}:19, {path}:26, ...)"]
+
+
+# Rows the read skips take no part in the types: "x" and "1.5" are in skipped rows only.
+@pytest.mark.parametrize("text, keywords", [
+    ("a,b\n1,2\nx,2,3\n3,4\n", {}),
+    ("a,b\n1,2\n1.5,2,3\n3,4\n", {}),
+    ("a,b\n1,2\nx,2,3\n3,4\nx,5,6\n", {"nrows": 3}),
+    ("a,b\n#note\n1,2\nx,2,3\n3,4\n", {"comment": "#"}),
+    ("a,b\n1,2\nx,2,3\n3,4\n", {"usecols": ["b", "a"]}),
+])
+def test_skipped_rows_take_no_part_in_the_types(tmp_path, text, keywords):
+    path = tmp_path / "skip.csv"
+    path.write_text(text)
+    table, _ = read_with_warnings(path, ragged_rows="skip", **keywords)
+    assert table.to_list("a") == [1, 3] and table.dtypes["a"] == "int64"
+    comment = keywords.get("comment")
+    assert pelto.scan_schema(path, ragged_rows="skip", comment=comment)["a"] == "int64"
+    keywords.pop("nrows", None)  # Dask reads whole files
+    data, _ = dask_read_with_warnings(path, blocksize=8, ragged_rows="skip", **keywords)
+    assert data["a"].tolist()[:2] == [1, 3] and str(data["a"].dtype) == "int64[pyarrow]"
+
+
+def test_command_reports_the_encoding_auto_chose_from_flags_and_recipes(tmp_path):
+    path = tmp_path / "latin.csv"
+    path.write_bytes("name,city\nJosé,Zürich\n".encode("latin-1"))
+    recipe = tmp_path / "recipe.toml"
+    recipe.write_text('[read]\nencoding = "auto"\n')
+    out = tmp_path / "out.csv"
+    for options in (["--encoding", "auto"], ["--recipe", recipe]):
+        done = run_command("clean", path, "-o", out, "--usecols", "city", *options)
+        assert done.returncode == 0, done.stderr
+        assert "latin.csv (encoding cp1252) -> " in done.stderr
+        assert out.read_text(encoding="utf-8") == "city\nZürich\n"
+    joined = run_command("clean", path, path, "--concat", "--encoding", "auto", "-o", out)
+    assert joined.returncode == 0, joined.stderr
+    assert out.read_text(encoding="utf-8") == "name,city\nJosé,Zürich\nJosé,Zürich\n"

@@ -9,6 +9,8 @@ import random
 import signal
 import subprocess
 import sys
+import threading
+import time
 
 import pytest
 
@@ -52,6 +54,27 @@ def test_invalid_utf8_is_caught_at_read_time(tmp_path):
     assert pelto.scan_schema(path, encoding="latin-1").encoding == "latin-1"
     assert pelto.read_csv(path, encoding_errors="replace").to_list("name") == ["Anna",
                                                                               "Ren\ufffd"]
+
+
+def test_invalid_utf8_anywhere_in_a_large_file(tmp_path):
+    # The read checks each run of records as it counts it, on every thread: the first fault is
+    # named wherever it lies, as the one-thread read names it, in lines left out too.
+    rows = b"".join(b"%d,n\xc3\xa9%d\n" % (i, i) for i in range(1_000_000))  # 17 MB
+    cases = [
+        (b"a,b\n" + rows + b"7,caf\xe9\n" + rows, 1_000_002, 6),  # far into the file
+        (b"a,\xe9\n" + rows, 1, 3),  # in the header
+        (b"a,b\n" + rows + b"7,\xc3", 1_000_002, 3),  # cut short by the end
+        (b"#caf\xe9\na,b\n" + rows, 1, 5),  # in a comment line
+    ]
+    path = tmp_path / "big.csv"
+    for data, line, column in cases:
+        path.write_bytes(data)
+        for threads in (1, 4):
+            with pytest.raises(CsvError) as caught:
+                pelto.read_csv(path, threads=threads, comment="#")
+            assert caught.value.line == line
+            assert f"line {line}: invalid UTF-8 byte 0x" in str(caught.value)
+            assert f"at column {column}:" in str(caught.value)
 
 
 @pytest.mark.parametrize("data, encoding", [
@@ -115,6 +138,32 @@ def test_compressed_input_whatever_its_name(tmp_path, format):
     path.write_bytes(packed[: len(packed) // 2])
     with pytest.raises(CsvError, match=f"^{path}: Corrupt {format} input"):
         pelto.read_csv(path)
+
+
+def test_damaged_gzip_is_named_alike_from_a_file_and_from_a_pipe(tmp_path):
+    # A file is inflated whole, a pipe as a stream: each fault must read the same.
+    packed = gzip.compress(b"id,name\n" + b"".join(b"%d,n%d\n" % (i, i) for i in range(50_000)))
+    flipped = bytearray(packed)
+    flipped[len(packed) // 2] ^= 0xFF
+    cases = {
+        "the input ends inside a compressed stream": packed[: len(packed) // 2],
+        "incorrect header check": packed + b"garbage!",
+        "incorrect data check": packed[:-8] + b"\0\0\0\0" + packed[-4:],
+        "incorrect length check": packed[:-4] + b"\1\0\0\0",
+        "": bytes(flipped),  # whatever the damage makes of the text, the same both ways
+    }
+    code = ("import sys, pelto\ntry:\n    pelto.read_csv(sys.stdin.buffer)\n"
+            "except pelto.CsvError as e:\n    print(str(e).split(': ', 1)[1])\n")
+    path = tmp_path / "data.csv.gz"
+    for reason, data in cases.items():
+        path.write_bytes(data)
+        with pytest.raises(CsvError) as raised:
+            pelto.read_csv(path)
+        from_file = str(raised.value).split(": ", 1)[1]
+        assert reason in from_file
+        piped = subprocess.run([sys.executable, "-c", code], input=data, capture_output=True,
+                               timeout=120)
+        assert piped.stdout.decode().strip() == from_file, piped.stderr
 
 
 def test_compressed_text_is_checked_and_decoded(tmp_path):
@@ -186,33 +235,45 @@ def _stop_interrupts(previous):
 
 
 def test_an_interrupted_write_leaves_the_output_as_it_was(tmp_path):
-    table = pelto.Table.from_dict({"n": list(range(2_000_000)), "s": ["text"] * 2_000_000})
+    # A write long enough to be under way when interrupted: the interrupt is sent once its
+    # temporary file is there, so it lands in the write, never before or after it.
+    part = pelto.Table.from_dict({"n": list(range(1_000_000)), "s": ["text"] * 1_000_000})
+    table = pelto.concat([part] * 16)
     target = tmp_path / "out.csv"
-    table.write_csv(target)
-    whole = target.read_bytes()
     target.write_bytes(b"old\n")
-    previous = _interrupt_soon()
+    main = threading.get_ident()
+
+    def interrupt_once_the_write_is_under_way():
+        deadline = time.monotonic() + 60
+        while len(os.listdir(tmp_path)) < 2 and time.monotonic() < deadline:
+            time.sleep(0.001)
+        signal.pthread_kill(main, signal.SIGALRM)
+
+    def handler(signum, frame):
+        raise KeyboardInterrupt
+
+    previous = signal.signal(signal.SIGALRM, handler)
+    watcher = threading.Thread(target=interrupt_once_the_write_is_under_way)
+    watcher.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            for _ in range(200):
-                table.write_csv(target)
-                target.write_bytes(b"old\n")
+            table.write_csv(target)
     finally:
-        _stop_interrupts(previous)
-    # The signal may also land just after a write finished, before the old text is put back:
-    # the file is then the whole new output. Never a part of it.
-    assert target.read_bytes() in (b"old\n", whole)
+        watcher.join()
+        signal.signal(signal.SIGALRM, previous)
+    assert target.read_bytes() == b"old\n"
     assert sorted(os.listdir(tmp_path)) == ["out.csv"]  # no temporary file beside it
 
 
-def test_an_interrupted_read_raises_keyboard_interrupt(tmp_path):
+@pytest.mark.parametrize("read", [pelto.read_csv, pelto.reading.read_table_data])
+def test_an_interrupted_read_raises_keyboard_interrupt(tmp_path, read):
     path = tmp_path / "big.csv"
     path.write_bytes(b"a,b\n" + b"1,xyz\n" * 2_000_000)
     previous = _interrupt_soon()
     try:
         with pytest.raises(KeyboardInterrupt):
             for _ in range(200):
-                pelto.read_csv(path, threads=2)
+                read(path, threads=2)
     finally:
         _stop_interrupts(previous)
-    assert pelto.read_csv(path, nrows=2).shape == (2, 2)  # the next read starts afresh
+    assert read(path, nrows=2).shape == (2, 2)  # the next read starts afresh

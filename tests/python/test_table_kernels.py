@@ -1,6 +1,10 @@
 """Row selection, replacement and profiles of pelto._native: the Table's column operations."""
 import math
+import signal
 import struct
+import subprocess
+import sys
+import time
 
 import numpy as np
 import pytest
@@ -153,3 +157,52 @@ def test_profile_groups_like_a_python_dict(distinct):
         expected = _reference_profile(columns[profile.name])
         got = (profile.distinct, profile.top, profile.top_count, profile.min, profile.max)
         assert [_identity(v) for v in got] == [_identity(v) for v in expected], profile.name
+
+
+# A child process that runs each step in a loop on a table large enough that one run takes a
+# while, until Ctrl-C, then runs it once more: the interrupted runs left nothing behind and the
+# next run is whole. The parent sends SIGINT while the loop runs.
+INTERRUPTED_STEPS = ["t.fill_nulls('x')", "t.drop_nulls()", "t.sort(['s', 'n'])",
+                     "t.drop_duplicates()", "t.strip()", "t.value_counts('s')",
+                     "t.filter(pelto.col('n') > 5)", "t.profile()", "t.rename({'s': 'q'})",
+                     "t.to_list('s')"]
+INTERRUPTED_CHILD = r'''
+import sys
+import numpy as np, pyarrow as pa, pyarrow.compute as pc
+import pelto
+n = 2_000_000
+rows = np.arange(n)
+text = pc.if_else(pa.array(rows % 7 == 0), pa.scalar(None, pa.string()),
+                  pa.array(rows * 7919 % 100003).cast(pa.string()))
+numbers = pc.if_else(pa.array(rows % 5 == 0), pa.scalar(None, pa.int64()), pa.array(rows % 1000))
+t = pelto.Table.from_arrow(pa.table({"s": text, "n": numbers}))
+def contents(result):
+    return result if isinstance(result, list) else pa.table(result)
+before = pa.table(t)
+for step in sys.argv[1:]:
+    run = eval("lambda t: " + step)
+    whole = contents(run(t))
+    print("ready", flush=True)
+    try:
+        while True:
+            run(t)
+    except KeyboardInterrupt:
+        pass
+    assert pa.table(t).equals(before) and contents(run(t)) == whole, step
+    print("stopped", flush=True)
+'''
+
+
+def test_ctrl_c_stops_table_steps_and_leaves_them_whole():
+    pytest.importorskip("pyarrow")
+    with subprocess.Popen([sys.executable, "-c", INTERRUPTED_CHILD, *INTERRUPTED_STEPS],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as child:
+        try:
+            for step in INTERRUPTED_STEPS:
+                assert child.stdout.readline() == "ready\n", (step, child.stderr.read())
+                time.sleep(0.2)  # the loop is under way
+                child.send_signal(signal.SIGINT)
+                assert child.stdout.readline() == "stopped\n", (step, child.stderr.read())
+            assert child.wait(timeout=120) == 0, child.stderr.read()
+        finally:
+            child.kill()

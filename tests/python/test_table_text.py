@@ -2,45 +2,15 @@
 cases users met, then properties over random Unicode text with fixed seeds."""
 from __future__ import annotations
 
-import itertools
 import random
 import re
-import sys
 import unicodedata
 
 import pytest
 
 import pelto
 from pelto import Table
-
-# Python 3.11's unicodedata is Unicode 14.0 and ICU here is a later version: random text
-# draws only code points assigned in 14.0 (so assigned in both), whose properties agree.
-ASSIGNED = [chr(c) for c in range(0x20, sys.maxunicode + 1)
-            if unicodedata.category(chr(c)) not in ("Cn", "Cs", "Co")]
-PIECES = ["Σ", "ς", "ß", "İ", "ﬁ", "ǆ", "'", "’", "-", " ", "\u00a0", "\u2028", "\u3000",
-          "\t", "\n", "e\u0301", "Ⓐ", "٣", "Ⅻ", "ΌΣΟΣ", "straße", "ÉCOLE", "they're", "x"]
-SEED = 20261217
-
-
-def random_texts(count: int, seed: int = SEED) -> list[str | None]:
-    rng = random.Random(seed)
-    texts: list[str | None] = []
-    for _ in range(count):
-        if rng.random() < 0.05:
-            texts.append(None)
-            continue
-        parts = []
-        for _ in range(rng.randrange(0, 8)):
-            roll = rng.random()
-            if roll < 0.35:
-                parts.append(rng.choice(PIECES))
-            elif roll < 0.6:
-                parts.append(rng.choice("abcdefghijXYZ0123456789 ,.;"))
-            else:
-                parts.append(rng.choice(ASSIGNED))
-        texts.append("".join(parts))
-    return texts
-
+from text_support import SEED, random_texts, title_reference
 
 TEXTS = random_texts(3000)
 TABLE = Table.from_dict({"t": TEXTS})
@@ -48,21 +18,6 @@ TABLE = Table.from_dict({"t": TEXTS})
 
 def each(function, texts=TEXTS):
     return [None if text is None else function(text) for text in texts]
-
-
-def is_word_character(c: str) -> bool:
-    return c in "'\u2019" or unicodedata.category(c)[0] in "LMN"
-
-
-def title_reference(text: str) -> str:
-    out = []
-    for is_word, run in itertools.groupby(text, is_word_character):
-        run = "".join(run)
-        if is_word:
-            out.append(run[0].title() + run.lower()[len(run[0].lower()):])
-        else:
-            out.append(run.lower())
-    return "".join(out)
 
 
 @pytest.mark.parametrize("method, text, expected", [

@@ -47,12 +47,15 @@ std::vector<std::vector<std::size_t>> outputs_in_layers(const std::vector<std::s
   return layers;
 }
 
-// The columns of one layer, each read with its given type.
-void read_layer(const RegionWalk& walk, std::uint64_t rows, const std::vector<std::size_t>& layer,
-                const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
-                const std::vector<DType>* types, const std::vector<SharedStorage>& shared,
-                const NullMarkers& markers, WideRecords* wide, std::size_t max_fields,
-                std::vector<std::optional<Column>>& columns) {
+// The columns of one layer, each read with its given type by `read` (read_columns or
+// read_table_columns).
+template <class Output, class ReadColumns>
+void read_layer(const ReadColumns& read_slots, const RegionWalk& walk, std::uint64_t rows,
+                const std::vector<std::size_t>& layer, const std::vector<std::string>& names,
+                const std::vector<std::size_t>& positions, const std::vector<DType>* types,
+                const std::vector<SharedStorage>& shared, const NullMarkers& markers,
+                WideRecords* wide, std::size_t max_fields,
+                std::vector<std::optional<Output>>& columns) {
   std::vector<std::size_t> selection;
   ColumnReadOptions options;
   options.null_markers = &markers;
@@ -68,7 +71,7 @@ void read_layer(const RegionWalk& walk, std::uint64_t rows, const std::vector<st
     name_of_position[position] = names[output];
   }
   const FieldSlots slots(selection);  // one slot per output, in layer order
-  auto read = read_columns(walk, slots, rows, name_of_position, options);
+  auto read = read_slots(walk, slots, rows, name_of_position, options);
   for (std::size_t slot = 0; slot < layer.size(); ++slot)
     columns[layer[slot]] = std::move(read[slot]);
 }
@@ -100,55 +103,61 @@ FileHead read_file_head(FileBuffer& buffer, const CsvConfig& config, const ReadR
 }
 
 PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
-                                     PartitionRange range, const ReadRules& rules) {
+                                     PartitionRange range, const ReadRules& rules,
+                                     const WideFold& check) {
   const FileBuffer file(path);
-  return infer_partition_types(file, config, range, rules);
+  return infer_partition_types(file, config, range, rules, check);
 }
 
 PartitionTypes infer_partition_types(const FileBuffer& file, const CsvConfig& config,
-                                     PartitionRange range, const ReadRules& rules) {
+                                     PartitionRange range, const ReadRules& rules,
+                                     const WideFold& check) {
   PartitionTypes result;
   const SpecialBytes special = rules.special(config.delimiter);
   FileChunks chunks = range_chunks(file, range, special);
   chunks.count_records();
   chunks.walk(special, [&](const DataRegion& region) {
-    fold_field_types(region, result, &rules.null_markers);
+    fold_field_types(region, result, &rules.null_markers, check);
   });
   return result;
 }
 
 namespace {
 
-// The outputs' columns with the given types, or with the range's own where there are none.
-Frame read_partition_columns(const CountedRange& range, const CsvConfig& config,
-                             const std::vector<std::string>& names,
-                             const std::vector<std::size_t>& positions,
-                             const std::vector<DType>* types,
-                             const std::vector<SharedStorage>& shared, const ReadRules& rules,
-                             const RaggedCheck& ragged) {
+// The outputs' columns with the given types, or with the range's own where there are none,
+// each read by `read_slots` (read_columns or read_table_columns).
+template <class Output, class ReadColumns>
+std::vector<Output> read_partition_columns(const ReadColumns& read_slots, const CountedRange& range,
+                                           const CsvConfig& config,
+                                           const std::vector<std::string>& names,
+                                           const std::vector<std::size_t>& positions,
+                                           const std::vector<DType>* types,
+                                           const std::vector<SharedStorage>& shared,
+                                           const ReadRules& rules, const RaggedCheck& ragged) {
   if (names.size() != positions.size() || (types != nullptr && names.size() != types->size()) ||
       (!shared.empty() && names.size() != shared.size()))
     throw std::invalid_argument("names, positions and types differ in length");
-  std::vector<std::optional<Column>> columns(names.size());
+  std::vector<std::optional<Output>> columns(names.size());
   const SpecialBytes special = rules.special(config.delimiter);
   const RegionWalk walk = [&](const auto& on_region) { range.chunks.walk(special, on_region); };
   WideRecords* wide = ragged.wide;  // every layer walks the same records: the first notes them
   for (const auto& layer : outputs_in_layers(positions)) {
-    read_layer(walk, range.rows, layer, names, positions, types, shared, rules.null_markers, wide,
-               ragged.max_fields, columns);
+    read_layer<Output>(read_slots, walk, range.rows, layer, names, positions, types, shared,
+                       rules.null_markers, wide, ragged.max_fields, columns);
     wide = nullptr;
   }
-  std::vector<Column> frame_columns;
-  frame_columns.reserve(columns.size());
-  for (auto& column : columns) frame_columns.push_back(std::move(*column));
-  return Frame(std::move(frame_columns));
+  std::vector<Output> read;
+  read.reserve(columns.size());
+  for (auto& column : columns) read.push_back(std::move(*column));
+  return read;
 }
 
 }  // namespace
 
 CountedRange count_range(const FileBuffer& file, PartitionRange range,
-                         const SpecialBytes& special) {
+                         const SpecialBytes& special, bool check_utf8) {
   FileChunks chunks = range_chunks(file, range, special);
+  if (check_utf8) chunks.check_utf8_from(range.begin);
   const std::uint64_t rows = chunks.count_records();
   return {std::move(chunks), rows};
 }
@@ -158,7 +167,8 @@ Frame read_partition(const CountedRange& range, const CsvConfig& config,
                      const std::vector<std::size_t>& positions, const std::vector<DType>& types,
                      const std::vector<SharedStorage>& shared, const ReadRules& rules,
                      const RaggedCheck& ragged) {
-  return read_partition_columns(range, config, names, positions, &types, shared, rules, ragged);
+  return Frame(read_partition_columns<Column>(FrameColumnReads{}, range, config, names, positions,
+                                              &types, shared, rules, ragged));
 }
 
 Frame read_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
@@ -175,7 +185,18 @@ Frame read_partition_own_types(const CountedRange& range, const CsvConfig& confi
                                const std::vector<std::size_t>& positions,
                                const std::vector<SharedStorage>& shared, const ReadRules& rules,
                                const RaggedCheck& ragged) {
-  return read_partition_columns(range, config, names, positions, nullptr, shared, rules, ragged);
+  return Frame(read_partition_columns<Column>(FrameColumnReads{}, range, config, names, positions,
+                                              nullptr, shared, rules, ragged));
+}
+
+std::vector<TableColumn> read_table_partition(const CountedRange& range, const CsvConfig& config,
+                                              const std::vector<std::string>& names,
+                                              const std::vector<std::size_t>& positions,
+                                              const std::vector<DType>* types,
+                                              const std::vector<SharedStorage>& shared,
+                                              const ReadRules& rules, const RaggedCheck& ragged) {
+  return read_partition_columns<TableColumn>(TableColumnReads{}, range, config, names, positions,
+                                             types, shared, rules, ragged);
 }
 
 RangeColumns columns_of_ranges(const std::vector<std::string>& header_names,

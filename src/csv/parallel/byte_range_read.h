@@ -41,14 +41,18 @@ struct PartitionRange {
 
 using PartitionTypes = FieldTypes;
 
-// Folds the type of every field position over the records of the range. Throws
-// "Unterminated quoted CSV record" when the range ends inside a quoted section.
+// Folds the type of every field position over the records of the range; with `check`, rows
+// wider than the header are noted (rows counted from the range's first) and, where they are
+// skipped, left out of the types. Throws "Unterminated quoted CSV record" when the range ends
+// inside a quoted section.
 // Every function over a range takes the file opened once (its own reads are positioned, so
 // threads may share it) or a path to open.
 PartitionTypes infer_partition_types(const FileBuffer& file, const CsvConfig& config,
-                                     PartitionRange range, const ReadRules& rules = {});
+                                     PartitionRange range, const ReadRules& rules = {},
+                                     const WideFold& check = {});
 PartitionTypes infer_partition_types(const std::string& path, const CsvConfig& config,
-                                     PartitionRange range, const ReadRules& rules = {});
+                                     PartitionRange range, const ReadRules& rules = {},
+                                     const WideFold& check = {});
 
 // A range whose records were counted: the runs its reads walk and its non-blank records, so
 // the reads that follow need no count of their own. Throws "Unterminated quoted CSV record"
@@ -58,9 +62,10 @@ struct CountedRange {
   FileChunks chunks;
   std::uint64_t rows;
 };
-// Records end by the module's rule, or by the walker's rules for `records`' dialect.
+// Records end by the module's rule, or by the walker's rules for `records`' dialect. With
+// `check_utf8`, the range's bytes are checked as they are counted (FileChunks::check_utf8_from).
 CountedRange count_range(const FileBuffer& file, PartitionRange range,
-                         const SpecialBytes& records = SpecialBytes('"'));
+                         const SpecialBytes& records = SpecialBytes('"'), bool check_utf8 = false);
 
 // Where given, the records of more than `max_fields` fields are noted in `wide` (rows counted
 // from the range's first).
@@ -90,6 +95,17 @@ Frame read_partition_own_types(const CountedRange& range, const CsvConfig& confi
                                const std::vector<std::size_t>& positions,
                                const std::vector<SharedStorage>& shared = {},
                                const ReadRules& rules = {}, const RaggedCheck& ragged = {});
+
+// read_partition (with `types`) or read_partition_own_types (without) into the package's
+// columns: text as TextColumns over blocks of the range's own, which no other range shares.
+// Text columns take no shared storage.
+std::vector<TableColumn> read_table_partition(const CountedRange& range, const CsvConfig& config,
+                                              const std::vector<std::string>& names,
+                                              const std::vector<std::size_t>& positions,
+                                              const std::vector<DType>* types,
+                                              const std::vector<SharedStorage>& shared = {},
+                                              const ReadRules& rules = {},
+                                              const RaggedCheck& ragged = {});
 
 // The columns of a read made of byte ranges each typed alone (infer_partition_types), in
 // file order: the plain read's names (the header's, or col_N from the first range with

@@ -19,8 +19,10 @@
 #include "csv/read/column_selection.h"
 #include "csv/read/csv_reader.h"
 #include "csv/read/frame_read.h"
+#include "csv/read/text_stores.h"
 #include "csv/record_boundaries.h"
 #include "io/file_buffer.h"
+#include "table/text_join.h"
 
 namespace pelto {
 
@@ -146,10 +148,12 @@ FirstRecords first_records(const std::string& path, const CsvConfig& config,
 }
 
 // Whether a column of this type in the first records gets storage that every range's read
-// fills in place: text, which stays text, and numbers, which stay numbers of that type in most
-// files (bools are packed bits, which threads cannot write a row at a time).
-bool fills_shared_storage(DType first_type) {
-  return first_type == DType::STRING || first_type == DType::INT64 || first_type == DType::FLOAT64;
+// fills in place: text (where its storage is one slot per row), which stays text, and numbers,
+// which stay numbers of that type in most files (bools are packed bits, which threads cannot
+// write a row at a time).
+bool fills_shared_storage(DType first_type, bool text_in_slots) {
+  return (first_type == DType::STRING && text_in_slots) || first_type == DType::INT64 ||
+         first_type == DType::FLOAT64;
 }
 
 // Storage for the columns that every range's read fills in place, each its own rows: one
@@ -158,14 +162,15 @@ bool fills_shared_storage(DType first_type) {
 class SharedColumns {
  public:
   SharedColumns(const std::vector<std::optional<CountedRange>>& ranges,
-                const std::vector<DType>& first_types, std::size_t threads)
+                const std::vector<DType>& first_types, std::size_t threads, bool text_in_slots)
       : values_(first_types.size()), of_range_(ranges.size()) {
     std::uint64_t total = 0;
     for (const auto& range : ranges) total += range->rows;
     // Every column's memory is reserved before any is filled: reserving maps memory, which
     // waits for another thread's filling of pages to end, so the two would take turns.
     for (std::size_t c = 0; c < first_types.size(); ++c)
-      if (fills_shared_storage(first_types[c])) values_[c] = reserved(first_types[c], total);
+      if (fills_shared_storage(first_types[c], text_in_slots))
+        values_[c] = reserved(first_types[c], total);
     // Text first: its slots are four times the size of a number's, and the large jobs taken
     // first leave no thread filling one alone at the end.
     std::vector<std::size_t> order;
@@ -226,24 +231,6 @@ class SharedColumns {
   std::vector<std::vector<SharedStorage>> of_range_;
 };
 
-// The pieces joined column by column, the columns on up to `threads` threads: each joins while
-// its pieces are still held, so a thread adds at most one column's storage to the peak. Values
-// in shared storage are already in place: only their null masks join.
-Frame joined(std::vector<Frame>& pieces, const ColumnSelection& selection,
-             const std::vector<DType>& types, SharedColumns& shared, std::size_t threads) {
-  std::vector<Column> columns(selection.names.size(), Column("", DType::STRING));
-  run_jobs(columns.size(), threads, [&](std::size_t c) {
-    std::vector<Column> column_pieces;
-    column_pieces.reserve(pieces.size());
-    for (Frame& piece : pieces) column_pieces.push_back(std::move(piece.mutable_column(c)));
-    columns[c] =
-        shared.shared(c)
-            ? column_over_joined_values(selection.names[c], types[c], shared.take(c), column_pieces)
-            : concatenate_columns(selection.names[c], types[c], column_pieces);
-  });
-  return Frame(std::move(columns));
-}
-
 // The type a piece gives a column: a piece whose values stayed in shared storage holds them in
 // the first records' type, which the storage was laid out in (or only nulls, which fold as no
 // type at all).
@@ -251,16 +238,134 @@ DType own_type(const Column& column, DType first_type) {
   if (column.dtype() != DType::NULL_TYPE) return piece_type(column);
   return all_null(column) ? DType::NULL_TYPE : first_type;
 }
+DType own_type(const TableColumn& column, DType first_type) {
+  if (const auto* text = std::get_if<TextColumn>(&column.storage))
+    return text->null_count() == text->size() ? DType::NULL_TYPE : DType::STRING;
+  return own_type(std::get<Column>(column.storage), first_type);
+}
+
+// The storage type of a piece's column.
+DType storage_type(const Column& column) {
+  return column.dtype();
+}
+DType storage_type(const TableColumn& column) {
+  if (std::holds_alternative<TextColumn>(column.storage)) return DType::STRING;
+  return std::get<Column>(column.storage).dtype();
+}
+
+// The module's Frame: text in one string per row, which ranges write into shared storage.
+struct FrameRead {
+  using Output = Column;
+  using Result = Frame;
+  static constexpr bool kTextInSlots = true;
+
+  static std::vector<Column> read_range(const CountedRange& range, const CsvConfig& config,
+                                        const ColumnSelection& selection,
+                                        const std::vector<DType>* types,
+                                        const std::vector<SharedStorage>& shared,
+                                        const ReadRules& rules, const RaggedCheck& ragged) {
+    Frame piece = types == nullptr
+                      ? read_partition_own_types(range, config, selection.names,
+                                                 selection.positions, shared, rules, ragged)
+                      : read_partition(range, config, selection.names, selection.positions, *types,
+                                       shared, rules, ragged);
+    std::vector<Column> columns;
+    columns.reserve(piece.num_cols());
+    for (std::size_t c = 0; c < piece.num_cols(); ++c)
+      columns.push_back(std::move(piece.mutable_column(c)));
+    return columns;
+  }
+  static Column null_of(const std::string& name, DType type, std::uint64_t rows) {
+    return null_column(name, type, rows);
+  }
+  // Values in shared storage are already in place: only their null masks join.
+  static Column join(const std::string& name, DType type, std::vector<Column>& pieces,
+                     std::optional<ColumnData> shared_values) {
+    return shared_values ? column_over_joined_values(name, type, std::move(*shared_values), pieces)
+                         : concatenate_columns(name, type, pieces);
+  }
+  static Frame result(std::vector<Column> columns, std::uint64_t) {
+    return Frame(std::move(columns));
+  }
+  static Frame read_whole(const std::string& path, const CsvConfig& config, const ReadRules& rules,
+                          WideRecords* wide) {
+    return read_frame(path, config, rules, wide);
+  }
+};
+
+// The package's table: text in blocks each range writes for itself, joined by their views.
+struct TableRead {
+  using Output = TableColumn;
+  using Result = TableData;
+  static constexpr bool kTextInSlots = false;
+
+  static std::vector<TableColumn> read_range(const CountedRange& range, const CsvConfig& config,
+                                             const ColumnSelection& selection,
+                                             const std::vector<DType>* types,
+                                             const std::vector<SharedStorage>& shared,
+                                             const ReadRules& rules, const RaggedCheck& ragged) {
+    return read_table_partition(range, config, selection.names, selection.positions, types, shared,
+                                rules, ragged);
+  }
+  static TableColumn null_of(const std::string& name, DType type, std::uint64_t rows) {
+    if (type == DType::STRING) return {name, LogicalType::STRING, null_text_column(rows)};
+    return BlockTexts::values_column(null_column(name, type, rows));
+  }
+  static TableColumn join(const std::string& name, DType type, std::vector<TableColumn>& pieces,
+                          std::optional<ColumnData> shared_values) {
+    if (type == DType::STRING && !shared_values) {
+      std::vector<TextColumn> texts;
+      texts.reserve(pieces.size());
+      for (TableColumn& piece : pieces)
+        texts.push_back(std::get<TextColumn>(std::move(piece.storage)));
+      return {name, LogicalType::STRING, join_text_columns(texts)};
+    }
+    std::vector<Column> values;
+    values.reserve(pieces.size());
+    for (TableColumn& piece : pieces) values.push_back(std::get<Column>(std::move(piece.storage)));
+    return BlockTexts::values_column(FrameRead::join(name, type, values, std::move(shared_values)));
+  }
+  static TableData result(std::vector<TableColumn> columns, std::uint64_t rows) {
+    return TableData(std::move(columns), rows);
+  }
+  static TableData read_whole(const std::string& path, const CsvConfig& config,
+                              const ReadRules& rules, WideRecords* wide) {
+    return read_table(path, config, rules, wide);
+  }
+};
+
+// The pieces joined column by column, the columns on up to `threads` threads: each joins while
+// its pieces are still held, so a thread adds at most one column's storage to the peak.
+template <class Read>
+typename Read::Result joined(std::vector<std::vector<typename Read::Output>>& pieces,
+                             const ColumnSelection& selection, const std::vector<DType>& types,
+                             SharedColumns& shared, std::size_t threads, std::uint64_t rows) {
+  using Output = typename Read::Output;
+  std::vector<std::optional<Output>> columns(selection.names.size());
+  run_jobs(columns.size(), threads, [&](std::size_t c) {
+    std::vector<Output> column_pieces;
+    column_pieces.reserve(pieces.size());
+    for (auto& piece : pieces) column_pieces.push_back(std::move(piece[c]));
+    columns[c].emplace(Read::join(selection.names[c], types[c], column_pieces,
+                                  shared.shared(c) ? std::optional(shared.take(c)) : std::nullopt));
+  });
+  std::vector<Output> result;
+  result.reserve(columns.size());
+  for (auto& column : columns) result.push_back(std::move(*column));
+  return Read::result(std::move(result), rows);
+}
 
 // Every range is counted, then read at once with its own types, which are then folded. A piece
 // that typed a column otherwise than the fold (integers where other ranges hold floats) is read
 // again with the folded types; a column of only nulls takes the folded type as it is. Columns of
 // text or numbers in the first records go straight to shared storage, which a number column
 // leaves when the fold gives it another type. So most files take one walk over each range.
-std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& config,
-                                    const FirstRecords& first,
-                                    const std::vector<PartitionRange>& ranges, std::size_t threads,
-                                    const ReadRules& rules, WideRecords* wide) {
+template <class Read>
+std::optional<typename Read::Result> read_then_fold(const FileBuffer& file, const CsvConfig& config,
+                                                    const FirstRecords& first,
+                                                    const std::vector<PartitionRange>& ranges,
+                                                    std::size_t threads, const ReadRules& rules,
+                                                    WideRecords* wide) {
   const ColumnSelection selection = select_columns(first.names, config.usecols);
   if (selection.missing || selection.names.empty()) return std::nullopt;
   const std::size_t width = selection.names.size();
@@ -268,19 +373,20 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
   for (std::size_t c = 0; c < width; ++c) first_types[c] = first.types[selection.positions[c]];
   const SpecialBytes special = rules.special(config.delimiter);
   std::vector<std::optional<CountedRange>> counted(ranges.size());
-  run_jobs(ranges.size(), threads,
-           [&](std::size_t i) { counted[i].emplace(count_range(file, ranges[i], special)); });
-  SharedColumns shared(counted, first_types, threads);
+  run_jobs(ranges.size(), threads, [&](std::size_t i) {
+    counted[i].emplace(count_range(file, ranges[i], special, rules.check_utf8));
+  });
+  SharedColumns shared(counted, first_types, threads, Read::kTextInSlots);
 
   // Each range notes its own wide records; a range read again notes them again.
   std::vector<WideRecords> wide_of_range(ranges.size());
   const auto ragged = [&](std::size_t i) {
     return wide == nullptr ? RaggedCheck{} : RaggedCheck{&wide_of_range[i], first.names.size()};
   };
-  std::vector<Frame> pieces(ranges.size());
+  std::vector<std::vector<typename Read::Output>> pieces(ranges.size());
   run_jobs(ranges.size(), threads, [&](std::size_t i) {
-    pieces[i] = read_partition_own_types(*counted[i], config, selection.names, selection.positions,
-                                         shared.of_range(i), rules, ragged(i));
+    pieces[i] = Read::read_range(*counted[i], config, selection, nullptr, shared.of_range(i), rules,
+                                 ragged(i));
   });
 
   // Each piece's own types, each null mask scanned once.
@@ -288,7 +394,7 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
   std::vector<DType> folded(width, DType::NULL_TYPE);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     for (std::size_t c = 0; c < width; ++c) {
-      own[i][c] = own_type(pieces[i].column(c), first_types[c]);
+      own[i][c] = own_type(pieces[i][c], first_types[c]);
       folded[c] = CsvReader::promote_type(folded[c], own[i][c]);
     }
   }
@@ -301,7 +407,7 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
 
   std::vector<std::size_t> again;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    Frame& piece = pieces[i];
+    auto& piece = pieces[i];
     bool fits = true;
     for (std::size_t c = 0; c < width && fits; ++c)
       fits = own[i][c] == folded[c] || own[i][c] == DType::NULL_TYPE;
@@ -310,43 +416,43 @@ std::optional<Frame> read_then_fold(const FileBuffer& file, const CsvConfig& con
       continue;
     }
     for (std::size_t c = 0; c < width; ++c) {
-      if (!shared.shared(c) && piece.column(c).dtype() != types[c])
-        piece.mutable_column(c) = null_column(selection.names[c], types[c], piece.num_rows());
+      if (!shared.shared(c) && storage_type(piece[c]) != types[c])
+        piece[c] = Read::null_of(selection.names[c], types[c], counted[i]->rows);
     }
   }
   run_jobs(again.size(), threads, [&](std::size_t k) {
     const std::size_t i = again[k];
     wide_of_range[i].clear();
-    pieces[i] = read_partition(*counted[i], config, selection.names, selection.positions, types,
-                               shared.of_range(i), rules, ragged(i));
+    pieces[i] = Read::read_range(*counted[i], config, selection, &types, shared.of_range(i), rules,
+                                 ragged(i));
   });
-  if (wide != nullptr) {
-    std::uint64_t first_row = 0;
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
+  std::uint64_t rows = 0;
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (wide != nullptr) {
       for (const WideRecord& record : wide_of_range[i])
-        wide->push_back({first_row + record.row, record.fields, record.columns});
-      first_row += counted[i]->rows;
+        wide->push_back({rows + record.row, record.fields, record.columns});
     }
+    rows += counted[i]->rows;
   }
-  return joined(pieces, selection, types, shared, threads);
+  return joined<Read>(pieces, selection, types, shared, threads, rows);
 }
 
-}  // namespace
-
-std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig& config,
-                                       std::size_t parts, std::size_t threads,
-                                       const ReadRules& rules, WideRecords* wide) {
+template <class Read>
+std::optional<typename Read::Result> try_read_parts(const std::string& path,
+                                                    const CsvConfig& config, std::size_t parts,
+                                                    std::size_t threads, const ReadRules& rules,
+                                                    WideRecords* wide) {
   // One open file serves every range: its reads are positioned, so the threads share it.
   FileBuffer file(path);
   const FileHead head = read_file_head(file, config, rules);
   if (config.has_header && !head.has_header_record) return std::nullopt;
   const FirstRecords first = first_records(path, config, rules);
-  const auto read = [&](Cuts how) -> std::optional<Frame> {
+  const auto read = [&](Cuts how) -> std::optional<typename Read::Result> {
     const std::vector<PartitionRange> ranges =
         data_ranges(file, head, parts, how, rules.special(config.delimiter));
     if (ranges.size() < 2) return std::nullopt;
     if (wide != nullptr) wide->clear();
-    return read_then_fold(file, config, first, ranges, threads, rules, wide);
+    return read_then_fold<Read>(file, config, first, ranges, threads, rules, wide);
   };
   // Guessed cuts spare a pass over the file; a quoted line end at a cut (or any other fault)
   // sends the read to exact cuts.
@@ -357,19 +463,45 @@ std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig&
   }
 }
 
-Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
-                    std::size_t threads, const ReadRules& rules, WideRecords* wide) {
+template <class Read>
+typename Read::Result read_parts(const std::string& path, const CsvConfig& config,
+                                 std::size_t parts, std::size_t threads, const ReadRules& rules,
+                                 WideRecords* wide) {
   const auto before = regular_file_stamp(path);
   if (parts < 2 || threads == 0 || config.nrows || !before)
-    return read_frame(path, config, rules, wide);
+    return Read::read_whole(path, config, rules, wide);
   try {
-    std::optional<Frame> frame = try_read_in_parts(path, config, parts, threads, rules, wide);
-    if (frame && regular_file_stamp(path) == before) return std::move(*frame);
+    auto read = try_read_parts<Read>(path, config, parts, threads, rules, wide);
+    if (read && regular_file_stamp(path) == before) return std::move(*read);
   } catch (const std::exception&) {
     // The plain read below meets the same fault and reports it as the reader does.
   }
   if (wide != nullptr) wide->clear();
-  return read_frame(path, config, rules, wide);
+  return Read::read_whole(path, config, rules, wide);
+}
+
+}  // namespace
+
+std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig& config,
+                                       std::size_t parts, std::size_t threads,
+                                       const ReadRules& rules, WideRecords* wide) {
+  return try_read_parts<FrameRead>(path, config, parts, threads, rules, wide);
+}
+
+std::optional<TableData> try_read_table_in_parts(const std::string& path, const CsvConfig& config,
+                                                 std::size_t parts, std::size_t threads,
+                                                 const ReadRules& rules, WideRecords* wide) {
+  return try_read_parts<TableRead>(path, config, parts, threads, rules, wide);
+}
+
+Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
+                    std::size_t threads, const ReadRules& rules, WideRecords* wide) {
+  return read_parts<FrameRead>(path, config, parts, threads, rules, wide);
+}
+
+TableData read_table_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
+                              std::size_t threads, const ReadRules& rules, WideRecords* wide) {
+  return read_parts<TableRead>(path, config, parts, threads, rules, wide);
 }
 
 }  // namespace pelto

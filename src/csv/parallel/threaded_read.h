@@ -12,6 +12,7 @@
 #include "csv/csv_config.h"
 #include "csv/read/read_rules.h"
 #include "csv/read/table_passes.h"
+#include "table/table_data.h"
 
 namespace pelto {
 
@@ -31,5 +32,15 @@ Frame read_in_parts(const std::string& path, const CsvConfig& config, std::size_
 std::optional<Frame> try_read_in_parts(const std::string& path, const CsvConfig& config,
                                        std::size_t parts, std::size_t threads,
                                        const ReadRules& rules = {}, WideRecords* wide = nullptr);
+
+// read_in_parts and try_read_in_parts into the package's table: the same names, types,
+// values, nulls and errors, text in blocks each range writes for itself, joined by their views.
+TableData read_table_in_parts(const std::string& path, const CsvConfig& config, std::size_t parts,
+                              std::size_t threads, const ReadRules& rules = {},
+                              WideRecords* wide = nullptr);
+std::optional<TableData> try_read_table_in_parts(const std::string& path, const CsvConfig& config,
+                                                 std::size_t parts, std::size_t threads,
+                                                 const ReadRules& rules = {},
+                                                 WideRecords* wide = nullptr);
 
 }  // namespace pelto

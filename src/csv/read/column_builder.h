@@ -18,6 +18,7 @@
 #include "csv/read/null_mask_bits.h"
 #include "csv/read/staged_rows.h"
 #include "csv/read/table_passes.h"
+#include "csv/read/text_stores.h"
 #include "csv/read/type_inference.h"
 #include "csv/read/value_parsing.h"
 
@@ -38,7 +39,8 @@ inline bool prints_as_written(std::string_view text, const DecimalScan& scan) {
 }
 
 // The storage of one column being built: the type folded so far and, while `complete`, the
-// parsed value of every row seen, in that type.
+// parsed value of every row seen, in that type. Text cells go to `Texts` (text_stores.h).
+template <class Texts>
 class ColumnBuilder {
  public:
   explicit ColumnBuilder(std::uint64_t rows) : rows_(rows) {}
@@ -109,7 +111,7 @@ class ColumnBuilder {
     if (auto* const strings = std::get_if<StringVector>(&values)) {
       type_ = DType::STRING;
       preset_ = true;
-      strings_ = strings;
+      texts_.share(*strings, shared.first_row);
     } else if (auto* const ints = std::get_if<Int64Vector>(&values)) {
       type_ = DType::INT64;
       ints_ = RowSlots<std::int64_t>(ints->data() + shared.first_row);
@@ -156,15 +158,8 @@ class ColumnBuilder {
     if (stored) present_.set_present(row);
   }
 
-  // Rows arrive in order: each string is built once, in place, at its exact size.
   void store_string(std::uint64_t row, std::string_view text) {
-    if (shared_values_ != nullptr) {
-      // Built at its exact size, then moved in: the same string emplace_back makes.
-      (*strings_)[shared_first_row_ + row] = std::string(text);
-    } else {
-      fill_strings_to(row);
-      strings_->emplace_back(text);
-    }
+    texts_.store(row, text);
     present_.set_present(row);
   }
 
@@ -240,11 +235,11 @@ class ColumnBuilder {
 #endif
   }
 
-  Column take_column(const std::string& name) {
+  typename Texts::Output take_column(const std::string& name) {
     if (shared_values_ != nullptr)
-      return Column(name, DType::NULL_TYPE, NoValue{}, std::move(mask_));
-    if (type_ == DType::STRING) fill_strings_to(rows_);
-    return Column(name, type_, std::move(data_), std::move(mask_));
+      return Texts::values_column(Column(name, DType::NULL_TYPE, NoValue{}, std::move(mask_)));
+    if (type_ == DType::STRING) return texts_.take(name, rows_, std::move(data_), std::move(mask_));
+    return Texts::values_column(Column(name, type_, std::move(data_), std::move(mask_)));
   }
 
  private:
@@ -304,17 +299,16 @@ class ColumnBuilder {
   }
 
   void allocate(DType type, bool reset_mask = true) {
-    data_ = empty_storage(type);
+    if (type == DType::STRING) {
+      texts_.allocate(data_, rows_);
+    } else {
+      data_ = empty_storage(type);
+    }
     if (reset_mask) {
       mask_.assign(rows_, true);
       present_ = NullMaskBits(mask_);
     }
     switch (type) {
-      case DType::STRING:
-        strings_ = &std::get<StringVector>(data_);
-        strings_->reserve(rows_);
-        prepare_fresh_storage(strings_->data(), rows_ * sizeof(std::string));
-        break;
       case DType::INT64:
         ints_ = RowSlots<std::int64_t>(sized_for_rows(std::get<Int64Vector>(data_)));
         break;
@@ -336,7 +330,6 @@ class ColumnBuilder {
   void reprint_as_text(DType previous, std::uint64_t row) {
     ColumnData values = std::move(data_);
     allocate(DType::STRING, false);
-    strings_->resize(row);
     const std::vector<bool>& mask = mask_;
     for (std::uint64_t i = 0; i < row; ++i) {
       if (mask[i]) continue;
@@ -344,9 +337,9 @@ class ColumnBuilder {
         char digits[24];
         const auto printed =
             std::to_chars(digits, digits + sizeof digits, std::get<Int64Vector>(values)[i]);
-        (*strings_)[i].assign(digits, printed.ptr);
+        texts_.store(i, std::string_view(digits, static_cast<std::size_t>(printed.ptr - digits)));
       } else {
-        (*strings_)[i] = std::get<BoolVector>(values)[i] ? kTrueText : kFalseText;
+        texts_.store(i, std::get<BoolVector>(values)[i] ? kTrueText : kFalseText);
       }
     }
   }
@@ -363,11 +356,6 @@ class ColumnBuilder {
     return values.data();
   }
 
-  // Empty strings for the null rows before `row`.
-  void fill_strings_to(std::uint64_t row) {
-    if (strings_->size() < row) strings_->resize(row);
-  }
-
   std::uint64_t rows_;
   DType type_ = DType::NULL_TYPE;
   bool complete_ = true;
@@ -381,7 +369,7 @@ class ColumnBuilder {
   ColumnData data_;
   NullMask mask_;
   NullMaskBits present_;  // writes into mask_
-  StringVector* strings_ = nullptr;
+  Texts texts_;
   RowSlots<std::int64_t> ints_;
   RowSlots<double> doubles_;
   StagedRows* staged_ = nullptr;  // while the rows from staged_from_ on go there

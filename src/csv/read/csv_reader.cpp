@@ -10,6 +10,7 @@
 #include "csv/read/frame_read.h"
 #include "csv/read/table_passes.h"
 #include "csv/read/type_inference.h"
+#include "csv/read/utf8_fault.h"
 #include "csv/read/value_parsing.h"
 #include "csv/record_cursor.h"
 #include "io/file_buffer.h"
@@ -33,9 +34,10 @@ std::size_t end_of_first_rows(RecordCursor& cursor, std::uint64_t nrows) {
 }
 
 // Result columns in selection order; a position selected twice gives a copy of its column.
-std::vector<Column> in_selection_order(std::vector<Column> slot_columns, const FieldSlots& slots,
+template <class Output>
+std::vector<Output> in_selection_order(std::vector<Output> slot_columns, const FieldSlots& slots,
                                        const std::vector<std::size_t>& selection) {
-  std::vector<Column> columns;
+  std::vector<Output> columns;
   columns.reserve(selection.size());
   std::vector<std::size_t> first_use(slot_columns.size(), selection.size());
   for (const std::size_t position : selection) {
@@ -72,8 +74,19 @@ Frame CsvReader::read(const std::string& path) const {
   return read_frame(path, config_, ReadRules{});
 }
 
-Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRules& rules,
-                 WideRecords* wide) {
+namespace {
+
+template <class Output>
+struct FileColumns {
+  std::vector<Output> columns;
+  std::uint64_t rows = 0;
+};
+
+// The whole-file read, its columns built by `read` (read_columns or read_table_columns).
+template <class Output, class ReadColumns>
+FileColumns<Output> read_file_columns(const std::string& path, const CsvConfig& config,
+                                      const ReadRules& rules, WideRecords* wide,
+                                      const ReadColumns& read) {
   FileBuffer buffer(path);
   const SpecialBytes special = rules.special(config.delimiter);
   RecordCursor cursor(buffer, special);
@@ -105,29 +118,48 @@ Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRul
 
   const ColumnSelection selection = select_columns(names, config.usecols);
   const FieldSlots slots(selection.positions);
-  std::vector<Column> slot_columns;
+  std::vector<Output> slot_columns;
+  std::uint64_t rows = 0;
   if (held) {
-    const std::uint64_t rows = count_rows(region);  // reads to the end before "not found"
+    if (rules.check_utf8) check_utf8_text(region.data);
+    rows = count_rows(region);  // reads to the end before "not found"
     selection.throw_if_missing();
     ColumnReadOptions options;
     options.buffer = &buffer;
     options.null_markers = &rules.null_markers;
     options.wide = wide;
     options.max_fields = names.size();
-    slot_columns = read_columns([&region](const auto& on_region) { on_region(region); }, slots,
-                                rows, names, options);
+    slot_columns =
+        read([&region](const auto& on_region) { on_region(region); }, slots, rows, names, options);
   } else {
     FileChunks chunks(buffer, start, FileChunks::kFileEnd, special);
-    const std::uint64_t rows = chunks.count_records();
+    if (rules.check_utf8) chunks.check_utf8_from(0);  // the header's bytes too
+    rows = chunks.count_records();
     selection.throw_if_missing();
     ColumnReadOptions options;
     options.null_markers = &rules.null_markers;
     options.wide = wide;
     options.max_fields = names.size();
-    slot_columns = read_columns([&](const auto& on_region) { chunks.walk(special, on_region); },
-                                slots, rows, names, options);
+    slot_columns = read([&](const auto& on_region) { chunks.walk(special, on_region); }, slots,
+                        rows, names, options);
   }
-  return Frame(in_selection_order(std::move(slot_columns), slots, selection.positions));
+  return {in_selection_order(std::move(slot_columns), slots, selection.positions), rows};
+}
+
+}  // namespace
+
+Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRules& rules,
+                 WideRecords* wide) {
+  return Frame(read_file_columns<Column>(path, config, rules, wide, FrameColumnReads{}).columns);
+}
+
+TableData read_table(const std::string& path, const CsvConfig& config, const ReadRules& rules,
+                     WideRecords* wide) {
+  FileColumns<TableColumn> read_columns =
+      read_file_columns<TableColumn>(path, config, rules, wide, TableColumnReads{});
+  // A read of no columns has no rows, as its Frame has none.
+  const std::uint64_t rows = read_columns.columns.empty() ? 0 : read_columns.rows;
+  return TableData(std::move(read_columns.columns), rows);
 }
 
 }  // namespace pelto

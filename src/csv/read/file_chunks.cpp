@@ -6,7 +6,9 @@
 #include <string>
 
 #include "csv/csv_errors.h"
+#include "csv/read/utf8_fault.h"
 #include "csv/record_count.h"
+#include "io/utf8_text.h"
 
 namespace pelto {
 
@@ -15,6 +17,21 @@ namespace {
 // Small enough to stay in the cache between reading a run and parsing it.
 constexpr std::size_t kReadSize = std::size_t{1} << 20;
 static_assert(kReadSize % RecordCounter::kBlock == 0);
+// The line of an invalid byte is looked back over in windows of this size to find its column.
+constexpr std::size_t kColumnWindow = std::size_t{1} << 12;
+
+// Each step of a run is checked just after it is counted, while it is in the nearest cache: a
+// pass of its own, or a whole run's, would read the bytes from memory again.
+constexpr std::size_t kCheckedStep = std::size_t{1} << 14;
+static_assert(kCheckedStep % RecordCounter::kBlock == 0);
+
+void checked_while_counted(RecordCounter& counter, Utf8Pieces& utf8, std::string_view run) {
+  for (std::size_t at = 0; at < run.size(); at += kCheckedStep) {
+    const std::string_view step = run.substr(at, kCheckedStep);
+    counter.add(step.data(), step.size());
+    utf8.check(step);
+  }
+}
 
 }  // namespace
 
@@ -29,6 +46,8 @@ std::uint64_t FileChunks::count_records() {
   std::uint64_t records = 0;
   try {
     records = mapping_ ? count_mapped_records() : count_read_records();
+  } catch (const InvalidUtf8& error) {
+    throw invalid_utf8_at(*utf8_from_ + error.offset, error.byte);
   } catch (const CsvInputError& error) {
     throw CsvInputError(error.what(), start_ + error.offset().value_or(0));
   }
@@ -38,20 +57,51 @@ std::uint64_t FileChunks::count_records() {
   return records;
 }
 
+CsvInputError FileChunks::invalid_utf8_at(std::uint64_t offset, unsigned char byte) const {
+  std::uint64_t characters = 0;
+  std::string window;
+  for (std::uint64_t end = offset; end > 0;) {
+    const std::uint64_t begin = end > kColumnWindow ? end - kColumnWindow : 0;
+    window.resize(static_cast<std::size_t>(end - begin));
+    window.resize(file_.read_at(begin, window.data(), window.size()));
+    const LineColumn found = column_after(window);
+    characters += found.characters;
+    if (found.line_start_found) break;
+    end = begin;
+  }
+  return CsvInputError(invalid_utf8_message(characters + 1, byte), offset);
+}
+
 std::uint64_t FileChunks::count_read_records() {
   RecordCounter counter(records_);
   std::string block(kReadSize, '\0');
+  std::optional<Utf8Pieces> utf8;
+  if (utf8_from_) {
+    utf8.emplace();
+    for (std::uint64_t at = *utf8_from_; at < start_;) {
+      const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, start_ - at));
+      const std::size_t size = file_.read_at(at, block.data(), wanted);
+      if (size == 0) break;
+      utf8->check({block.data(), size});
+      at += size;
+    }
+  }
   std::uint64_t offset = start_;
   while (offset < end_) {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, end_ - offset));
     const std::size_t size = file_.read_at(offset, block.data(), wanted);
     if (size == 0) break;
-    counter.add(block.data(), size);
+    if (utf8) {
+      checked_while_counted(counter, *utf8, {block.data(), size});
+    } else {
+      counter.add(block.data(), size);
+    }
     offset += size;
     note_cut(counter);
     if (size < wanted) break;
   }
   if (cuts_.empty() || cuts_.back() < offset) cuts_.push_back(offset);
+  if (utf8) utf8->finish_check();
   return counter.finish();
 }
 
@@ -61,15 +111,31 @@ std::uint64_t FileChunks::count_mapped_records() {
   RecordCounter counter(records_);
   const std::uint64_t end =
       std::max<std::uint64_t>(start_, std::min<std::uint64_t>(end_, bytes.size()));
+  std::optional<Utf8Pieces> utf8;
+  if (utf8_from_) {
+    utf8.emplace();
+    const std::uint64_t from = std::min<std::uint64_t>(*utf8_from_, start_);
+    const std::uint64_t to = std::min<std::uint64_t>(start_, bytes.size());
+    if (from < to) {
+      mapping.prepare(from, to);
+      utf8->check(bytes.substr(from, to - from));
+      mapping.expect_intact();
+    }
+  }
   for (std::uint64_t offset = start_; offset < end; offset += kReadSize) {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, end - offset));
     mapping.prepare(offset, offset + size);
-    counter.add(bytes.data() + offset, size);
+    if (utf8) {
+      checked_while_counted(counter, *utf8, bytes.substr(offset, size));
+    } else {
+      counter.add(bytes.data() + offset, size);
+    }
     mapping.expect_intact();
     mapping.release(offset, offset + size);
     note_cut(counter);
   }
   if (cuts_.empty() || cuts_.back() < end) cuts_.push_back(end);
+  if (utf8) utf8->finish_check();
   return counter.finish();
 }
 

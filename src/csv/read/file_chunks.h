@@ -9,8 +9,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "csv/csv_errors.h"
 #include "csv/read/data_region.h"
 #include "csv/record_count.h"
 #include "io/file_buffer.h"
@@ -28,6 +30,11 @@ class FileChunks {
              const SpecialBytes& records = SpecialBytes('"'))
       : file_(file), start_(start), end_(end), records_(records) {}
 
+  // Has count_records() check that the bytes from `offset` (at most the start) to the end are
+  // UTF-8, each run while it is in the cache: it then throws CsvInputError with the offset and
+  // column of the first invalid byte (invalid_utf8_message).
+  void check_utf8_from(std::uint64_t offset) { utf8_from_ = offset; }
+
   // The number of non-blank records; notes the cuts. Throws CsvInputError "Unterminated quoted
   // CSV record" (with the file offset of the open section) when the file ends inside one, and
   // kFileChanged when the mapped file was cut short while it was counted.
@@ -41,6 +48,7 @@ class FileChunks {
 
  private:
   void note_cut(const RecordCounter& counter);
+  CsvInputError invalid_utf8_at(std::uint64_t offset, unsigned char byte) const;
   std::uint64_t count_read_records();
   std::uint64_t count_mapped_records();
   void walk_read(const SpecialBytes& special,
@@ -52,6 +60,7 @@ class FileChunks {
   std::uint64_t start_;
   std::uint64_t end_;
   SpecialBytes records_;
+  std::optional<std::uint64_t> utf8_from_;
   std::unique_ptr<MappedFile> mapping_;  // null: runs are read through a buffer
   std::vector<std::uint64_t> cuts_;      // file offsets where runs end, the last at the file end
 };

@@ -10,6 +10,7 @@
 #include "csv/csv_config.h"
 #include "csv/read/read_rules.h"
 #include "csv/read/table_passes.h"
+#include "table/table_data.h"
 
 namespace pelto {
 
@@ -17,6 +18,10 @@ namespace pelto {
 // With `wide`, the records of more fields than the read has columns are noted in it.
 Frame read_frame(const std::string& path, const CsvConfig& config, const ReadRules& rules,
                  WideRecords* wide = nullptr);
+// read_frame's read into the package's table: the same names, types, values, nulls and errors,
+// text in blocks of each column's own.
+TableData read_table(const std::string& path, const CsvConfig& config, const ReadRules& rules,
+                     WideRecords* wide = nullptr);
 
 // CsvReader(config).scan_schema(path), with `rules`. With `honour_has_header` and has_header
 // not set, the first record is data and the names are col_0, col_1... as a read gives them.

@@ -16,6 +16,7 @@
 #include "csv/read/read_rules.h"
 #include "csv/read/table_passes.h"
 #include "csv/read_options.h"
+#include "table/table_data.h"
 
 namespace pelto {
 
@@ -24,8 +25,9 @@ class OptionsRead {
   // Throws std::invalid_argument for a comment character or marker equal to the delimiter
   // (before the file is opened when the delimiter is given), and what PreparedInput throws.
   // The input is checked on up to `threads` threads.
+  // With Utf8Check::BY_THE_READ, rules() may have the read check the text (check_utf8).
   OptionsRead(const std::string& path, CsvConfig config, const ReadOptions& options,
-              std::size_t threads = 1);
+              std::size_t threads = 1, Utf8Check utf8 = Utf8Check::BEFORE_THE_READ);
 
   // What the reader's paths read: the prepared input, the config with the delimiter settled.
   const std::string& path() const { return input_.path(); }
@@ -74,6 +76,16 @@ Frame without_rows(const Frame& frame, const WideRecords& wide);
 // header has 3"), an open quote at the end (the line where its field starts), a bad header.
 OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,
                                const ReadOptions& options, std::size_t parts, std::size_t threads);
+
+// read_with_options into the package's table: the same names, types, values, nulls, errors
+// and ragged rows; text in blocks each column owns.
+struct OptionsTable {
+  TableData table;
+  RaggedReport ragged;
+};
+OptionsTable read_table_with_options(const std::string& path, const CsvConfig& config,
+                                     const ReadOptions& options, std::size_t parts,
+                                     std::size_t threads);
 
 // Names and type names as a read with the options would give them on the first records, and the
 // delimiter used.

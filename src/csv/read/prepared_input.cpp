@@ -15,8 +15,10 @@
 #include "csv/delimiter_sniffing.h"
 #include "csv/read/input_lines.h"
 #include "csv/read/line_filter.h"
+#include "csv/read/utf8_fault.h"
 #include "io/decompression.h"
 #include "io/file_buffer.h"
+#include "io/gzip_whole.h"
 #include "io/input_error.h"
 #include "io/utf8_text.h"
 
@@ -63,13 +65,7 @@ struct TextPosition {
 };
 
 InputError invalid_utf8_error(const TextPosition& at, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const std::string shown = {'0', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-  return InputError(at.line, "invalid UTF-8 byte " + shown + " at column " +
-                                 std::to_string(at.column) +
-                                 ": the file is not UTF-8; if it comes from Windows or Excel, "
-                                 "read it with encoding=\"cp1252\", or keep going with "
-                                 "encoding_errors=\"replace\" (each bad byte becomes U+FFFD)");
+  return InputError(at.line, invalid_utf8_message(at.column, byte));
 }
 
 // Where the invalid sequence at `offset` of `text` is.
@@ -222,6 +218,49 @@ void decompress_into(FileBuffer& source, const MappedFile* mapped, Compression c
   }
 }
 
+// The first text of a gzip input, enough to settle its encoding; nullopt for a fault, which
+// the stream's own read then names.
+std::optional<std::string> gzip_head(const MappedFile& mapped) {
+  constexpr std::size_t kHeadPiece = std::size_t{1} << 14;
+  std::string head;
+  try {
+    const auto decompressor = Decompressor::make(Compression::GZIP);
+    const std::string_view bytes = mapped.bytes();
+    for (std::size_t at = 0; at < bytes.size() && head.size() < kEncodingHeadBytes;
+         at += kHeadPiece)
+      decompressor->decompress(bytes.substr(at, kHeadPiece),
+                               [&head](std::string_view text) { head.append(text); });
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+  return head;
+}
+
+// gzip text that maps and is UTF-8 to keep as it is, inflated whole into `file` (unchecked);
+// false leaves the input to the stream, and `file` to be thrown away.
+bool inflated_whole(const MappedFile& mapped, const ReadOptions& options, MemoryFile& file,
+                    TextEncoding& encoding) {
+  std::optional<std::string> head;
+  mapped.read_checked([&] { head = gzip_head(mapped); });
+  if (!head) return false;
+  const TextEncoding settled = settled_encoding(*head, options.encoding);
+  if (needs_decoding(settled) || options.replace_invalid) return false;
+  bool whole = false;
+  mapped.read_checked([&] { whole = inflate_gzip_whole(mapped.bytes(), file); });
+  if (whole) encoding = settled;
+  return whole;
+}
+
+// Throws InputError at the first invalid sequence of the memory file's text.
+void check_utf8_of(MemoryFile& file) {
+  file.rewrite([](char* data, std::size_t size) {
+    const std::string_view text(data, size);
+    const std::size_t invalid = first_invalid_utf8(text);
+    if (invalid < size) throw invalid_at(text, invalid, static_cast<unsigned char>(text[invalid]));
+    return size;
+  });
+}
+
 // A preamble as long as the file leaves no header and no data: a table of nothing would hide it.
 void throw_if_all_skipped(std::optional<std::uint64_t> lines, std::uint64_t skip_rows) {
   if (lines) throw InputError(std::nullopt, skipped_every_line(skip_rows, *lines));
@@ -328,7 +367,7 @@ std::vector<ByteRange> PreparedInput::kept(std::string_view text, const ReadOpti
 }
 
 PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options,
-                             std::size_t threads, std::optional<char> delimiter)
+                             std::size_t threads, std::optional<char> delimiter, Utf8Check utf8)
     : path_(path) {
   FileBuffer source(path);
   const auto mapped = source.map();
@@ -344,8 +383,6 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
     if (valid_in_place && options.replace_invalid) {
       mapped->read_checked(
           [&] { valid_in_place = first_invalid_utf8(mapped->bytes()) == mapped->bytes().size(); });
-    } else if (valid_in_place) {
-      check_utf8_in_place(*mapped, std::max<std::size_t>(threads, 1));
     }
   } else {
     const std::string_view head = head_of(source, nullptr);
@@ -359,15 +396,21 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
   }
   if (valid_in_place) {
     // UTF-8 from a file that maps: lines are looked for in place, and a file without any to
-    // leave out is read as it is, with no copy.
+    // leave out is read as it is, with no copy, and checked by the read where it may be.
     std::vector<ByteRange> ranges;
     std::optional<std::uint64_t> all_skipped;
     mapped->read_checked([&] {
       all_skipped = lines_when_all_skipped(mapped->bytes(), options.skip_rows);
       ranges = kept(mapped->bytes(), options, delimiter);
     });
+    const bool as_it_is = whole(ranges, mapped->bytes().size());
+    if (!options.replace_invalid && !(as_it_is && utf8 == Utf8Check::BY_THE_READ))
+      check_utf8_in_place(*mapped, std::max<std::size_t>(threads, 1));
     throw_if_all_skipped(all_skipped, options.skip_rows);
-    if (whole(ranges, mapped->bytes().size())) return;
+    if (as_it_is) {
+      left_to_read_ = !options.replace_invalid && utf8 == Utf8Check::BY_THE_READ;
+      return;
+    }
     file_ = std::make_unique<MemoryFile>();
     mapped->read_checked([&] {
       for (const ByteRange& range : ranges)
@@ -377,15 +420,23 @@ PreparedInput::PreparedInput(const std::string& path, const ReadOptions& options
     return;
   }
   file_ = std::make_unique<MemoryFile>();
-  TextSink sink(options, *file_);
-  if (compression != Compression::NONE) {
-    decompress_into(source, mapped.get(), compression, sink);
+  const bool lines_to_leave_out = options.skip_rows > 0 || options.comment;
+  if (compression == Compression::GZIP && mapped &&
+      inflated_whole(*mapped, options, *file_, encoding_)) {
+    if (lines_to_leave_out || utf8 == Utf8Check::BEFORE_THE_READ) check_utf8_of(*file_);
+    left_to_read_ = !lines_to_leave_out && utf8 == Utf8Check::BY_THE_READ;
   } else {
-    stream_bytes(source, mapped.get(), [&sink](std::string_view piece) { sink.add(piece); });
+    if (file_->size() > 0) file_ = std::make_unique<MemoryFile>();  // a part inflated whole
+    TextSink sink(options, *file_);
+    if (compression != Compression::NONE) {
+      decompress_into(source, mapped.get(), compression, sink);
+    } else {
+      stream_bytes(source, mapped.get(), [&sink](std::string_view piece) { sink.add(piece); });
+    }
+    sink.finish();
+    encoding_ = sink.encoding();
   }
-  sink.finish();
-  encoding_ = sink.encoding();
-  if (options.skip_rows > 0 || options.comment) {
+  if (lines_to_leave_out) {
     std::optional<std::uint64_t> all_skipped;
     file_->rewrite([&](char* data, std::size_t size) {
       all_skipped = lines_when_all_skipped({data, size}, options.skip_rows);

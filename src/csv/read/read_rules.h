@@ -13,10 +13,12 @@ struct ReadRules {
   HeaderNaming header_names = HeaderNaming::STRICT;
   Dialect dialect = Dialect::MODULE;
   RaggedRows ragged_rows = RaggedRows::TRUNCATE;
+  // The input is UTF-8 that nothing checked before: the read checks it as it counts records.
+  bool check_utf8 = false;
 
   static ReadRules of(const ReadOptions& options) {
     return {NullMarkers(options.null_values), options.header_names, options.dialect,
-            options.ragged_rows};
+            options.ragged_rows, false};
   }
   // The bytes the walker stops at, with the read's delimiter.
   SpecialBytes special(char delimiter) const { return SpecialBytes(delimiter, dialect); }

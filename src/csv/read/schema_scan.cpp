@@ -36,6 +36,7 @@ std::vector<std::pair<std::string, std::string>> scan_columns(const std::string&
 
   std::vector<DType> types(names.size(), DType::NULL_TYPE);
   std::string scratch;
+  std::vector<DType> before;
   // The limit is tested before each read: nothing past the sample is looked at.
   for (std::uint64_t sampled = 0; sampled < kSampledRecords;) {
     const auto record = cursor.next();
@@ -48,6 +49,9 @@ std::vector<std::pair<std::string, std::string>> scan_columns(const std::string&
       names = generated_names(width);
       types.assign(width, DType::NULL_TYPE);
     }
+    // A record the read skips takes no part in the types: they are put back after it.
+    const bool skips = wide && rules.ragged_rows == RaggedRows::SKIP;
+    if (skips) before.assign(types.begin(), types.end());
     std::size_t width = 0;
     walk_fields(buffer.bytes(), *record, special, [&](std::size_t index, const RawField& field) {
       width = index + 1;
@@ -59,6 +63,10 @@ std::vector<std::pair<std::string, std::string>> scan_columns(const std::string&
     if (wide && width > types.size()) {
       wide->push_back({sampled, width, types.size()});
       if (rules.ragged_rows == RaggedRows::ERROR) break;
+      if (skips) {
+        types.assign(before.begin(), before.end());
+        continue;
+      }
     }
     ++sampled;
   }

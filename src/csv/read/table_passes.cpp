@@ -141,18 +141,21 @@ class RunStaging {
       : buffers_(std::make_unique_for_overwrite<StagedRows[]>(columns)) {}
 
   // Before the first row of a region.
-  void start(std::vector<ColumnBuilder>& builders, std::uint64_t row) {
+  template <class Builder>
+  void start(std::vector<Builder>& builders, std::uint64_t row) {
     for (std::size_t slot = 0; slot < builders.size(); ++slot) {
       builders[slot].unstage(row);
       builders[slot].stage(buffers_[slot], row);
     }
   }
   // Before every row: a new run starts at every kRows-th.
-  void at_row(std::vector<ColumnBuilder>& builders, std::uint64_t row) {
+  template <class Builder>
+  void at_row(std::vector<Builder>& builders, std::uint64_t row) {
     if (row == staged_run_start(row)) start(builders, row);
   }
-  void finish(std::vector<ColumnBuilder>& builders, std::uint64_t row) {
-    for (ColumnBuilder& builder : builders) builder.unstage(row);
+  template <class Builder>
+  void finish(std::vector<Builder>& builders, std::uint64_t row) {
+    for (Builder& builder : builders) builder.unstage(row);
   }
 
  private:
@@ -161,18 +164,21 @@ class RunStaging {
 
 // The walk of few columns, whose writes go straight to storage.
 struct NoStaging {
-  void start(std::vector<ColumnBuilder>&, std::uint64_t) {}
-  void at_row(std::vector<ColumnBuilder>&, std::uint64_t) {}
-  void finish(std::vector<ColumnBuilder>&, std::uint64_t) {}
+  template <class Builder>
+  void start(std::vector<Builder>&, std::uint64_t) {}
+  template <class Builder>
+  void at_row(std::vector<Builder>&, std::uint64_t) {}
+  template <class Builder>
+  void finish(std::vector<Builder>&, std::uint64_t) {}
 };
 
 // The main walk's sink: every field of every data record into its column's builder, rows from
 // `row` on and below `rows`. A field equal to a marker is left null; with NoNullMarkers that
 // test compiles to nothing, so a read without markers pays no branch for it.
-template <class Staging, class Markers>
+template <class Builder, class Staging, class Markers>
 class BuilderSink {
  public:
-  BuilderSink(const FieldSlots& slots, std::vector<ColumnBuilder>& builders, std::uint64_t row,
+  BuilderSink(const FieldSlots& slots, std::vector<Builder>& builders, std::uint64_t row,
               std::uint64_t rows, Staging& staging, std::string& scratch, const Markers& markers,
               WideRecords* wide, std::size_t max_fields)
       : slots_(slots),
@@ -189,17 +195,17 @@ class BuilderSink {
     if (row_ == rows_) throw std::runtime_error(kFileChanged);
     staging_.at_row(builders_, row_);
   }
-  ColumnBuilder* target(std::size_t index) const {
+  Builder* target(std::size_t index) const {
     const std::uint32_t slot = slots_.slot(index);
     return slot == FieldSlots::kUnselected ? nullptr : &builders_[slot];
   }
-  static bool takes_numbers(const ColumnBuilder* builder) {
+  static bool takes_numbers(const Builder* builder) {
     return builder != nullptr && builder->takes_numbers();
   }
-  void add_number(ColumnBuilder* builder, std::string_view text, const DecimalScan& scan) {
+  void add_number(Builder* builder, std::string_view text, const DecimalScan& scan) {
     if (!markers_.matches_number(text)) builder->add_scanned(row_, text, scan);
   }
-  void add_field(ColumnBuilder* builder, const RawField& field) {
+  void add_field(Builder* builder, const RawField& field) {
     if (builder == nullptr) return;
     const std::string_view text = field_text(field, scratch_);
     if (!markers_.matches(text)) builder->add(row_, text);
@@ -214,7 +220,7 @@ class BuilderSink {
 
  private:
   const FieldSlots& slots_;
-  std::vector<ColumnBuilder>& builders_;
+  std::vector<Builder>& builders_;
   std::uint64_t row_;
   const std::uint64_t rows_;
   Staging& staging_;
@@ -226,14 +232,14 @@ class BuilderSink {
 };
 
 // Adds the region's fields to the builders; returns the row after the last one.
-template <class Staging, class Markers>
+template <class Builder, class Staging, class Markers>
 std::uint64_t add_all_fields(const DataRegion& region, const FieldSlots& slots,
-                             std::vector<ColumnBuilder>& builders, std::uint64_t row,
-                             std::uint64_t rows, Staging& staging, const Markers& markers,
+                             std::vector<Builder>& builders, std::uint64_t row, std::uint64_t rows,
+                             Staging& staging, const Markers& markers,
                              const ColumnReadOptions& options) {
   std::string scratch;
-  BuilderSink<Staging, Markers> sink(slots, builders, row, rows, staging, scratch, markers,
-                                     options.wide, options.max_fields);
+  BuilderSink<Builder, Staging, Markers> sink(slots, builders, row, rows, staging, scratch, markers,
+                                              options.wide, options.max_fields);
   staging.start(builders, row);
   walk_data_fields(region, sink);
   staging.finish(builders, sink.row());
@@ -271,12 +277,20 @@ std::optional<std::size_t> first_record_width(RecordCursor& cursor, const Specia
   return std::nullopt;
 }
 
-std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots,
-                                 std::uint64_t rows, const std::vector<std::string>& names,
-                                 const ColumnReadOptions& options) {
+namespace {
+
+template <class Texts>
+std::vector<typename Texts::Output> read_slot_columns(const RegionWalk& walk,
+                                                      const FieldSlots& slots, std::uint64_t rows,
+                                                      const std::vector<std::string>& names,
+                                                      const ColumnReadOptions& options) {
+  using Builder = ColumnBuilder<Texts>;
   FileBuffer* const buffer = options.buffer;
   const std::vector<DType>& slot_types = options.slot_types;
-  std::vector<ColumnBuilder> builders(slots.count(), ColumnBuilder(rows));
+  // Built in place: a builder of blocks owns them and is not copied.
+  std::vector<Builder> builders;
+  builders.reserve(slots.count());
+  for (std::size_t slot = 0; slot < slots.count(); ++slot) builders.emplace_back(rows);
   for (std::size_t slot = 0; slot < options.shared.size(); ++slot) {
     const SharedStorage& shared = options.shared[slot];
     if (shared.values == nullptr) continue;
@@ -314,7 +328,7 @@ std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots
 
   std::vector<std::uint32_t> slot_of_position;  // only the columns parsed again
   for (std::size_t slot = 0; slot < slots.count(); ++slot) {
-    ColumnBuilder& builder = builders[slot];
+    Builder& builder = builders[slot];
     const bool again = !builder.complete();
     builder.finish_types();
     if (!again) continue;
@@ -352,12 +366,27 @@ std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots
     if (row != rows) throw std::runtime_error(kFileChanged);
   }
 
-  std::vector<Column> columns;
+  std::vector<typename Texts::Output> columns;
   columns.reserve(slots.count());
   for (std::size_t slot = 0; slot < slots.count(); ++slot) {
     columns.push_back(builders[slot].take_column(names[slots.position(slot)]));
   }
   return columns;
+}
+
+}  // namespace
+
+std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots,
+                                 std::uint64_t rows, const std::vector<std::string>& names,
+                                 const ColumnReadOptions& options) {
+  return read_slot_columns<StringTexts>(walk, slots, rows, names, options);
+}
+
+std::vector<TableColumn> read_table_columns(const RegionWalk& walk, const FieldSlots& slots,
+                                            std::uint64_t rows,
+                                            const std::vector<std::string>& names,
+                                            const ColumnReadOptions& options) {
+  return read_slot_columns<BlockTexts>(walk, slots, rows, names, options);
 }
 
 namespace {
@@ -408,6 +437,39 @@ void fold_with(const DataRegion& region, FieldTypes& fold, const Markers& marker
   walk_data_fields(region, sink);
 }
 
+// The typing sink of a pass that checks widths. A skipped record's fields are folded like any
+// other, and the types it found before the record are put back once its width is known; the
+// plain pass keeps its own sink, so it pays for none of this.
+template <class Markers>
+class WideFoldSink : public TypeFoldSink<Markers> {
+ public:
+  WideFoldSink(FieldTypes& fold, const Markers& markers, const WideFold& check)
+      : TypeFoldSink<Markers>(fold, markers), fold_(fold), check_(check) {}
+
+  void start_record() {
+    if (check_.skip) before_.assign(fold_.types.begin(), fold_.types.end());
+  }
+  void end_record(std::size_t width) {
+    if (width > check_.max_fields) {
+      check_.wide->push_back({fold_.rows, width, check_.max_fields});
+      if (check_.skip) fold_.types.assign(before_.begin(), before_.end());
+    }
+    TypeFoldSink<Markers>::end_record(width);
+  }
+
+ private:
+  FieldTypes& fold_;
+  const WideFold& check_;
+  std::vector<DType> before_;
+};
+
+template <class Markers>
+void fold_checking_widths(const DataRegion& region, FieldTypes& fold, const Markers& markers,
+                          const WideFold& check) {
+  WideFoldSink<Markers> sink(fold, markers, check);
+  walk_data_fields(region, sink);
+}
+
 }  // namespace
 
 void fold_field_types(const DataRegion& region, FieldTypes& fold, const NullMarkers* markers) {
@@ -415,6 +477,16 @@ void fold_field_types(const DataRegion& region, FieldTypes& fold, const NullMark
     fold_with(region, fold, NoNullMarkers{});
   } else {
     fold_with(region, fold, *markers);
+  }
+}
+
+void fold_field_types(const DataRegion& region, FieldTypes& fold, const NullMarkers* markers,
+                      const WideFold& check) {
+  if (check.wide == nullptr) return fold_field_types(region, fold, markers);
+  if (markers == nullptr || markers->empty()) {
+    fold_checking_widths(region, fold, NoNullMarkers{}, check);
+  } else {
+    fold_checking_widths(region, fold, *markers, check);
   }
 }
 

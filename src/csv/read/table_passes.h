@@ -20,6 +20,7 @@
 #include "csv/record_cursor.h"
 #include "csv/record_walker.h"
 #include "io/file_buffer.h"
+#include "table/table_data.h"
 
 namespace pelto {
 
@@ -96,6 +97,28 @@ struct ColumnReadOptions {
 std::vector<Column> read_columns(const RegionWalk& walk, const FieldSlots& slots,
                                  std::uint64_t rows, const std::vector<std::string>& names,
                                  const ColumnReadOptions& options = {});
+// read_columns with the package's storage: text as TextColumns over blocks each column owns,
+// numbers and bools as read_columns gives them. No shared storage of text.
+std::vector<TableColumn> read_table_columns(const RegionWalk& walk, const FieldSlots& slots,
+                                            std::uint64_t rows,
+                                            const std::vector<std::string>& names,
+                                            const ColumnReadOptions& options = {});
+
+// Each of the two as an object, for the reads written once over either.
+struct FrameColumnReads {
+  std::vector<Column> operator()(const RegionWalk& walk, const FieldSlots& slots,
+                                 std::uint64_t rows, const std::vector<std::string>& names,
+                                 const ColumnReadOptions& options) const {
+    return read_columns(walk, slots, rows, names, options);
+  }
+};
+struct TableColumnReads {
+  std::vector<TableColumn> operator()(const RegionWalk& walk, const FieldSlots& slots,
+                                      std::uint64_t rows, const std::vector<std::string>& names,
+                                      const ColumnReadOptions& options) const {
+    return read_table_columns(walk, slots, rows, names, options);
+  }
+};
 
 // The types of the field positions folded over records (NULL_TYPE where only empty fields),
 // the count of non-blank records and the field count of the first.
@@ -110,5 +133,16 @@ struct FieldTypes {
 // region ends inside a quoted section.
 void fold_field_types(const DataRegion& region, FieldTypes& fold,
                       const NullMarkers* markers = nullptr);
+
+// Where a typing pass checks row widths: records of more than `max_fields` fields are noted in
+// `wide` (rows counted from the fold's first record) and, with `skip`, take no part in the types,
+// as they take no part in the rows read.
+struct WideFold {
+  WideRecords* wide = nullptr;
+  std::size_t max_fields = 0;
+  bool skip = false;
+};
+void fold_field_types(const DataRegion& region, FieldTypes& fold, const NullMarkers* markers,
+                      const WideFold& check);
 
 }  // namespace pelto

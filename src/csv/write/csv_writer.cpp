@@ -4,12 +4,14 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "clean/temporal_text.h"
 #include "core/cancellation.h"
 #include "csv/write/field_format.h"
 #include "csv/write/write_errors.h"
 #include "io/byte_order_mark.h"
 #include "io/output_buffer.h"
 #include "io/output_file.h"
+#include "table/table_columns.h"
 
 namespace pelto {
 
@@ -31,10 +33,10 @@ ColumnCursor cursor_of(const Column& column, std::uint64_t rows) {
   if (!column.holds_rows(rows)) {
     throw std::invalid_argument(kUnequalColumnLengths);
   }
-  ColumnCursor cursor{column.dtype(), column.null_mask().begin()};
+  ColumnCursor cursor{.type = column.dtype(), .nulls = column.null_mask().begin()};
   switch (column.dtype()) {
     case DType::STRING:
-      cursor.strings = std::get<StringVector>(data).data();
+      cursor.text = StringVectorCells(std::get<StringVector>(data), column.null_mask());
       break;
     case DType::INT64:
       cursor.int64s = std::get<Int64Vector>(data).data();
@@ -91,13 +93,17 @@ class CsvTextWriter {
  private:
   void write_value(const ColumnCursor& cursor, std::uint64_t row) {
     switch (cursor.type) {
-      case DType::STRING: {
-        const std::string& text = cursor.strings[row];
-        char* field = out_.reserve(FieldQuoting::max_size(text.size()));
-        out_.advance_to(quoting_.write_nonempty(field, text));
-        return;
-      }
+      case DType::STRING:
+        if (const auto* strings = std::get_if<StringVectorCells>(&cursor.text)) {
+          return write_text(strings->text(row));
+        }
+        return write_text(std::get<TextColumnCells>(cursor.text).text(row));
       case DType::INT64:
+        if (cursor.temporal) {
+          temporal_text_.clear();
+          append_temporal_text(temporal_text_, cursor.int64s[row], *cursor.temporal);
+          return write_text(temporal_text_);
+        }
         return write_scalar([&](char* out) { return format_int64(out, cursor.int64s[row]); });
       case DType::FLOAT64:
         return write_scalar([&](char* out) { return format_float64(out, cursor.float64s[row]); });
@@ -106,6 +112,11 @@ class CsvTextWriter {
       default:
         return;  // a NULL_TYPE column has no values: its cells are empty fields
     }
+  }
+
+  void write_text(std::string_view text) {
+    char* field = out_.reserve(FieldQuoting::max_size(text.size()));
+    out_.advance_to(quoting_.write_nonempty(field, text));
   }
 
   template <typename Format>
@@ -123,6 +134,7 @@ class CsvTextWriter {
   const FieldQuoting quoting_;
   const char delimiter_;
   OutputBuffer& out_;
+  std::string temporal_text_;  // reused from cell to cell
 };
 
 }  // namespace
@@ -132,6 +144,24 @@ CsvWritePlan::CsvWritePlan(const Frame& frame, const CsvWriteOptions& options)
   check_delimiter(options.delimiter);
   cursors_.reserve(frame.num_cols());
   for (const Column& column : frame.columns()) cursors_.push_back(cursor_of(column, rows_));
+}
+
+CsvWritePlan::CsvWritePlan(const TableData& table, const CsvWriteOptions& options)
+    : options_(options), names_(table.column_names()), rows_(table.num_rows()) {
+  check_delimiter(options.delimiter);
+  cursors_.reserve(table.num_cols());
+  for (const TableColumn& column : table.columns()) {
+    if (const auto* text = std::get_if<TextColumn>(&column.storage)) {
+      const auto& nulls =
+          text_nulls_.emplace_back(std::make_shared<const NullMask>(null_mask_of(*text)));
+      cursors_.push_back(
+          {.type = DType::STRING, .nulls = nulls->begin(), .text = TextColumnCells(*text)});
+      continue;
+    }
+    ColumnCursor cursor = cursor_of(std::get<Column>(column.storage), rows_);
+    cursor.temporal = temporal_kind_of(column.type);
+    cursors_.push_back(std::move(cursor));
+  }
 }
 
 void CsvWritePlan::write_to(OutputBuffer& out) const {

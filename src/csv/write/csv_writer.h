@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/frame.h"
+#include "core/temporal_kind.h"
 #include "io/output_buffer.h"
+#include "kernels/any_text_cells.h"
+#include "table/table_data.h"
 
 namespace pelto {
 
@@ -30,6 +35,10 @@ class CsvWritePlan {
  public:
   // Runs every check of write_csv; throws as it does.
   CsvWritePlan(const Frame& frame, const CsvWriteOptions& options);
+  // The package's table, dates and timestamps as ISO 8601 text (as format_temporal writes
+  // them): the same bytes as its frame with those columns formatted. Its storage must outlive
+  // the plan.
+  CsvWritePlan(const TableData& table, const CsvWriteOptions& options);
 
   // A name ending in .gz or .zst is written compressed.
   void write_to_file(const std::string& path) const;
@@ -40,8 +49,9 @@ class CsvWritePlan {
   struct ColumnCursor {
     DType type;
     NullMask::const_iterator nulls;
-    const std::string* strings = nullptr;
+    AnyTextCells text{};
     const std::int64_t* int64s = nullptr;
+    std::optional<TemporalKind> temporal{};  // an int64 column written as ISO 8601 text
     const double* float64s = nullptr;
     BoolVector::const_iterator bools{};
   };
@@ -52,6 +62,7 @@ class CsvWritePlan {
   CsvWriteOptions options_;
   std::vector<std::string> names_;
   std::vector<ColumnCursor> cursors_;
+  std::vector<std::shared_ptr<const NullMask>> text_nulls_;  // masks the cursors read
   std::uint64_t rows_;
 };
 
