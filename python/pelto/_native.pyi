@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'column_values', 'concat_frames', 'concat_tables', 'distinct_rows', 'drop_duplicates', 'drop_nulls', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'fill_nulls', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'read_table', 'record_starts_near', 'rename_columns', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'take_range', 'value_counts', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'column_values', 'columns_at', 'concat_frames', 'concat_tables', 'distinct_rows', 'drop_duplicates', 'drop_nulls', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'fill_nulls', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'read_table', 'record_starts_near', 'rename_columns', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'table_column', 'take_range', 'text_values', 'value_counts', 'with_names', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each column by position: 'date', 'timestamp', 'timestamp[UTC]' or None.
@@ -430,6 +430,10 @@ def column_values(frame: _pelto_cpp.Frame, name: str) -> list[typing.Any]:
     """
     The values of the column the name selects (the last of repeated names), None for nulls; Ctrl-C stops it.
     """
+def columns_at(table: TableData, positions: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex]) -> TableData:
+    """
+    The columns at these positions, in this order, their storage shared.
+    """
 def concat_frames(frames: collections.abc.Sequence[_pelto_cpp.Frame], names: collections.abc.Sequence[str], types: collections.abc.Sequence[str]) -> _pelto_cpp.Frame:
     """
     The frames' rows one after the other, over the named columns of the given types.
@@ -600,13 +604,25 @@ def strip_text(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[str] |
     """
     Text without Python's white space at both ends, or without the code points of chars.
     """
+def table_column(table: TableData, position: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
+    """
+    A frame of column `position` of the table: numbers and bools share the table's storage, text is copied; dates and timestamps are their int64 storage.
+    """
 def take_range(frame: _pelto_cpp.Frame, start: typing.SupportsInt | typing.SupportsIndex, stop: typing.SupportsInt | typing.SupportsIndex) -> _pelto_cpp.Frame:
     """
     Rows [start, stop), both clamped to the row count.
     """
+def text_values(table: TableData, position: typing.SupportsInt | typing.SupportsIndex) -> list[str | None]:
+    """
+    The texts of a text column as a list, None for nulls.
+    """
 def value_counts(frame: _pelto_cpp.Frame, column: str, count_name: str, first_name: str = '') -> _pelto_cpp.Frame:
     """
     The column's values and how often each occurs, most frequent first; with first_name, each value's first row too.
+    """
+def with_names(table: TableData, names: collections.abc.Sequence[str]) -> TableData:
+    """
+    The table with its columns named by position, every column's storage shared.
     """
 @typing.overload
 def written_null_counts(frame: _pelto_cpp.Frame, empty_text_is_null: bool) -> list[int]:

@@ -81,10 +81,10 @@ def write_table(table: Table, target: str, delimiter: str | None = None) -> None
     try:
         if target == STDIO:
             from pelto._native import _write_csv_fd
-            from pelto.csv_output import csv_frame
+            from pelto.csv_output import csv_source
 
             sys.stdout.flush()
-            _write_csv_fd(csv_frame(table), sys.stdout.fileno(), delimiter)
+            _write_csv_fd(csv_source(table), sys.stdout.fileno(), delimiter)
         elif is_parquet(target):
             _write_parquet_file(table, target)
         else:

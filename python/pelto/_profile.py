@@ -14,14 +14,14 @@ if TYPE_CHECKING:
 PROFILE_COLUMNS = ("column", "type", "nulls", "distinct", "min", "max", "top", "top_count", "hint")
 
 
-def profile(frame: core.Frame, types: list[tuple[str, str]], kinds: Kinds) -> Table:
+def profile(data: _native.TableData, types: list[tuple[str, str]], kinds: Kinds) -> Table:
     """`types` gives each column's name (escaped where it is not UTF-8) and type by position,
     `kinds` the date and timestamp kinds by position."""
     from pelto.table import Table  # the Table's method calls this
 
     rows: dict[str, list[Any]] = {name: [] for name in PROFILE_COLUMNS}
     for position, ((name, type_name), column) in enumerate(zip(types,
-                                                            _native.profile_columns(frame))):
+                                                            _native.profile_columns(data))):
         kind = kinds[position] if kinds else None
         rows["column"].append(name)
         rows["type"].append(type_name)
@@ -31,7 +31,7 @@ def profile(frame: core.Frame, types: list[tuple[str, str]], kinds: Kinds) -> Ta
             rows[field].append(value_text(getattr(column, field), kind))
         rows["top_count"].append(column.top_count)
         text = column.type == "string"
-        rows["hint"].append(hint(column, frame.num_rows() - column.nulls) if text else "")
+        rows["hint"].append(hint(column, len(data) - column.nulls) if text else "")
     hints = {"column": core.STRING, "type": core.STRING, "nulls": core.INT64,
              "distinct": core.INT64, "min": core.STRING, "max": core.STRING, "top": core.STRING,
              "top_count": core.INT64, "hint": core.STRING}

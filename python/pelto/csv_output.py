@@ -17,7 +17,17 @@ def write_csv(data: TableLike, path: str | os.PathLike[str], delimiter: str = ",
         raise TypeError(f"path takes a file path (str or os.PathLike), not {type(path).__name__}")
     _arguments.text("delimiter", delimiter)  # its length the writer checks
     _arguments.flag("header", header)
-    _native._write_csv_path(csv_frame(data), os.fsencode(path), delimiter, header)
+    _native._write_csv_path(csv_source(data), os.fsencode(path), delimiter, header)
+
+
+def csv_source(data: TableLike) -> Frame | _native.TableData:
+    """What the writer writes: a Table's own data (the writer formats its dates and timestamps
+    as ISO 8601 text), or a frame."""
+    from pelto.table import Table  # the Table builds on this module
+
+    if isinstance(data, Table):
+        return data._data
+    return csv_frame(data)
 
 
 def csv_frame(data: TableLike) -> Frame:

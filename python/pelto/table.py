@@ -296,7 +296,7 @@ class Table:
 
     def drop_nulls(self, subset: Columns = None) -> Table:
         """Without the rows that have a null in any of `subset` (default: every column)."""
-        return self._with(_core(_native.drop_nulls, self._frame, _column_list(subset, "subset")))
+        return Table._of_data(self._data.drop_nulls(_column_list(subset, "subset")))
 
     def drop_duplicates(self, subset: Columns = None, keep: str = "first") -> Table:
         """Without repeated rows over `subset`: "first", "last" or "none" of each group stays,
@@ -307,7 +307,7 @@ class Table:
             hint = " (pandas' keep=False is keep='none' here)" if pandas_none else ""
             raise ValueError(f"keep must be 'first', 'last', or 'none', not "
                              f"{_arguments.shown(keep)}{hint}")
-        return self._with(_core(_native.drop_duplicates, self._frame, names, keep))
+        return Table._of_data(self._data.drop_duplicates(names, keep))
 
     def filter(self, condition: Expr | str | Sequence[bool] | np.ndarray) -> Table:
         """The rows where `condition` is true: an expression (`col("amount") > 100`), a
@@ -365,10 +365,8 @@ class Table:
         if len(set(names)) < len(names):
             repeated = next(name for name in names if names.count(name) > 1)
             raise ValueError(f"column {repeated!r} is selected twice")
-        frame = core.Frame()
-        for name in names:
-            frame.add_column(self._column(name))  # shares the column's storage
-        return Table._of(frame, settled_kinds(self._kind_of(name) for name in names))
+        positions = [self._column_position(name) for name in names]
+        return Table._of_data(_native.columns_at(self._data, positions))  # storage shared
 
     def drop(self, columns: str | Sequence[str]) -> Table:
         """Every column but these."""
@@ -376,51 +374,38 @@ class Table:
         dropped = set(asked)
         names = self.columns
         _check_known(dropped, names, asked)
-        frame = core.Frame()
-        kept = []
-        for i, name in enumerate(names):
-            if name not in dropped:
-                frame.add_column(self._frame.column_by_index(i))
-                kept.append(i)
-        kinds = self._kinds
-        return Table._of(frame, settled_kinds(kinds[i] for i in kept) if kinds else NO_KINDS)
+        kept = [i for i, name in enumerate(names) if name not in dropped]
+        return Table._of_data(_native.columns_at(self._data, kept))  # storage shared
 
     def rename(self, mapping: Mapping[str, str]) -> Table:
         """Columns renamed all at once (a swap is fine). An unknown name is a KeyError; a
         result holding two columns of one name, or an empty name, is a ValueError."""
         _arguments.mapping("mapping", mapping, "old column name to new name")
-        frame = self._frame
+        known = set(self.columns)
         for old, new in mapping.items():
             _arguments.column_name("mapping", old)
-            if not frame.has_column(old):
+            if old not in known:
                 raise KeyError(old)
             if not isinstance(new, str):
                 raise TypeError(f"new column names are str, not {type(new).__name__}")
             if not new:
                 raise ValueError("a column name cannot be empty")
             # Another column keeps this name unless the rename moves it away too.
-            if new != old and frame.has_column(new) and new not in mapping:
+            if new != old and new in known and new not in mapping:
                 raise ValueError(f"rename would give two columns the name {new!r}")
         if len(set(mapping.values())) < len(mapping):
             clash = next(new for new in mapping.values()
                          if list(mapping.values()).count(new) > 1)
             raise ValueError(f"rename would give two columns the name {clash!r}")
-        # Kinds are kept by position, which a rename leaves alone.
-        return Table._of(_native.rename_columns(frame, _as_dict(mapping)), self._kinds)
+        return Table._of_data(self._data.rename(_as_dict(mapping)))
 
     def clean_names(self) -> Table:
         """Names in lower snake case ("Postal Code" -> postal_code, "Sub-Category" ->
         sub_category), made unique as the reader's header_names="repair" does: an empty name
         becomes column_<position> (from 1), a repeat <name>_<k> with the smallest k >= 2 that
         names no other column (a, a, a_2 -> a, a_3, a_2)."""
-        frame = self._frame
-        columns = [frame.column_by_index(i) for i in range(frame.num_cols())]
-        old = [name_text(column) for column in columns]
-        new = clean_names(old)
-        renamed = core.Frame()
-        for column, name in zip(columns, new):
-            renamed.add_column(_renamed(column, name))
-        return Table._of(renamed, self._kinds)
+        # By position: repeated names get names of their own.
+        return Table._of_data(_native.with_names(self._data, clean_names(self.columns)))
 
     # -----------------------------------------------------------------------------------------
     # Values
@@ -430,8 +415,8 @@ class Table:
         and float64 columns, a str text columns, a `datetime.date` date columns), or a mapping
         of column name to value, where a value the column's type does not take is a
         TypeError."""
-        frame = self._frame
         value = value_or_mapping
+        fills: dict[str, Any] = {}
         if isinstance(value, Mapping):
             types = self.dtypes
             _check_known(value, list(types), list(value))
@@ -443,9 +428,8 @@ class Table:
                 if not _fits(types[name], kind, fill):
                     raise TypeError(f"fill value {fill!r} does not fit column {name!r} of type "
                                     f"{types[name]}")
-                stored = _temporal.to_storage(kind or "", fill)
-                frame = _native.fill_nulls(frame, stored, [name])
-            return self._with(frame)
+                fills[name] = _temporal.to_storage(kind or "", fill)
+            return Table._of_data(self._data.fill_nulls(fills)) if fills else self
         value = _plain(value)
         if value is None:
             return self
@@ -453,9 +437,9 @@ class Table:
         for kind in (None, *_temporal.KINDS):
             names = [name for name, type_name in types.items()
                      if self._kind_of(name) == kind and _fits(type_name, kind, value)]
-            if names:
-                frame = _native.fill_nulls(frame, _temporal.to_storage(kind or "", value), names)
-        return self._with(frame)
+            for name in names:
+                fills[name] = _temporal.to_storage(kind or "", value)
+        return Table._of_data(self._data.fill_nulls(fills)) if fills else self
 
     def strip(self, columns: Columns = None, chars: str | None = None) -> Table:
         """Text cut at both ends as Python's str.strip cuts it: white space (NBSP, the Unicode
@@ -463,7 +447,7 @@ class Table:
         (default: every text column)."""
         if chars is not None:
             _text.checked_text(chars, "chars")
-        return self._with(_native.strip_text(self._frame, _column_list(columns), chars))
+        return Table._of_data(self._data.strip(_column_list(columns), chars))
 
     def lower(self, columns: Columns = None) -> Table:
         """Text as Python's str.lower() gives it (default: every text column)."""
@@ -484,14 +468,15 @@ class Table:
         return self._case(columns, "casefold")
 
     def _case(self, columns: Columns, case: str) -> Table:
-        return self._with(_native.change_case(self._frame, _column_list(columns), case))
+        change = getattr(self._data, case)  # lower, upper, title or casefold
+        return Table._of_data(change(_column_list(columns)))
 
     def normalize_unicode(self, columns: Columns = None, form: str = "NFC") -> Table:
         """Text in Unicode normalization form "NFC", "NFD", "NFKC" or "NFKD", as
         `unicodedata.normalize` gives it."""
         if form not in _NORMAL_FORMS:
             raise ValueError(f"form must be one of {', '.join(_NORMAL_FORMS)}, not {form!r}")
-        return self._with(_native.normalize_unicode(self._frame, _column_list(columns), form))
+        return Table._of_data(self._data.normalize_unicode(_column_list(columns), form))
 
     def replace_text(self, columns: str | Sequence[str], pattern: str, replacement: str, *,
                      regex: bool = False) -> Table:
@@ -503,8 +488,7 @@ class Table:
         pattern = (_text.checked_regex(pattern) if regex
                    else _text.checked_text(pattern, "pattern"))
         names = _column_list(columns) or []
-        return self._with(_native.replace_text(self._frame, names, pattern, replacement,
-                                               bool(regex)))
+        return Table._of_data(self._data.replace_text(names, pattern, replacement, bool(regex)))
 
     def extract(self, column: str, pattern: str, into: str | Sequence[str] | None = None
                 ) -> Table:
@@ -512,9 +496,7 @@ class Table:
         each text; a text without a match gives nulls. The columns are named by `into`, else
         by the groups' names, else <column>_1, <column>_2, ..."""
         names = _text.names_list(into)
-        new = _native.extract_text(self._frame, column, _text.checked_regex(pattern), names)
-        frame, origins = _text.with_columns_beside(self._frame, column, new, drop=False)
-        return Table._of(frame, self._kinds_at(origins))
+        return Table._of_data(self._data.extract(column, _text.checked_regex(pattern), names))
 
     def split(self, column: str, separator: str, into: str | Sequence[str], *,
               regex: bool = False, drop: bool = False) -> Table:
@@ -526,9 +508,7 @@ class Table:
             raise ValueError("into must name at least one column")
         separator = (_text.checked_regex(separator, "separator") if regex
                      else _text.checked_text(separator, "separator"))
-        new = _native.split_text(self._frame, column, separator, names, bool(regex))
-        frame, origins = _text.with_columns_beside(self._frame, column, new, drop=drop)
-        return Table._of(frame, self._kinds_at(origins))
+        return Table._of_data(self._data.split(column, separator, names, bool(regex), bool(drop)))
 
     def _kinds_at(self, origins: list[int | None]) -> Kinds:
         """The kinds of a result whose columns came from these positions (None: a new one)."""
@@ -544,16 +524,16 @@ class Table:
         names = _arguments.column_names("columns", columns)
         _arguments.mapping("mapping", mapping, "old value to new value")
         plain = [name for name in names if self._kind_of(name) is None]
-        frame = self._frame
+        data = self._data
         if plain:
-            frame = _native.replace_values(frame, plain, dict(mapping))
+            data = data.replace_values(plain, dict(mapping))
         for name in names:
             kind = self._kind_of(name)
             if kind:
                 stored = {_temporal.to_storage(kind, key): _temporal.to_storage(kind, value)
                           for key, value in mapping.items()}
-                frame = _native.replace_values(frame, [name], stored)
-        return self._with(frame)
+                data = data.replace_values([name], stored)
+        return Table._of_data(data)
 
     def cast(self, mapping: Mapping[str, str], errors: str = "raise") -> Table:
         """Columns converted to "string", "int64", "float64" or "bool". Strict: a cell's whole
@@ -572,30 +552,10 @@ class Table:
             if target not in CAST_TARGETS:
                 raise ValueError(f"cast target for column {name!r} must be one of "
                                  f"{', '.join(CAST_TARGETS)}, not {target!r}")
-        kinds = {name: self._kind_of(name) for name in mapping}
-        if not any(kinds.values()):
-            cast = _native.cast_strict(self._frame, mapping, errors_null)
-            return self._with(cast.frame), sum(cast.failures.values())
-        for name, target in mapping.items():
-            kind = kinds[name]
-            if target == "bool" and kind:
-                raise ValueError(f"cannot cast {_temporal.type_name(kind)} to bool "
-                                 f"(column {name!r})")
-        frame = self._frame
-        dated = [name for name, target in mapping.items() if target == "string" and kinds[name]]
-        if dated:
-            as_text: list[str | None] = [None] * frame.num_cols()
-            for name in dated:
-                position = self._position(name)
-                if position is not None:
-                    as_text[position] = kinds[name]
-            frame = _native.format_temporal(frame, as_text)
-        rest = {name: target for name, target in mapping.items() if name not in dated}
-        failed = 0
-        if rest:
-            cast = _native.cast_strict(frame, rest, errors_null)
-            frame, failed = cast.frame, sum(cast.failures.values())
-        return Table._of(frame, self._without(mapping)), failed
+        # Dates and timestamps follow the Table's rules natively: ISO text as string, their
+        # stored days or microseconds as numbers, never bool.
+        cast, failures = self._data.cast_strict(dict(mapping), errors_null)
+        return Table._of_data(cast), sum(failures.values())
 
     def parse_numbers(self, columns: str | Sequence[str], thousands: str = ",",
                       decimal: str = ".", errors: str = "raise") -> Table:
@@ -609,9 +569,10 @@ class Table:
                                decimal: str = ".", errors: str = "raise") -> tuple[Table, int]:
         names = _arguments.column_names("columns", columns)
         self._check_text(names)
-        result = _native.parse_numbers(self._frame, names, _arguments.text("thousands", thousands),
-                                       _arguments.text("decimal", decimal), _errors_null(errors))
-        return Table._of(result.frame, self._without(names)), sum(result.failures.values())
+        parsed, failures = self._data.parse_numbers(names, _arguments.text("thousands", thousands),
+                                                    _arguments.text("decimal", decimal),
+                                                    _errors_null(errors))
+        return Table._of_data(parsed), sum(failures.values())
 
     def parse_dates(self, columns: str | Sequence[str],
                     format: str | Sequence[str] | None = None,  # noqa: A002 - the users' word
@@ -637,11 +598,8 @@ class Table:
             raise TypeError("format takes a strftime format (str), a list of them or None, "
                             f"not {type(format).__name__}")
         offset = None if assume_timezone is None else _temporal.offset_minutes(assume_timezone)
-        result = _native.parse_dates(self._frame, names, formats, _errors_null(errors), offset)
-        before = self._kinds or (None,) * len(result.kinds)
-        kinds = settled_kinds(parsed or kind for parsed, kind in zip(result.kinds, before))
-        table = Table._of(result.frame, kinds)
-        return table, sum(result.failures.values())
+        parsed, failures = self._data.parse_dates(names, formats, _errors_null(errors), offset)
+        return Table._of_data(parsed), sum(failures.values())
 
     def _check_text(self, names: list[str]) -> None:
         """A date or timestamp column holds no text to parse: say which it is."""
@@ -653,7 +611,7 @@ class Table:
     def profile(self) -> Table:
         """A row per column: column, type, nulls, distinct, min, max, top (the most frequent
         value), top_count and a hint on what to clean."""
-        return _profile.profile(self._frame, self._types(), self._kinds)
+        return _profile.profile(self._data, self._types(), self._kinds)
 
     # -----------------------------------------------------------------------------------------
     # Exchange

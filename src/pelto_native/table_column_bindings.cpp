@@ -3,6 +3,7 @@
 // views for text.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pybind11/typing.h>
 
 #include <string>
 #include <vector>
@@ -34,10 +35,11 @@ Frame table_column(const TableData& table, std::uint64_t position) {
 }
 
 // Text entering a table was checked, so decoding cannot fail.
-py::list text_values(const TableData& table, std::uint64_t position) {
+py::typing::List<py::typing::Optional<py::str>> text_values(const TableData& table,
+                                                            std::uint64_t position) {
   const auto* text = std::get_if<TextColumn>(&column_at(table, position).storage);
   if (text == nullptr) throw py::type_error("text_values takes a text column");
-  py::list values(static_cast<py::ssize_t>(text->size()));
+  py::typing::List<py::typing::Optional<py::str>> values(static_cast<py::ssize_t>(text->size()));
   for (std::uint64_t row = 0; row < text->size(); ++row) {
     // Ctrl-C stops a long list; the list is dropped with every item set so far.
     if (row % kRowsBetweenSignalChecks == 0 && PyErr_CheckSignals() != 0) {
@@ -58,12 +60,21 @@ py::list text_values(const TableData& table, std::uint64_t position) {
 
 TableData with_names(const TableData& table, const std::vector<std::string>& names) {
   if (names.size() != table.num_cols()) {
-    throw py::value_error("with_names takes one name per column: " +
-                          std::to_string(table.num_cols()) + ", not " +
-                          std::to_string(names.size()));
+    throw py::value_error(
+        "with_names takes one name per column: " + std::to_string(table.num_cols()) + ", not " +
+        std::to_string(names.size()));
   }
   std::vector<TableColumn> columns = table.columns();  // storage shared
   for (std::size_t i = 0; i < columns.size(); ++i) columns[i].name = names[i];
+  return TableData(std::move(columns), table.num_rows());
+}
+
+// Positions rather than names: a Table shows names that are not UTF-8 escaped, and finds
+// its columns among those.
+TableData columns_at(const TableData& table, const std::vector<std::uint64_t>& positions) {
+  std::vector<TableColumn> columns;
+  columns.reserve(positions.size());
+  for (const std::uint64_t position : positions) columns.push_back(column_at(table, position));
   return TableData(std::move(columns), table.num_rows());
 }
 
@@ -75,6 +86,8 @@ void register_table_columns(py::module_& module) {
              "storage, text is copied; dates and timestamps are their int64 storage.");
   module.def("with_names", &with_names, py::arg("table"), py::arg("names"),
              "The table with its columns named by position, every column's storage shared.");
+  module.def("columns_at", &columns_at, py::arg("table"), py::arg("positions"),
+             "The columns at these positions, in this order, their storage shared.");
   module.def("text_values", &text_values, py::arg("table"), py::arg("position"),
              "The texts of a text column as a list, None for nulls.");
 }

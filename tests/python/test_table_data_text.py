@@ -170,15 +170,12 @@ class _TableCalls:
 
 
 def test_invalid_utf8_is_refused_where_text_enters_the_table():
-    """A Table's frame may hold invalid UTF-8 (from Arrow import); TableData checks text as it
-    enters, so its text methods never meet it, and the error names column and row."""
+    """Text is checked as it enters a table, so its text methods never meet invalid UTF-8,
+    and the error names column and row."""
     offsets = pa.py_buffer(bytes([0, 0, 0, 0, 2, 0, 0, 0, 6, 0, 0, 0]))
     bad = pa.Array.from_buffers(pa.string(), 2, [None, offsets, pa.py_buffer(b"okcaf\xe9")])
-    table = Table.from_arrow(pa.table({"city": bad}))
-    with pytest.raises(ValueError, match="column 'city', row 1: text is not valid UTF-8"):
-        table.lower()
     with pytest.raises(ValueError, match="Column 'city': the text in row 1 is not valid UTF-8"):
-        TableData.from_frame(table._frame)
+        TableData.from_arrow(pa.table({"city": bad}))
 
 
 # Code points of two UTF-8 bytes change case by a table read from ICU: each of them, alone,
