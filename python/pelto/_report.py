@@ -5,19 +5,17 @@ import time
 from dataclasses import dataclass, field
 from typing import TextIO
 
-import _pelto_cpp as core
-
 from pelto import _native
-from pelto._frames import name_text
 from pelto._operations import ADDING_COLUMNS, CHOOSING_COLUMNS
 from pelto._steps import Step
 from pelto.preview import _visible
 
 
 
-def column_names(frame: core.Frame) -> list[str]:
+def column_names(data: _native.TableData) -> list[str]:
     """The names in order; bytes that are not UTF-8 as escapes, so any name can be shown."""
-    return [name_text(frame.column_by_index(i)) for i in range(frame.num_cols())]
+    return [name.encode(errors="surrogateescape").decode(errors="backslashreplace")
+            for name in data.column_names]
 
 
 @dataclass
@@ -65,14 +63,15 @@ class FileReport:
     delimiter: str | None = None  # the one chosen, when the delimiter was "auto"
     encoding: str | None = None  # the one chosen, when the encoding was "auto"
 
-    def read(self, frame: core.Frame) -> None:
-        self.shape_before = frame.shape()
-        self.nulls_before = _native.written_null_counts(frame, False)
-        self.origins = list(range(frame.num_cols()))
+    def read(self, data: _native.TableData) -> None:
+        self.shape_before = data.shape
+        self.nulls_before = _native.written_null_counts(data, False)
+        self.origins = list(range(len(data.column_names)))
 
-    def step(self, step: Step, before: core.Frame, after: core.Frame, failed: int) -> None:
+    def step(self, step: Step, before: _native.TableData, after: _native.TableData,
+             failed: int) -> None:
         """`failed`: the cells the step's conversion counted as not read, made null."""
-        counts = StepCounts(step.label, rows_removed=before.num_rows() - after.num_rows())
+        counts = StepCounts(step.label, rows_removed=len(before) - len(after))
         if step.op in CHOOSING_COLUMNS:
             names = column_names(before)
             kept = column_names(after)
@@ -84,18 +83,18 @@ class FileReport:
             self.origins = [self.origins[names.index(name)] if name in names else None
                             for name in column_names(after)]
             counts.columns_added = sum(name not in names for name in column_names(after))
-        elif before.shape() == after.shape():
+        elif before.shape == after.shape:
             counts.names_changed = sum(old != new for old, new in
                                        zip(column_names(before), column_names(after)))
             changed, nulled = _native.cell_changes(before, after)
             counts.cells_changed, counts.failed = changed + nulled - failed, failed
         self.steps.append(counts)
 
-    def written(self, frame: core.Frame, empty_text_is_null: bool) -> None:
+    def written(self, data: _native.TableData, empty_text_is_null: bool) -> None:
         """The table as the output file will read back: in CSV an empty text is a null."""
-        self.shape_after = frame.shape()
-        self.names_after = [_visible(name) for name in column_names(frame)]
-        self.nulls_after = _native.written_null_counts(frame, empty_text_is_null)
+        self.shape_after = data.shape
+        self.names_after = [_visible(name) for name in column_names(data)]
+        self.nulls_after = _native.written_null_counts(data, empty_text_is_null)
 
     def render(self) -> str:
         (rows, cols), (rows_after, cols_after) = self.shape_before, self.shape_after

@@ -18,14 +18,10 @@ _KINDS_OF_TYPES = {"date": _temporal.DATE, "timestamp": _temporal.TIMESTAMP,
                    "timestamp[UTC]": _temporal.TIMESTAMP_UTC}
 
 
-def column_types(frame: core.Frame, kinds: Kinds) -> dict[str, str]:
+def column_types(table: Table) -> dict[str, str]:
     """The type for expressions of the column each name selects (of repeated names, the
-    last): its logical kind, else its storage type."""
-    types = {}
-    for i in range(frame.num_cols()):
-        column = frame.column_by_index(i)
-        types[name_text(column)] = (kinds[i] if kinds else None) or TYPE_NAMES[column.dtype()]
-    return types
+    last): its logical type."""
+    return dict(zip(table.columns, table._data.logical_types))
 
 
 def as_expression(condition: Expr | str) -> tuple[Expr, str | None]:
@@ -37,7 +33,7 @@ def as_expression(condition: Expr | str) -> tuple[Expr, str | None]:
 
 def filter_frame(table: Table, condition: Expr | str) -> core.Frame:
     expr, source = as_expression(condition)
-    compiled = compile_expression(expr, column_types(table._frame, table._kinds), source)
+    compiled = compile_expression(expr, column_types(table), source)
     if compiled.type not in ("bool", "null"):
         where = f" {source!r}" if source is not None else f" {expr!r}"
         raise TypeError(f"filter takes a condition (bool); the expression{where} is "
@@ -49,7 +45,7 @@ def with_columns(table: Table, expressions: Mapping[str, Any]) -> tuple[core.Fra
     """The frame with each expression as a column (replaced in place, or added at the end, in
     keyword order), and the new kinds. Every expression reads the table as it was."""
     frame = table._frame
-    types = column_types(frame, table._kinds)
+    types = column_types(table)
     new_kinds: dict[str, str | None] = {}
     new: dict[str, core.Column] = {}
     for name, value in expressions.items():
@@ -114,7 +110,7 @@ def value_counts(table: Table, column: str) -> tuple[core.Frame, Kinds]:
             settled_kinds((table._kind_of(column), None)))
 
 
-def concat(tables: Sequence[Table]) -> tuple[core.Frame, Kinds]:
+def concat(tables: Sequence[Table]) -> _native.TableData:
     """The tables' rows one after the other, columns matched by name in order of first
     appearance; int64 with float64 gives float64, a missing column is null there."""
     from pelto.table import Table
@@ -124,19 +120,5 @@ def concat(tables: Sequence[Table]) -> tuple[core.Frame, Kinds]:
     for i, table in enumerate(tables):
         if not isinstance(table, Table):
             raise TypeError(f"concat takes Tables; item {i} is {type(table).__name__}")
-    types: dict[str, str] = {}
-    for table in tables:
-        for name, type_name in column_types(table._frame, table._kinds).items():
-            known = types.setdefault(name, type_name)
-            if known == type_name or type_name == "null":
-                continue
-            if known == "null" or {known, type_name} == {"int64", "float64"}:
-                types[name] = "float64" if known != "null" else type_name
-                continue
-            raise TypeError(f"column {name!r} is {_temporal.type_name(known)} in one table and "
-                            f"{_temporal.type_name(type_name)} in another")
-    kinds = [type_name if type_name in _temporal.KINDS else None for type_name in types.values()]
-    storage = ["int64" if kind else ("string" if type_name == "null" else type_name)
-               for kind, type_name in zip(kinds, types.values())]
-    frames = [table._frame for table in tables]
-    return _native.concat_frames(frames, list(types), storage), settled_kinds(kinds)
+    # Columns match by name and types settle natively: int64 with float64 gives float64.
+    return _native.concat_tables([table._data for table in tables])

@@ -154,7 +154,7 @@ def clean_one(name: str, target: str, args: argparse.Namespace,
     else:
         table = read_table(name, options)
     if report:
-        report.read(table.frame)
+        report.read(table._data)
         # A pipe cannot be read twice; for a file the scan of its first records is cheap.
         auto = [key for key in ("delimiter", "encoding") if options.get(key) == "auto"]
         if auto and name != STDIO and not concatenated:
@@ -169,10 +169,10 @@ def clean_one(name: str, target: str, args: argparse.Namespace,
         except DATA_ERRORS as error:
             raise failure(name, f"{step.label}: {failure_text(error)}") from None
         if report:
-            report.step(step, table.frame, result.frame, failed)
+            report.step(step, table._data, result._data, failed)
         table = result
     if report:
-        report.written(table.frame, empty_text_is_null=not is_parquet(target))
+        report.written(table._data, empty_text_is_null=not is_parquet(target))
     try:
         write_table(table, target, args.output_delimiter)
     except OutputError as error:

@@ -266,7 +266,7 @@ def read_csv(path: Source, config: _pelto_cpp.CsvConfig | None = None, *,
     input under 2 x MIN_PART_BYTES, a pipe, and a read of the first `nrows` records take one
     thread. The work runs without the interpreter lock.
     """
-    return Table(_read_with(_native.read_csv, path, config, threads=threads, delimiter=delimiter,
+    return Table(_read_with(_native.read_table, path, config, threads=threads, delimiter=delimiter,
                             has_header=has_header, usecols=usecols, nrows=nrows,
                             null_values=null_values, encoding=encoding, comment=comment,
                             skip_rows=skip_rows, header_names=header_names, quotes=quotes,

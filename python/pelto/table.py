@@ -744,5 +744,4 @@ def concat(tables: Iterable[Table]) -> Table:
     """One table of the tables' rows, one after the other. Columns match by name, in order of
     first appearance; a column missing from a table is null in its rows; int64 with float64
     gives float64, and other differing types are a TypeError naming the column and both."""
-    frame, kinds = _table_rows.concat(list(tables))
-    return Table._of(frame, kinds)
+    return Table._of_data(_table_rows.concat(list(tables)))

@@ -11,7 +11,6 @@ import pytest
 from arrow_support import snapshot
 from pelto import Table, _native
 from pelto._frames import settled_kinds
-from pelto._table_rows import concat
 from pelto.csv_output import csv_frame
 from pelto._native import TableData
 
@@ -127,6 +126,26 @@ def test_write_csv_refuses_as_the_frame_path_does(tmp_path, path, delimiter, err
     assert list(tmp_path.iterdir()) == []
 
 
+def frame_concat(tables):
+    """The frames' concatenation, types settled in Python: the reference for concat_tables."""
+    types = {}
+    for table in tables:
+        for name, type_name in zip(table.columns, table._data.logical_types):
+            known = types.setdefault(name, type_name)
+            if known == type_name or type_name == "null":
+                continue
+            if known == "null" or {known, type_name} == {"int64", "float64"}:
+                types[name] = "float64" if known != "null" else type_name
+                continue
+            raise TypeError(f"column {name!r} is {known} in one table and {type_name} in "
+                            "another")
+    kinds = [t if t in ("date", "timestamp", "timestamp[UTC]") else None for t in types.values()]
+    storage = ["int64" if kind else ("string" if t == "null" else t)
+               for kind, t in zip(kinds, types.values())]
+    frames = [table.to_frame() for table in tables]
+    return _native.concat_frames(frames, list(types), storage), settled_kinds(kinds)
+
+
 @pytest.mark.parametrize("seed", SEEDS)
 def test_concat_matches_the_tables_concat(seed):
     chooser = random.Random(seed)
@@ -134,7 +153,7 @@ def test_concat_matches_the_tables_concat(seed):
     parts = [random_table(seed * 10 + i, names=chooser.sample(pool, chooser.randint(1, 4)))
              for i in range(chooser.randint(1, 3))]
     try:
-        frame, kinds = concat([table for table, _ in parts])
+        frame, kinds = frame_concat([table for table, _ in parts])
     except TypeError as error:
         with pytest.raises(TypeError) as raised:
             _native.concat_tables([data for _, data in parts])
