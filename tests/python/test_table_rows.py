@@ -9,7 +9,7 @@ import _pelto_cpp
 import pytest
 
 from arrow_support import snapshot
-from pelto import Table, _native
+from pelto import Table, _native, _temporal
 from pelto._frames import settled_kinds
 from pelto.csv_output import csv_frame
 from pelto._native import TableData
@@ -137,8 +137,8 @@ def frame_concat(tables):
             if known == "null" or {known, type_name} == {"int64", "float64"}:
                 types[name] = "float64" if known != "null" else type_name
                 continue
-            raise TypeError(f"column {name!r} is {known} in one table and {type_name} in "
-                            "another")
+            raise TypeError(f"column {name!r} is {_temporal.type_name(known)} in one table and "
+                            f"{_temporal.type_name(type_name)} in another")
     kinds = [t if t in ("date", "timestamp", "timestamp[UTC]") else None for t in types.values()]
     storage = ["int64" if kind else ("string" if t == "null" else t)
                for kind, t in zip(kinds, types.values())]
