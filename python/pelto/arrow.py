@@ -52,10 +52,14 @@ class ArrowFrame:
         return f"<pelto.ArrowFrame of {rows} rows x {cols} columns>"
 
 
-def to_arrow(data: TableLike) -> ArrowFrame:
+def to_arrow(data: TableLike) -> ArrowFrame | _native.TableData:
     """The Table or Frame as an object that implements ``__arrow_c_stream__``,
     ``__arrow_c_array__`` and ``__arrow_c_schema__``; dates as date32, timestamps as
-    timestamp[us]."""
+    timestamp[us]. A Table's text goes as string_view over its own memory."""
+    from pelto.table import Table  # the Table builds on this module
+
+    if isinstance(data, Table):
+        return data._data
     return ArrowFrame(*frame_and_kinds(data, "to_arrow"))
 
 
