@@ -297,10 +297,10 @@ class _PartitionTask:
     def frame(self, part: _Part) -> pelto.Table:
         source = self.source
         config = _config_from_state(source.config)
-        frame = _on_file(part.path, _native.read_partition, part.path, config, part.begin,
-                         part.end, list(source.names), list(source.positions), list(source.types),
-                         source.options, source.header_width)
-        return _widened(_apply_steps(pelto.Table(frame), source.steps), source.kinds)
+        data = _on_file(part.path, _native.read_table_partition, part.path, config, part.begin,
+                        part.end, list(source.names), list(source.positions), list(source.types),
+                        source.options, source.header_width)
+        return _widened(_apply_steps(pelto.Table(data), source.steps), source.kinds)
 
     def __call__(self, part: _Part) -> pd.DataFrame:
         return _frame_to_pandas(self.frame(part))
