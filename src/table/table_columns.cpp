@@ -34,6 +34,11 @@ ColumnPositions resolve_subset(const TableData& table, const Subset& subset) {
   return positions;
 }
 
+AnyColumn any_column(const TableColumn& column) {
+  if (const auto* text = std::get_if<TextColumn>(&column.storage)) return {nullptr, text};
+  return {&std::get<Column>(column.storage), nullptr};
+}
+
 NullMask null_mask_of(const TextColumn& column) {
   NullMask nulls(column.size(), false);
   if (column.null_count() == 0) return nulls;

@@ -2,6 +2,7 @@
 // block and value vector it can.
 #include "table/table_data.h"
 
+#include <bit>
 #include <stdexcept>
 
 #include "clean/filter_rows.h"
@@ -199,6 +200,16 @@ TableData TableData::filter(std::span<const bool> mask) const {
   return select_rows(
       kept, [mask](const TextColumn& text) { return filter_text(text, mask); },
       [mask](const Frame& frame) { return filter_rows(frame, mask); });
+}
+
+TableData TableData::take_set(std::span<const BitWord> kept) const {
+  std::uint64_t staying = 0;
+  for (const BitWord word : kept) staying += static_cast<std::uint64_t>(std::popcount(word));
+  if (staying == rows_) return *this;
+  std::vector<std::uint64_t> rows;
+  rows.reserve(staying);
+  for_each_set_bit(kept, [&rows](std::size_t row) { rows.push_back(row); });
+  return take(rows);
 }
 
 TableData TableData::slice(std::uint64_t start, std::uint64_t stop) const {
