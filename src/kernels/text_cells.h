@@ -48,6 +48,7 @@ class TextColumnCells {
   std::size_t size() const { return column_->size(); }
   bool is_null(std::size_t row) const { return column_->is_null(row); }
   std::string_view text(std::size_t row) const { return column_->text(row); }
+  const TextColumn& column() const { return *column_; }
 
  private:
   const TextColumn* column_;

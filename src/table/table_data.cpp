@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "clean/filter_rows.h"
+#include "clean/place_rows.h"
 #include "clean/take_rows.h"
 #include "interop/utf8.h"
 #include "table/text_gather.h"
@@ -210,6 +211,12 @@ TableData TableData::take_set(std::span<const BitWord> kept) const {
   rows.reserve(staying);
   for_each_set_bit(kept, [&rows](std::size_t row) { rows.push_back(row); });
   return take(rows);
+}
+
+TableData TableData::place(const std::vector<std::uint64_t>& places) const {
+  return select_rows(
+      rows_, [&places](const TextColumn& text) { return place_text(text, places); },
+      [&places](const Frame& frame) { return place_rows(frame, places); });
 }
 
 TableData TableData::slice(std::uint64_t start, std::uint64_t stop) const {

@@ -94,6 +94,9 @@ class TableData {
   // The rows whose bit is set, one bit per row (least significant first); the table itself
   // when every row's is.
   TableData take_set(std::span<const BitWord> kept) const;
+  // Row r moved to places[r]; `places` is a permutation of the rows (a counting sort's
+  // result), written in row order.
+  TableData place(const std::vector<std::uint64_t>& places) const;
   // Rows [start, stop), both clamped to the row count.
   TableData slice(std::uint64_t start, std::uint64_t stop) const;
   TableData head(std::uint64_t rows) const { return slice(0, rows); }

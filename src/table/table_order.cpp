@@ -1,6 +1,5 @@
 #include "table/table_order.h"
 
-#include "clean/radix_order.h"
 #include "clean/value_counts.h"
 #include "table/table_columns.h"
 
@@ -24,7 +23,7 @@ TableData sort_rows(const TableData& table, const std::vector<SortKey>& keys, bo
     columns.push_back(any_column(table.column(position)));
   }
   const RowOrder order = row_order(table.num_rows(), columns, keys, nulls_last);
-  return table.take(order.are_places ? order_of_places(order.rows) : order.rows);
+  return order.are_places ? table.place(order.rows) : table.take(order.rows);
 }
 
 TableData value_counts(const TableData& table, const std::string& column_name,
