@@ -2,8 +2,6 @@
 // gives with the null mask cleared out, so no null byte mask or three-valued pass is built.
 #include "clean/condition_rows.h"
 
-#include <array>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -85,20 +83,12 @@ bool same_text(std::string_view text, std::string_view literal) {
   return differ == 0;
 }
 
-// A text of up to 12 bytes is its view's length and inline bytes, zero-padded: it equals a
-// cell exactly when the two views' 16 bytes agree, two word compares with no branch.
+// A literal of up to 12 bytes against the views themselves (see same_view_bytes).
 Words equal_views(const TextColumn& column, bool equal, std::string_view literal) {
-  const auto words_of = [](const TextView& view) {
-    std::array<std::uint64_t, 2> words;
-    std::memcpy(words.data(), &view, sizeof(view));
-    return words;
-  };
-  const auto wanted = words_of(TextView::inline_text(literal));
+  const TextView wanted = TextView::inline_text(literal);
   const TextView* views = column.views().data();
-  return test_words(column.size(), [&](std::size_t row) {
-    const auto cell = words_of(views[row]);
-    return (((cell[0] ^ wanted[0]) | (cell[1] ^ wanted[1])) == 0) == equal;
-  });
+  return test_words(column.size(),
+                    [&](std::size_t row) { return same_view_bytes(views[row], wanted) == equal; });
 }
 
 template <TextCells Cells>
