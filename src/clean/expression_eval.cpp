@@ -196,8 +196,8 @@ struct LiteralText {
 
 template <TextCells Cells>
 struct CellText {
-  const Cells* cells;
-  std::string_view operator()(std::size_t row) const { return cells->text(row); }
+  Cells cells;  // a copy: a few pointers, read from a register in the loop
+  std::string_view operator()(std::size_t row) const { return cells.text(row); }
 };
 
 // visit(text_of) with a reader of each row's text, typed for the operand's storage so a loop
@@ -206,7 +206,7 @@ template <class Visit>
 void read_text(const Values& values, const Visit& visit) {
   if (values.scalar) return visit(LiteralText{values.text});
   with_text_cells(values.cells, [&visit](const auto& cells) {
-    visit(CellText<std::decay_t<decltype(cells)>>{&cells});
+    visit(CellText<std::decay_t<decltype(cells)>>{cells});
   });
 }
 
