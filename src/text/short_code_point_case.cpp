@@ -67,13 +67,12 @@ const Table& table_for(TextCase text_case) {
 
 }  // namespace
 
-bool append_short_code_point_case(TextCase text_case, std::string_view text, std::string& out) {
-  const Table& table = table_for(text_case);
-  const unsigned char first_letter = text_case == TextCase::UPPER ? 'a' : 'A';
-  const std::size_t start = out.size();
-  // A code point of two bytes maps to at most seven: four bytes of room per byte suffice.
-  out.resize(start + 4 * text.size());
-  char* to = out.data() + start;
+namespace {
+
+// Writes the case of `text` to `to`, which has room for 4 * text.size() bytes (a code point
+// of two bytes maps to at most seven), and returns the end; null for a text ICU must take.
+char* write_case(const Table& table, unsigned char first_letter, std::string_view text,
+                 char* to) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char byte = bytes[i];
@@ -83,18 +82,38 @@ bool append_short_code_point_case(TextCase text_case, std::string_view text, std
       ++i;
       continue;
     }
+    if (byte >= 0xE0) return nullptr;  // three or four bytes
     const char32_t c = (char32_t{byte} & 0x1F) << 6 | (char32_t{bytes[i + 1]} & 0x3F);
-    if (byte >= 0xE0 || table[c - kFirst].length == kToIcu) {  // three or four bytes, or context
-      out.resize(start);
-      return false;
-    }
     const Mapping& mapping = table[c - kFirst];
+    if (mapping.length == kToIcu) return nullptr;
     std::memcpy(to, mapping.bytes, sizeof mapping.bytes);  // the room holds all seven
     to += mapping.length;
     i += 2;
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
-  return true;
+  return to;
+}
+
+// Texts up to this long are written on the stack and appended at their size: a string
+// built for each cell then gets one allocation of the size it needs.
+constexpr std::size_t kStackText = 64;
+
+}  // namespace
+
+bool append_short_code_point_case(TextCase text_case, std::string_view text, std::string& out) {
+  const Table& table = table_for(text_case);
+  const unsigned char first_letter = text_case == TextCase::UPPER ? 'a' : 'A';
+  if (text.size() <= kStackText) {
+    char buffer[4 * kStackText];
+    const char* end = write_case(table, first_letter, text, buffer);
+    if (end == nullptr) return false;
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    return true;
+  }
+  const std::size_t start = out.size();
+  out.resize(start + 4 * text.size());
+  const char* end = write_case(table, first_letter, text, out.data() + start);
+  out.resize(end == nullptr ? start : static_cast<std::size_t>(end - out.data()));
+  return end != nullptr;
 }
 
 }  // namespace pelto
