@@ -202,8 +202,7 @@ class PatternReplace {
     out.reserve(out.size() + text.size());  // one allocation where the text keeps its length
     for_each_match(
         *pattern_, text, kEveryMatch, groups_, [&](std::string_view gap) { out.append(gap); },
-        [&](const MatchGroups& groups) { replacement_->append(groups, out); },
-        kFirstMatchFound);
+        [&](const MatchGroups& groups) { replacement_->append(groups, out); }, kFirstMatchFound);
     return true;
   }
 

@@ -96,9 +96,9 @@ void TextColumnBuilder::append(std::string_view text) {
   const auto length = static_cast<std::int64_t>(text.size());
   char* at = room_for(length);
   std::memcpy(at, text.data(), text.size());
-  views_.push_back(TextView::in_block(
-      text, shared_blocks() + static_cast<std::int32_t>(blocks_.size() - 1),
-      static_cast<std::int32_t>(used_)));
+  views_.push_back(
+      TextView::in_block(text, shared_blocks() + static_cast<std::int32_t>(blocks_.size() - 1),
+                         static_cast<std::int32_t>(used_)));
   used_ += length;
 }
 

@@ -191,9 +191,9 @@ void TextColumnBuilder::append_written(std::size_t size, const Write& write) {
   char* at = room_for(length);
   write(at);
   mark_valid();
-  views_.push_back(TextView::in_block({at, size},
-                                      shared_blocks() + static_cast<std::int32_t>(blocks_.size() - 1),
-                                      static_cast<std::int32_t>(used_)));
+  views_.push_back(TextView::in_block(
+      {at, size}, shared_blocks() + static_cast<std::int32_t>(blocks_.size() - 1),
+      static_cast<std::int32_t>(used_)));
   used_ += length;
 }
 

@@ -71,8 +71,7 @@ namespace {
 
 // Writes the case of `text` to `to`, which has room for 4 * text.size() bytes (a code point
 // of two bytes maps to at most seven), and returns the end; null for a text ICU must take.
-char* write_case(const Table& table, unsigned char first_letter, std::string_view text,
-                 char* to) {
+char* write_case(const Table& table, unsigned char first_letter, std::string_view text, char* to) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char byte = bytes[i];

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kernels/text_cells.h"
-#include "text_column_support.h"
 #include "table/text_gather.h"
+#include "text_column_support.h"
 
 namespace pelto {
 namespace {
