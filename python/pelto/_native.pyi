@@ -83,6 +83,10 @@ class TableData:
         """
         Without the rows holding a null in any column of subset (None: every column).
         """
+    def evaluate_expression(self, plan: tuple[typing.Any, ...], name: str, logical_type: str | None = None) -> TableData:
+        """
+        The expression's value in every row, as the one column, named `name`, of a table; a bare column shares its storage and keeps its type, any other result has its storage's type or logical_type ('date', 'timestamp', 'timestamp[UTC]') over int64.
+        """
     def extract(self, column: str, pattern: str, into: collections.abc.Sequence[str] | None = None) -> TableData:
         """
         New text columns after column: the groups of each text's first match (nulls where none), named by into, else by the groups' names, else <column>_1, ...
@@ -94,6 +98,10 @@ class TableData:
     def filter(self, mask: typing.Any) -> TableData:
         """
         The rows whose mask entry is true; the mask holds one bool per row.
+        """
+    def filter_by_condition(self, plan: tuple[typing.Any, ...]) -> TableData:
+        """
+        The rows where the condition is true.
         """
     def format_temporal(self, kinds: collections.abc.Sequence[str | None]) -> TableData:
         """
@@ -143,6 +151,10 @@ class TableData:
         """
         Rows [start, stop), both clamped to the row count.
         """
+    def sort_rows(self, by: collections.abc.Sequence[str], descending: collections.abc.Sequence[bool], nulls_last: bool) -> TableData:
+        """
+        The rows in the order of the key columns; stable.
+        """
     def split(self, column: str, separator: str, into: collections.abc.Sequence[str], regex: bool = False, drop: bool = False) -> TableData:
         """
         New text columns named into after column: each text's parts, cut at most len(into) - 1 times; missing parts are nulls. With drop, they replace column.
@@ -170,6 +182,10 @@ class TableData:
     def upper(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
         """
         Text as Python's str.upper() gives it.
+        """
+    def value_counts(self, column: str, count_name: str, first_name: str = '') -> TableData:
+        """
+        The column's values and how often each occurs, most frequent first; with first_name, each value's first row too.
         """
     @property
     def column_names(self) -> list[str]:
