@@ -54,7 +54,7 @@ inline Frame drop_nulls(const Frame& frame, const Subset& subset) {
     }
     if (!has_null) kept.push_back(i);
   }
-  return take_rows(frame, kept);
+  return plain::take_rows(frame, kept);
 }
 
 inline std::string c_lower(std::string text) {
@@ -171,7 +171,7 @@ inline Frame drop_duplicates(const Frame& frame, const Subset& subset, const std
     if (keep == "none" && rows.size() == 1) kept.push_back(rows.front());
   }
   std::sort(kept.begin(), kept.end());
-  return take_rows(frame, kept);
+  return plain::take_rows(frame, kept);
 }
 
 template <class Rewrite>

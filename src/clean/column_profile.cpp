@@ -133,6 +133,9 @@ struct CellTexts {
   const Cells& cells;
   std::string_view operator[](std::uint64_t row) const { return cells.text(row); }
 };
+// Spelled out: aggregate deduction is C++20 that not every compiler of the project has.
+template <class Cells>
+CellTexts(const Cells&) -> CellTexts<Cells>;
 
 // The most frequent group's value (the first of equally frequent ones) and its count.
 template <class ValueAt>

@@ -48,6 +48,9 @@ struct CellTexts {
   const Cells& cells;
   std::string_view operator[](std::size_t row) const { return cells.text(row); }
 };
+// Spelled out: aggregate deduction is C++20 that not every compiler of the project has.
+template <class Cells>
+CellTexts(const Cells&) -> CellTexts<Cells>;
 
 // A column's doubles as their representatives by value, for hashing.
 struct ValueDoubles {

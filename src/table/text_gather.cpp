@@ -3,6 +3,11 @@
 #include "table/text_gather.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace pelto {
 
@@ -26,51 +31,67 @@ TextColumn compacted_if_sparse(TextColumn column, std::uint64_t kept) {
   return builder.finish();
 }
 
-// Collects the gathered views and their validity; rows are appended in order.
-class ViewGatherer {
- public:
-  ViewGatherer(const TextColumn& source, std::size_t rows) : source_(source) {
-    views_.reserve(rows);
-    if (source.validity() != nullptr) validity_.assign(word_count(rows), 0);
-  }
+// Storage for `rows` views that the caller writes every one of: no clearing first (a view's
+// default members would clear it), so a gather writes each byte once.
+std::shared_ptr<TextView> unwritten_views(std::size_t rows) {
+  auto* views =
+      static_cast<TextView*>(std::malloc(std::max<std::size_t>(rows, 1) * sizeof(TextView)));
+  if (views == nullptr) throw std::bad_alloc();
+  return std::shared_ptr<TextView>(views, [](TextView* owned) { std::free(owned); });
+}
 
-  void add(std::uint64_t row) {
-    const std::size_t at = views_.size();
-    const TextView& view = source_.views()[row];
-    views_.push_back(view);
-    out_of_line_ += view.is_inline() ? 0 : static_cast<std::uint64_t>(view.length);
-    if (source_.validity() == nullptr) return;
-    if (source_.is_null(row)) {
-      ++null_count_;
-    } else {
-      set_bit(validity_, at);
-    }
-  }
+// Bytes a view keeps in a block, without a branch.
+std::uint64_t out_of_line_bytes(const TextView& view) {
+  return view.is_inline() ? 0 : static_cast<std::uint64_t>(view.length);
+}
 
-  TextColumn finish() {
-    const std::uint64_t rows = views_.size();
-    auto validity = null_count_ == 0
-                        ? nullptr
-                        : std::make_shared<const std::vector<BitWord>>(std::move(validity_));
-    return compacted_if_sparse(TextColumn(rows == 0 ? nullptr : share_vector(std::move(views_)),
-                                          rows, source_.blocks(), std::move(validity), null_count_),
-                               out_of_line_);
+// The validity of `rows` gathered cells, `valid_of(i)` for the i-th, where the source has
+// nulls; empty where it has none.
+template <class ValidOf>
+std::vector<BitWord> gathered_validity(const TextColumn& source, std::size_t rows,
+                                       const ValidOf& valid_of) {
+  if (source.validity() == nullptr) return {};
+  std::vector<BitWord> bits(word_count(rows), 0);
+  for (std::size_t i = 0; i < rows; ++i) {
+    bits[i / kWordBits] |= static_cast<BitWord>(valid_of(i)) << (i % kWordBits);
   }
+  return bits;
+}
 
- private:
-  const TextColumn& source_;
-  std::vector<TextView> views_;
-  std::vector<BitWord> validity_;
-  std::uint64_t null_count_ = 0;
-  std::uint64_t out_of_line_ = 0;  // bytes the gathered views keep in blocks
-};
+// The column of `rows` gathered views over the source's blocks, with their validity bits
+// (empty: no null).
+TextColumn gathered(const TextColumn& source, std::shared_ptr<TextView> views, std::size_t rows,
+                    std::uint64_t out_of_line, std::vector<BitWord> bits) {
+  std::uint64_t valid = 0;
+  for (const BitWord word : bits) valid += static_cast<std::uint64_t>(std::popcount(word));
+  const std::uint64_t null_count = bits.empty() ? 0 : rows - valid;
+  auto validity =
+      null_count == 0 ? nullptr : std::make_shared<const std::vector<BitWord>>(std::move(bits));
+  return compacted_if_sparse(TextColumn(rows == 0 ? nullptr : std::move(views), rows,
+                                        source.blocks(), std::move(validity), null_count),
+                             out_of_line);
+}
+
+// The views of `rows` cells, the i-th being the source's row `row_of(i)`.
+template <class RowOf>
+TextColumn gather_rows(const TextColumn& column, std::size_t rows, const RowOf& row_of) {
+  std::shared_ptr<TextView> views = unwritten_views(rows);
+  const TextView* source = column.views().data();
+  TextView* out = views.get();
+  std::uint64_t out_of_line = 0;
+  for (std::size_t i = 0; i < rows; ++i) {
+    out[i] = source[row_of(i)];
+    out_of_line += out_of_line_bytes(out[i]);
+  }
+  return gathered(
+      column, std::move(views), rows, out_of_line,
+      gathered_validity(column, rows, [&](std::size_t i) { return !column.is_null(row_of(i)); }));
+}
 
 }  // namespace
 
 TextColumn take_text(const TextColumn& column, std::span<const std::uint64_t> rows) {
-  ViewGatherer gatherer(column, rows.size());
-  for (const std::uint64_t row : rows) gatherer.add(row);
-  return gatherer.finish();
+  return gather_rows(column, rows.size(), [rows](std::size_t i) { return rows[i]; });
 }
 
 TextColumn place_text(const TextColumn& column, std::span<const std::uint64_t> places) {
@@ -91,13 +112,35 @@ TextColumn place_text(const TextColumn& column, std::span<const std::uint64_t> p
                     column.null_count());
 }
 
+// Every row's view is written at the next free place, which moves on only for a kept row: no
+// branch on the mask, which mispredicts on random masks.
 TextColumn filter_text(const TextColumn& column, std::span<const bool> mask) {
   const auto kept = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
-  ViewGatherer gatherer(column, kept);
+  if (kept == mask.size()) return column;
+  std::shared_ptr<TextView> views = unwritten_views(kept + 1);  // room for the last row's write
+  const TextView* source = column.views().data();
+  TextView* out = views.get();
+  std::size_t next = 0;
+  std::uint64_t out_of_line = 0;
   for (std::size_t row = 0; row < mask.size(); ++row) {
-    if (mask[row]) gatherer.add(row);
+    const std::size_t keep = mask[row] ? 1 : 0;
+    out[next] = source[row];
+    out_of_line += out_of_line_bytes(source[row]) * keep;
+    next += keep;
   }
-  return gatherer.finish();
+  std::vector<BitWord> bits;
+  if (column.validity() != nullptr) {
+    bits.assign(word_count(kept) + 1, 0);  // room for the last row's write
+    next = 0;
+    for (std::size_t row = 0; row < mask.size(); ++row) {
+      const std::size_t keep = mask[row] ? 1 : 0;
+      const BitWord valid = keep & (column.is_null(row) ? 0 : 1);
+      bits[next / kWordBits] |= valid << (next % kWordBits);
+      next += keep;
+    }
+    bits.resize(word_count(kept));
+  }
+  return gathered(column, std::move(views), kept, out_of_line, std::move(bits));
 }
 
 TextColumn slice_text(const TextColumn& column, std::uint64_t start, std::uint64_t stop) {
@@ -105,9 +148,7 @@ TextColumn slice_text(const TextColumn& column, std::uint64_t start, std::uint64
   start = std::min(start, stop);
   const std::uint64_t rows = stop - start;
   if (rows * 2 < column.size()) {
-    ViewGatherer gatherer(column, rows);
-    for (std::uint64_t row = start; row < stop; ++row) gatherer.add(row);
-    return gatherer.finish();
+    return gather_rows(column, rows, [start](std::size_t i) { return start + i; });
   }
   // The views in place; only the validity bits move to start at bit 0.
   std::shared_ptr<const std::vector<BitWord>> validity;
