@@ -21,9 +21,9 @@ from results import write_results
 
 SEED = 20261217
 TAILNUMS = 2_700_000
-ENGINES = {"pelto": {}, "pandas": {}, "numpy": {}, "polars 1 thread": {"POLARS_MAX_THREADS": "1"},
+ENGINES = {"pelto": {}, "pelto TableData": {}, "pandas": {}, "numpy": {}, "polars 1 thread": {"POLARS_MAX_THREADS": "1"},
            "polars": {}}
-PINNED = {"pelto", "pandas", "numpy", "polars 1 thread"}
+PINNED = {"pelto", "pelto TableData", "pandas", "numpy", "polars 1 thread"}
 JOBS = ["filter", "with_columns", "sort int64", "sort tailnum", "value_counts"]
 COUNTRIES = ["FI", "SE", "NO", "DK", "DE", "FR", "EE", "IS"]
 
@@ -74,6 +74,30 @@ def pelto_jobs(arrow):
     }
 
 
+def table_data_jobs(arrow):
+    """The package's own table, as the Table will call it: each condition parsed and compiled
+    per call."""
+    from pelto import _native, col
+    from pelto._condition_parser import parse_condition
+    from pelto.expressions import compile_expression
+
+    data = _native.TableData.from_arrow(arrow)
+    types = dict(zip(data.column_names, data.logical_types))
+
+    def plan(expr):
+        return compile_expression(expr, types).plan
+
+    return len, {
+        "filter": lambda: data.filter_by_condition(
+            plan(parse_condition("amount > 100 and country == 'FI'"))),
+        "with_columns": lambda: data.evaluate_expression(plan(col("price") * col("qty")),
+                                                         "total"),
+        "sort int64": lambda: data.sort_rows(["amount"], [False], True),
+        "sort tailnum": lambda: data.sort_rows(["tailnum"], [False], True),
+        "value_counts": lambda: data.value_counts("country", "count"),
+    }
+
+
 def pandas_jobs(arrow):
     frame = arrow.to_pandas()
     return len, {
@@ -106,7 +130,7 @@ def polars_jobs(arrow):
     }
 
 
-BUILDERS = {"pelto": pelto_jobs, "pandas": pandas_jobs, "numpy": numpy_jobs}
+BUILDERS = {"pelto": pelto_jobs, "pelto TableData": table_data_jobs, "pandas": pandas_jobs, "numpy": numpy_jobs}
 
 
 def run_worker(engine, job, rows, repeat):

@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'column_values', 'columns_at', 'concat_frames', 'concat_tables', 'distinct_rows', 'drop_duplicates', 'drop_nulls', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'fill_nulls', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'read_table', 'record_starts_near', 'rename_columns', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'table_column', 'take_range', 'text_values', 'value_counts', 'with_names', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'column_values', 'columns_at', 'concat_frames', 'concat_tables', 'distinct_rows', 'drop_duplicates', 'drop_nulls', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'fill_nulls', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'read_table', 'read_table_partition', 'record_starts_near', 'rename_columns', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'table_column', 'take_range', 'text_values', 'value_counts', 'with_names', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each column by position: 'date', 'timestamp', 'timestamp[UTC]' or None.
@@ -83,6 +83,10 @@ class TableData:
         """
         Without the rows holding a null in any column of subset (None: every column).
         """
+    def evaluate_expression(self, plan: tuple[typing.Any, ...], name: str, logical_type: str | None = None) -> TableData:
+        """
+        The expression's value in every row, as the one column, named `name`, of a table; a bare column shares its storage and keeps its type, any other result has its storage's type or logical_type ('date', 'timestamp', 'timestamp[UTC]') over int64.
+        """
     def extract(self, column: str, pattern: str, into: collections.abc.Sequence[str] | None = None) -> TableData:
         """
         New text columns after column: the groups of each text's first match (nulls where none), named by into, else by the groups' names, else <column>_1, ...
@@ -94,6 +98,10 @@ class TableData:
     def filter(self, mask: typing.Any) -> TableData:
         """
         The rows whose mask entry is true; the mask holds one bool per row.
+        """
+    def filter_by_condition(self, plan: tuple[typing.Any, ...]) -> TableData:
+        """
+        The rows where the condition is true.
         """
     def format_temporal(self, kinds: collections.abc.Sequence[str | None]) -> TableData:
         """
@@ -143,6 +151,10 @@ class TableData:
         """
         Rows [start, stop), both clamped to the row count.
         """
+    def sort_rows(self, by: collections.abc.Sequence[str], descending: collections.abc.Sequence[bool], nulls_last: bool) -> TableData:
+        """
+        The rows in the order of the key columns; stable.
+        """
     def split(self, column: str, separator: str, into: collections.abc.Sequence[str], regex: bool = False, drop: bool = False) -> TableData:
         """
         New text columns named into after column: each text's parts, cut at most len(into) - 1 times; missing parts are nulls. With drop, they replace column.
@@ -170,6 +182,10 @@ class TableData:
     def upper(self, columns: collections.abc.Sequence[str] | None = None) -> TableData:
         """
         Text as Python's str.upper() gives it.
+        """
+    def value_counts(self, column: str, count_name: str, first_name: str = '') -> TableData:
+        """
+        The column's values and how often each occurs, most frequent first; with first_name, each value's first row too.
         """
     @property
     def column_names(self) -> list[str]:
@@ -567,6 +583,10 @@ def read_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.Suppor
 def read_table(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions, parts: typing.SupportsInt | typing.SupportsIndex, threads: typing.SupportsInt | typing.SupportsIndex) -> tuple[TableData, int, list[int]]:
     """
     read_csv into a TableData: the same names, types, values, nulls, errors and ragged rows, text in blocks of the table's own. Ctrl-C stops it.
+    """
+def read_table_partition(path: str, config: _pelto_cpp.CsvConfig, begin: typing.SupportsInt | typing.SupportsIndex, end: typing.SupportsInt | typing.SupportsIndex, names: collections.abc.Sequence[str], positions: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], types: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], options: ReadOptions | None = None, header_width: typing.SupportsInt | typing.SupportsIndex | None = None) -> TableData:
+    """
+    read_partition's records as the package's table.
     """
 def record_starts_near(path: str, start: typing.SupportsInt | typing.SupportsIndex, blocksize: typing.SupportsInt | typing.SupportsIndex, config: _pelto_cpp.CsvConfig | None = None, options: ReadOptions | None = None) -> list[int]:
     """

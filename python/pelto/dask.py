@@ -64,11 +64,17 @@ _POS, _KEY, _HASH, _COUNT, _PART = ("\0pos", "\0key", "\0hash", "\0count", "\0pa
 # Frames to pandas
 
 
-def _frame_to_pandas(frame: pelto.Table) -> pd.DataFrame:
+def _frame_to_pandas(frame: pelto.Table | _pelto_cpp.Frame) -> pd.DataFrame:
     """A pelto table as the pandas frame that every partition and its meta are made of: Arrow-
     backed columns through pelto's Arrow export. (pelto.to_pandas gives NumPy-backed columns,
     where an int64 column with nulls turns float64, so partitions of one column would differ.)"""
-    table = pa.table(pelto.to_arrow(frame))
+    # Text as Arrow's string: pandas and Dask's own kernels take no string_view, and Dask
+    # gives large_string columns a dtype of their own.
+    data = (frame if isinstance(frame, pelto.Table) else pelto.Table(frame))._data
+    table = pa.table(data.to_arrow_large_string())
+    table = table.cast(pa.schema([field.with_type(pa.string())
+                                  if field.type == pa.large_string() else field
+                                  for field in table.schema]))
     data = pd.DataFrame({i: pd.arrays.ArrowExtensionArray(column)
                          for i, column in enumerate(table.columns)})
     data.columns = table.column_names  # names may repeat (usecols naming one column twice)
@@ -291,10 +297,10 @@ class _PartitionTask:
     def frame(self, part: _Part) -> pelto.Table:
         source = self.source
         config = _config_from_state(source.config)
-        frame = _on_file(part.path, _native.read_partition, part.path, config, part.begin,
-                         part.end, list(source.names), list(source.positions), list(source.types),
-                         source.options, source.header_width)
-        return _widened(_apply_steps(pelto.Table(frame), source.steps), source.kinds)
+        data = _on_file(part.path, _native.read_table_partition, part.path, config, part.begin,
+                        part.end, list(source.names), list(source.positions), list(source.types),
+                        source.options, source.header_width)
+        return _widened(_apply_steps(pelto.Table(data), source.steps), source.kinds)
 
     def __call__(self, part: _Part) -> pd.DataFrame:
         return _frame_to_pandas(self.frame(part))

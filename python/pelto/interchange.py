@@ -4,13 +4,13 @@ from __future__ import annotations
 
 import importlib
 import os
-from types import ModuleType
 from collections.abc import Sequence
+from types import ModuleType
 from typing import TYPE_CHECKING, Any, BinaryIO
 
-from pelto._frames import TableLike
+from pelto._frames import TableLike, frame_and_kinds
 from pelto._temporal import DATE
-from pelto.arrow import to_arrow
+from pelto.arrow import ArrowFrame, to_arrow
 
 if TYPE_CHECKING:
     from pelto.table import Table
@@ -50,7 +50,7 @@ def _pandas_export(frame: TableLike) -> tuple[Any, Sequence[str | None]]:
     if isinstance(frame, Table):
         data = frame._data
         return data.to_arrow_large_string(), data.logical_types
-    exported = to_arrow(frame)
+    exported = ArrowFrame(*frame_and_kinds(frame, "to_pandas"))
     return exported, exported.kinds
 
 

@@ -83,11 +83,24 @@ bool same_text(std::string_view text, std::string_view literal) {
   return differ == 0;
 }
 
+// A literal of up to 12 bytes against the views themselves (see same_view_bytes).
+Words equal_views(const TextColumn& column, bool equal, std::string_view literal) {
+  const TextView wanted = TextView::inline_text(literal);
+  const TextView* views = column.views().data();
+  return test_words(column.size(),
+                    [&](std::size_t row) { return same_view_bytes(views[row], wanted) == equal; });
+}
+
 template <TextCells Cells>
 Words compare_text_cells(const Cells& cells, const std::string& symbol, bool mirrored,
                          std::string_view literal) {
   if (symbol == "==" || symbol == "!=") {
     const bool equal = symbol == "==";
+    if constexpr (std::is_same_v<Cells, TextColumnCells>) {
+      if (literal.size() <= static_cast<std::size_t>(TextView::kMaxInline)) {
+        return equal_views(cells.column(), equal, literal);
+      }
+    }
     return test_words(cells.size(), [&](std::size_t row) {
       return same_text(cells.text(row), literal) == equal;
     });
@@ -100,10 +113,25 @@ Words compare_text_cells(const Cells& cells, const std::string& symbol, bool mir
   return words;
 }
 
+// Clears the words of a table's text column's null rows.
+void clear_text_nulls(Words& words, const TextColumn& text) {
+  if (text.validity() == nullptr) return;
+  for (std::size_t w = 0; w < words.size(); ++w) words[w] &= (*text.validity())[w];
+}
+
 // A column compared with a literal of its own type (or a float64 column with an int64
 // literal, compared as float64 as the evaluator does); nullopt for any other pairing.
-std::optional<Words> compare_with_literal(const Column& column, const std::string& symbol,
+std::optional<Words> compare_with_literal(const AnyColumn& source, const std::string& symbol,
                                           bool mirrored, const CellValue& literal) {
+  const auto* text_literal = std::get_if<std::string>(&literal);
+  if (source.text != nullptr) {
+    if (text_literal == nullptr) return std::nullopt;
+    Words words =
+        compare_text_cells(TextColumnCells(*source.text), symbol, mirrored, *text_literal);
+    clear_text_nulls(words, *source.text);
+    return words;
+  }
+  const Column& column = *source.values;
   ColumnData stand_in;
   const std::size_t rows = column.size();
   std::optional<Words> words;
@@ -115,7 +143,6 @@ std::optional<Words> compare_with_literal(const Column& column, const std::strin
   };
   const auto* int_literal = std::get_if<std::int64_t>(&literal);
   const auto* float_literal = std::get_if<double>(&literal);
-  const auto* text_literal = std::get_if<std::string>(&literal);
   if (column.dtype() == DType::INT64 && int_literal != nullptr) {
     numbers(std::get<Int64Vector>(storage_of_value_rows(column, stand_in)).data(), *int_literal);
   } else if (column.dtype() == DType::FLOAT64 && (int_literal || float_literal)) {
@@ -131,7 +158,8 @@ std::optional<Words> compare_with_literal(const Column& column, const std::strin
 }
 
 // The typed loop for `column op literal` (or `literal op column`), when the node is one.
-std::optional<Words> column_literal_words(const Frame& frame, const ExpressionNode& node) {
+std::optional<Words> column_literal_words(const ExpressionColumns& columns,
+                                          const ExpressionNode& node) {
   if (node.op != ExpressionOp::COMPARE || node.children.size() != 2 ||
       !is_comparison(node.symbol)) {
     return std::nullopt;
@@ -142,35 +170,44 @@ std::optional<Words> column_literal_words(const Frame& frame, const ExpressionNo
   const ExpressionNode& named = mirrored ? right : left;
   const ExpressionNode& literal = mirrored ? left : right;
   if (named.op != ExpressionOp::COLUMN || literal.op != ExpressionOp::LITERAL) return std::nullopt;
-  const Column& column = frame.column(named_column_positions(frame, {named.name}).front());
-  return compare_with_literal(column, node.symbol, mirrored, literal.literal);
+  return compare_with_literal(columns(named.name), node.symbol, mirrored, literal.literal);
 }
 
-Words words_of(const Frame& frame, const ExpressionNode& node, const char* what);
+struct Condition {
+  std::size_t rows;
+  const ExpressionColumns& columns;
+};
+
+Words words_of(const Condition& table, const ExpressionNode& node, const char* what);
 
 // Three-valued `and` is true where both operands are, `or` where either is.
-Words logic_words(const Frame& frame, const ExpressionNode& node) {
+Words logic_words(const Condition& table, const ExpressionNode& node) {
   const bool is_and = node.op == ExpressionOp::AND;
   if (node.children.size() < 2) throw std::invalid_argument("expression lacks an operand");
   const char* what = is_and ? "and takes bool operands, not " : "or takes bool operands, not ";
-  Words left = words_of(frame, node.children[0], what);
-  const Words right = words_of(frame, node.children[1], what);
+  Words left = words_of(table, node.children[0], what);
+  const Words right = words_of(table, node.children[1], what);
   for (std::size_t w = 0; w < left.size(); ++w) {
     left[w] = is_and ? (left[w] & right[w]) : (left[w] | right[w]);
   }
   return left;
 }
 
-Words words_of(const Frame& frame, const ExpressionNode& node, const char* what) {
-  if (node.op == ExpressionOp::AND || node.op == ExpressionOp::OR) return logic_words(frame, node);
-  if (auto words = column_literal_words(frame, node)) return std::move(*words);
-  return true_words(evaluate_expression(frame, node, ""), what);
+Words words_of(const Condition& table, const ExpressionNode& node, const char* what) {
+  if (node.op == ExpressionOp::AND || node.op == ExpressionOp::OR) return logic_words(table, node);
+  if (auto words = column_literal_words(table.columns, node)) return std::move(*words);
+  return true_words(evaluate_expression(table.rows, node, "", table.columns), what);
 }
 
 }  // namespace
 
+std::vector<BitWord> condition_true_rows(std::size_t rows, const ExpressionNode& condition,
+                                         const ExpressionColumns& columns) {
+  return words_of({rows, columns}, condition, "a condition must be bool, not ");
+}
+
 std::vector<BitWord> condition_true_rows(const Frame& frame, const ExpressionNode& condition) {
-  return words_of(frame, condition, "a condition must be bool, not ");
+  return condition_true_rows(frame.num_rows(), condition, frame_columns(frame));
 }
 
 }  // namespace pelto

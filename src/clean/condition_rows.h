@@ -15,5 +15,8 @@ namespace pelto {
 // past the last row are clear. The errors of evaluate_expression, and std::invalid_argument
 // when the condition is not bool.
 std::vector<BitWord> condition_true_rows(const Frame& frame, const ExpressionNode& condition);
+// The same over `rows` rows of any table's columns.
+std::vector<BitWord> condition_true_rows(std::size_t rows, const ExpressionNode& condition,
+                                         const ExpressionColumns& columns);
 
 }  // namespace pelto

@@ -17,6 +17,7 @@
 #include "core/bit_words.h"
 #include "core/dtype.h"
 #include "core/fresh_storage.h"
+#include "kernels/any_text_cells.h"
 #include "kernels/text_kernels.h"
 #include "text/text_pattern.h"
 
@@ -36,7 +37,7 @@ struct Values {
   const std::int64_t* int_data = nullptr;
   const double* float_data = nullptr;
   const std::uint8_t* bool_data = nullptr;
-  const std::string* string_data = nullptr;
+  AnyTextCells cells;  // a text column's cells
   Bytes nulls;         // 1 marks a null; empty when no row is null
   std::string column;  // the column read, for messages
 
@@ -98,7 +99,6 @@ Values from_literal(const CellValue& literal) {
     case CELL_STRING:
       result.type = DType::STRING;
       result.text = std::get<std::string>(literal);
-      result.string_data = &result.text;
       break;
     case CELL_INT64:
       result.type = DType::INT64;
@@ -123,7 +123,6 @@ void point_at_owned(Values& values) {
   if (!values.ints.empty()) values.int_data = values.ints.data();
   if (!values.floats.empty()) values.float_data = values.floats.data();
   if (!values.bools.empty()) values.bool_data = values.bools.data();
-  if (values.scalar && values.type == DType::STRING) values.string_data = &values.text;
 }
 
 // A null of `type` for every row; its value slot holds the type's placeholder, so kernels
@@ -148,17 +147,30 @@ Bytes mask_bytes(const NullMask& mask) {
   return bytes;
 }
 
-Values from_column(const Frame& frame, const std::string& name, ColumnData& stand_in) {
-  const Column& column = frame.column(named_column_positions(frame, {name}).front());
+Bytes text_null_bytes(const TextColumn& text) {
+  if (text.null_count() == 0) return {};
+  Bytes bytes(text.size(), 0);
+  for (std::size_t row = 0; row < text.size(); ++row) bytes[row] = text.is_null(row);
+  return bytes;
+}
+
+Values from_column(const AnyColumn& source, const std::string& name, ColumnData& stand_in) {
   Values result;
-  result.type = column.dtype();
   result.column = name;
+  if (source.text != nullptr) {
+    result.type = DType::STRING;
+    result.nulls = text_null_bytes(*source.text);
+    result.cells = TextColumnCells(*source.text);
+    return result;
+  }
+  const Column& column = *source.values;
+  result.type = column.dtype();
   result.nulls = mask_bytes(column.null_mask());
   if (result.type == DType::NULL_TYPE) return all_null(DType::NULL_TYPE);
   const ColumnData& data = storage_of_value_rows(column, stand_in);
   switch (result.type) {
     case DType::STRING:
-      result.string_data = std::get<StringVector>(data).data();
+      result.cells = StringVectorCells(std::get<StringVector>(data), column.null_mask());
       break;
     case DType::INT64:
       result.int_data = std::get<Int64Vector>(data).data();
@@ -174,6 +186,28 @@ Values from_column(const Frame& frame, const std::string& name, ColumnData& stan
     }
   }
   return result;
+}
+
+// A literal's text in every row.
+struct LiteralText {
+  std::string_view text;
+  std::string_view operator()(std::size_t) const { return text; }
+};
+
+template <TextCells Cells>
+struct CellText {
+  Cells cells;  // a copy: a few pointers, read from a register in the loop
+  std::string_view operator()(std::size_t row) const { return cells.text(row); }
+};
+
+// visit(text_of) with a reader of each row's text, typed for the operand's storage so a loop
+// over it makes no choice per row.
+template <class Visit>
+void read_text(const Values& values, const Visit& visit) {
+  if (values.scalar) return visit(LiteralText{values.text});
+  with_text_cells(values.cells, [&visit](const auto& cells) {
+    visit(CellText<std::decay_t<decltype(cells)>>{cells});
+  });
 }
 
 // The nulls of a row-wise result of two operands.
@@ -235,14 +269,12 @@ Bytes compare_rows(const Values& left, const T* left_data, const Values& right, 
 template <class Compare>
 Bytes compare_texts(const Values& left, const Values& right, std::size_t rows,
                     const Compare& compare) {
-  const auto text = [](const Values& values, std::size_t row) {
-    return values.scalar ? std::string_view(values.text)
-                         : std::string_view(values.string_data[row]);
-  };
   Bytes result(rows);
-  for (std::size_t row = 0; row < rows; ++row) {
-    result[row] = compare(text(left, row), text(right, row));
-  }
+  read_text(left, [&](const auto& a) {
+    read_text(right, [&](const auto& b) {
+      for (std::size_t row = 0; row < rows; ++row) result[row] = compare(a(row), b(row));
+    });
+  });
   return result;
 }
 
@@ -492,10 +524,12 @@ Values is_in(const Values& operand, const std::vector<CellValue>& values, std::s
       for (const CellValue& value : values) {
         if (const auto* text = std::get_if<std::string>(&value)) wanted.insert(*text);
       }
-      return each_row(operand, rows, [&](std::size_t row) {
-        return wanted.contains(operand.scalar ? std::string_view(operand.text)
-                                              : std::string_view(operand.string_data[row]));
+      Values result;
+      read_text(operand, [&](const auto& text_of) {
+        result =
+            each_row(operand, rows, [&](std::size_t row) { return wanted.contains(text_of(row)); });
       });
+      return result;
     }
     case DType::INT64:
       return membership<std::int64_t>(operand, values, rows, operand.int_data, same);
@@ -520,11 +554,12 @@ Values text_test(const Values& operand, std::size_t rows, const char* what, cons
     throw std::invalid_argument(std::string(what) + " takes text, not " + dtype_name(operand.type));
   }
   try {
-    return each_row(operand, rows, [&](std::size_t row) {
-      const std::string_view text = operand.scalar ? std::string_view(operand.text)
-                                                   : std::string_view(operand.string_data[row]);
-      return test(checked_utf8(text, row));
+    Values result;
+    read_text(operand, [&](const auto& text_of) {
+      result = each_row(operand, rows,
+                        [&](std::size_t row) { return test(checked_utf8(text_of(row), row)); });
     });
+    return result;
   } catch (const InvalidUtf8Row& error) {
     if (operand.column.empty()) throw;
     throw std::invalid_argument(cell_place(operand.column, error.row()) +
@@ -540,33 +575,34 @@ Values code_point_lengths(const Values& operand, std::size_t rows) {
   if (operand.type == DType::NULL_TYPE) return all_null(DType::INT64);
   const std::size_t count = operand.scalar ? 1 : rows;
   result.ints.resize(count);
-  for (std::size_t row = 0; row < count; ++row) {
-    const std::string_view text = operand.scalar ? std::string_view(operand.text)
-                                                 : std::string_view(operand.string_data[row]);
-    result.ints[row] = static_cast<std::int64_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-  }
+  read_text(operand, [&](const auto& text_of) {
+    for (std::size_t row = 0; row < count; ++row) {
+      const std::string_view text = text_of(row);
+      result.ints[row] = static_cast<std::int64_t>(
+          std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    }
+  });
   result.nulls = operand.nulls;
   point_at_owned(result);
   return result;
 }
 
-Values evaluate(const Frame& frame, const ExpressionNode& node, std::size_t rows,
+Values evaluate(const ExpressionColumns& columns, const ExpressionNode& node, std::size_t rows,
                 std::vector<std::unique_ptr<ColumnData>>& stand_ins);
 
-Values child(const Frame& frame, const ExpressionNode& node, std::size_t index, std::size_t rows,
-             std::vector<std::unique_ptr<ColumnData>>& stand_ins) {
+Values child(const ExpressionColumns& columns, const ExpressionNode& node, std::size_t index,
+             std::size_t rows, std::vector<std::unique_ptr<ColumnData>>& stand_ins) {
   if (node.children.size() <= index) throw std::invalid_argument("expression lacks an operand");
-  return evaluate(frame, node.children[index], rows, stand_ins);
+  return evaluate(columns, node.children[index], rows, stand_ins);
 }
 
-Values evaluate(const Frame& frame, const ExpressionNode& node, std::size_t rows,
+Values evaluate(const ExpressionColumns& columns, const ExpressionNode& node, std::size_t rows,
                 std::vector<std::unique_ptr<ColumnData>>& stand_ins) {
-  const auto operand = [&](std::size_t i) { return child(frame, node, i, rows, stand_ins); };
+  const auto operand = [&](std::size_t i) { return child(columns, node, i, rows, stand_ins); };
   switch (node.op) {
     case ExpressionOp::COLUMN:
       stand_ins.push_back(std::make_unique<ColumnData>());
-      return from_column(frame, node.name, *stand_ins.back());
+      return from_column(columns(node.name), node.name, *stand_ins.back());
     case ExpressionOp::LITERAL: {
       Values literal = from_literal(node.literal);
       point_at_owned(literal);
@@ -642,9 +678,11 @@ ColumnData storage_of(Values& values, std::size_t rows) {
   switch (values.type) {
     case DType::STRING: {
       StringVector texts(rows);
-      for (std::size_t row = 0; row < rows; ++row) {
-        if (valued(row)) texts[row] = values.scalar ? values.text : values.string_data[row];
-      }
+      read_text(values, [&](const auto& text_of) {
+        for (std::size_t row = 0; row < rows; ++row) {
+          if (valued(row)) texts[row] = text_of(row);
+        }
+      });
       return texts;
     }
     case DType::INT64:
@@ -678,18 +716,28 @@ ColumnData storage_of(Values& values, std::size_t rows) {
 
 }  // namespace
 
+ExpressionColumns frame_columns(const Frame& frame) {
+  return [&frame](const std::string& name) {
+    return AnyColumn{&frame.column(named_column_positions(frame, {name}).front()), nullptr};
+  };
+}
+
+Column evaluate_expression(std::size_t rows, const ExpressionNode& node, const std::string& name,
+                           const ExpressionColumns& columns) {
+  std::vector<std::unique_ptr<ColumnData>> stand_ins;
+  Values values = evaluate(columns, node, rows, stand_ins);
+  NullMask mask = null_mask_of(values, rows);
+  return Column(name, values.type, storage_of(values, rows), std::move(mask));
+}
+
 Column evaluate_expression(const Frame& frame, const ExpressionNode& node,
                            const std::string& name) {
-  const std::size_t rows = frame.num_rows();
   if (node.op == ExpressionOp::COLUMN) {
     Column column = frame.column(named_column_positions(frame, {node.name}).front());
     column.set_name(name);
     return column;
   }
-  std::vector<std::unique_ptr<ColumnData>> stand_ins;
-  Values values = evaluate(frame, node, rows, stand_ins);
-  NullMask mask = null_mask_of(values, rows);
-  return Column(name, values.type, storage_of(values, rows), std::move(mask));
+  return evaluate_expression(frame.num_rows(), node, name, frame_columns(frame));
 }
 
 Frame filter_by_condition(const Frame& frame, const ExpressionNode& condition) {

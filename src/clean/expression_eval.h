@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "clean/any_column.h"
 #include "core/cell_value.h"
 #include "core/frame.h"
 
@@ -39,6 +41,17 @@ struct ExpressionNode {
   std::vector<CellValue> values;  // IS_IN
   std::vector<ExpressionNode> children;
 };
+
+// The column of a name, which must outlive the evaluation; UnknownColumn for a name the table
+// lacks.
+using ExpressionColumns = std::function<AnyColumn(const std::string&)>;
+
+ExpressionColumns frame_columns(const Frame& frame);
+
+// The expression's value in each of `rows` rows, reading `columns`: the one evaluator behind
+// both tables' versions. A bare column is evaluated like any node (its values copied).
+Column evaluate_expression(std::size_t rows, const ExpressionNode& node, const std::string& name,
+                           const ExpressionColumns& columns);
 
 // The expression's value in every row of `frame`, as a column named `name`. A bare column
 // comes back sharing its storage. Types are checked before any row is read

@@ -16,6 +16,8 @@
 #include "clean/text_rank_order.h"
 #include "core/bit_words.h"
 #include "core/cancellation.h"
+#include "kernels/any_text_cells.h"
+#include "table/table_columns.h"
 
 namespace pelto {
 
@@ -38,36 +40,50 @@ int compare_values(const T& a, const T& b) {
   }
 }
 
-// One key column read in place.
+// One key column read in place; text, of either storage, through its cells.
 struct KeyColumn {
-  const Column* column;
   ColumnData stand_in;
-  const ColumnData* data;
+  const ColumnData* data;  // NoValue for a TextColumn
+  AnyTextCells text;
+  NullMask text_nulls;  // a TextColumn's: it keeps validity bits, not a mask
   BitReader nulls;
   bool descending;
 
-  KeyColumn(const Column& source, bool descending_order)
-      : column(&source),
-        data(&storage_of_value_rows(source, stand_in)),
-        nulls(source.null_mask()),
+  KeyColumn(const AnyColumn& source, bool descending_order)
+      : data(source.text ? &stand_in : &storage_of_value_rows(*source.values, stand_in)),
+        text(text_cells(source, *data)),
+        text_nulls(source.text ? null_mask_of(*source.text) : NullMask{}),
+        nulls(source.text ? text_nulls : source.values->null_mask()),
         descending(descending_order) {}
+
+  static AnyTextCells text_cells(const AnyColumn& source, const ColumnData& data) {
+    if (source.text != nullptr) return TextColumnCells(*source.text);
+    if (const auto* texts = std::get_if<StringVector>(&data)) {
+      return StringVectorCells(*texts, source.values->null_mask());
+    }
+    return std::monostate{};
+  }
 
   // The order of two valued rows, in the key's direction.
   int compare(std::uint64_t a, std::uint64_t b) const {
-    const int order = std::visit(
-        [a, b](const auto& values) -> int {
-          using Vector = std::decay_t<decltype(values)>;
-          if constexpr (std::is_same_v<Vector, NoValue>) {
-            return 0;
-          } else if constexpr (std::is_same_v<Vector, BoolVector>) {
-            return static_cast<int>(values[a]) - static_cast<int>(values[b]);
-          } else if constexpr (std::is_same_v<Vector, StringVector>) {
-            return compare_values(std::string_view(values[a]), std::string_view(values[b]));
-          } else {
-            return compare_values(values[a], values[b]);
-          }
-        },
-        *data);
+    int order = 0;
+    if (text.index() != 0) {
+      with_text_cells(
+          text, [&](const auto& cells) { order = compare_values(cells.text(a), cells.text(b)); });
+    } else {
+      order = std::visit(
+          [a, b](const auto& values) -> int {
+            using Vector = std::decay_t<decltype(values)>;
+            if constexpr (std::is_same_v<Vector, NoValue> || std::is_same_v<Vector, StringVector>) {
+              return 0;
+            } else if constexpr (std::is_same_v<Vector, BoolVector>) {
+              return static_cast<int>(values[a]) - static_cast<int>(values[b]);
+            } else {
+              return compare_values(values[a], values[b]);
+            }
+          },
+          *data);
+    }
     return descending ? -order : order;
   }
 };
@@ -105,9 +121,12 @@ RowPositions sorted_single(const KeyColumn& key, std::uint64_t rows, bool nulls_
 // Each row's place in order, where one key is ordered by a counting sort (text through the
 // ranks of its distinct values, int64 over a small range of values).
 std::optional<RowPositions> single_key_places(const KeyColumn& key, bool nulls_last) {
-  if (const auto* texts = std::get_if<StringVector>(key.data)) {
-    return text_places(StringVectorCells(*texts, key.column->null_mask()), key.descending,
-                       nulls_last);
+  if (key.text.index() != 0) {
+    std::optional<RowPositions> places;
+    with_text_cells(key.text, [&](const auto& cells) {
+      places = text_places(cells, key.descending, nulls_last);
+    });
+    return places;
   }
   if (const auto* ints = std::get_if<Int64Vector>(key.data)) {
     return int64_places(*ints, key.nulls, key.descending, nulls_last);
@@ -138,25 +157,29 @@ RowPositions single_key_order(const KeyColumn& key, std::uint64_t rows, bool nul
   }
 }
 
-std::vector<std::unique_ptr<KeyColumn>> key_columns(const Frame& frame,
-                                                    const std::vector<SortKey>& sort_keys) {
-  std::vector<std::string> names;
-  for (const SortKey& key : sort_keys) names.push_back(key.column);
-  const std::vector<std::uint64_t> positions = named_column_positions(frame, names);
-  std::vector<std::unique_ptr<KeyColumn>> keys;
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    keys.push_back(
-        std::make_unique<KeyColumn>(frame.column(positions[i]), sort_keys[i].descending));
+using KeyColumns = std::vector<std::unique_ptr<KeyColumn>>;
+
+KeyColumns key_columns(const std::vector<AnyColumn>& columns,
+                       const std::vector<SortKey>& sort_keys) {
+  KeyColumns keys;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    keys.push_back(std::make_unique<KeyColumn>(columns[i], sort_keys[i].descending));
   }
   return keys;
 }
 
-}  // namespace
+std::vector<AnyColumn> frame_key_columns(const Frame& frame,
+                                         const std::vector<SortKey>& sort_keys) {
+  std::vector<std::string> names;
+  for (const SortKey& key : sort_keys) names.push_back(key.column);
+  std::vector<AnyColumn> columns;
+  for (const std::uint64_t position : named_column_positions(frame, names)) {
+    columns.push_back({&frame.column(position), nullptr});
+  }
+  return columns;
+}
 
-RowPositions sort_order(const Frame& frame, const std::vector<SortKey>& sort_keys,
-                        bool nulls_last) {
-  const std::uint64_t rows = frame.num_rows();
-  const auto keys = key_columns(frame, sort_keys);
+RowPositions order_by_keys(std::uint64_t rows, const KeyColumns& keys, bool nulls_last) {
   if (keys.empty()) {
     RowPositions order(rows);
     std::iota(order.begin(), order.end(), std::uint64_t{0});
@@ -186,14 +209,29 @@ RowPositions sort_order(const Frame& frame, const std::vector<SortKey>& sort_key
   return order;
 }
 
-Frame sort_rows(const Frame& frame, const std::vector<SortKey>& keys, bool nulls_last) {
+}  // namespace
+
+RowOrder row_order(std::uint64_t rows, const std::vector<AnyColumn>& columns,
+                   const std::vector<SortKey>& sort_keys, bool nulls_last) {
+  const KeyColumns keys = key_columns(columns, sort_keys);
   if (keys.size() == 1) {
-    const auto key = key_columns(frame, keys);
-    if (auto places = single_key_places(*key.front(), nulls_last)) {
-      return place_rows(frame, *places);
+    if (auto places = single_key_places(*keys.front(), nulls_last)) {
+      return {std::move(*places), true};
     }
   }
-  return take_rows(frame, sort_order(frame, keys, nulls_last));
+  return {order_by_keys(rows, keys, nulls_last), false};
+}
+
+RowPositions sort_order(const Frame& frame, const std::vector<SortKey>& sort_keys,
+                        bool nulls_last) {
+  return order_by_keys(frame.num_rows(),
+                       key_columns(frame_key_columns(frame, sort_keys), sort_keys), nulls_last);
+}
+
+Frame sort_rows(const Frame& frame, const std::vector<SortKey>& keys, bool nulls_last) {
+  RowOrder order = row_order(frame.num_rows(), frame_key_columns(frame, keys), keys, nulls_last);
+  if (order.are_places) return place_rows(frame, order.rows);
+  return take_rows(frame, order.rows);
 }
 
 }  // namespace pelto

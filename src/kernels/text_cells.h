@@ -25,13 +25,16 @@ concept TextCells = requires(const Cells& cells, std::size_t row) {
 class StringVectorCells {
  public:
   StringVectorCells(const StringVector& values, const NullMask& nulls)
-      : values_(&values), nulls_(&nulls) {}
-  std::size_t size() const { return values_->size(); }
+      : values_(values.data()), size_(values.size()), nulls_(&nulls) {}
+  std::size_t size() const { return size_; }
   bool is_null(std::size_t row) const { return (*nulls_)[row]; }
-  std::string_view text(std::size_t row) const { return (*values_)[row]; }
+  std::string_view text(std::size_t row) const { return values_[row]; }
 
  private:
-  const StringVector* values_;
+  // The strings themselves rather than their vector: a loop that calls out per row (a search,
+  // a hash) need not reload the vector's data pointer.
+  const std::string* values_;
+  std::size_t size_;
   const NullMask* nulls_;
 };
 
@@ -48,6 +51,7 @@ class TextColumnCells {
   std::size_t size() const { return column_->size(); }
   bool is_null(std::size_t row) const { return column_->is_null(row); }
   std::string_view text(std::size_t row) const { return column_->text(row); }
+  const TextColumn& column() const { return *column_; }
 
  private:
   const TextColumn* column_;

@@ -63,12 +63,6 @@ concept StringSink = TextSink<Sink> && requires(Sink& sink) {
   { sink.append_string() } -> std::same_as<std::string&>;
 };
 
-// A rewrite that can tell a text it leaves as it is (rewrite.keeps(text)) without writing it.
-template <class Rewrite>
-concept KnowsKeptText = requires(const Rewrite& rewrite, std::string_view text) {
-  { rewrite.keeps(text) } -> std::same_as<bool>;
-};
-
 // A rewrite that appends its result only for a text it changes, saying whether it did
 // (rewrite.append_changed(text, out)), so that no work is repeated to tell.
 template <class Rewrite>
@@ -84,9 +78,6 @@ bool append_rewrite(const Rewrite& rewrite, std::string_view text, std::string& 
   if constexpr (AppendsChangedText<Rewrite>) {
     return rewrite.append_changed(text, out);
   } else {
-    if constexpr (KnowsKeptText<Rewrite>) {
-      if (rewrite.keeps(text)) return false;
-    }
     rewrite.append(text, out);
     return true;
   }

@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
+#include <optional>
 #include <unordered_map>
 
 #include "bindings/value_conversion.h"
@@ -18,6 +19,8 @@
 #include "pelto_native/kernel_support.h"
 #include "pelto_native/registration.h"
 #include "table/table_concat.h"
+#include "table/table_expressions.h"
+#include "table/table_order.h"
 
 namespace py = pybind11;
 
@@ -125,7 +128,69 @@ TableData concat_of_tables(const std::vector<TableData>& tables) {
   }
 }
 
+std::vector<SortKey> sort_keys(const std::vector<std::string>& by,
+                               const std::vector<bool>& descending) {
+  if (by.size() != descending.size()) throw py::value_error("one direction per column");
+  std::vector<SortKey> keys;
+  for (std::size_t i = 0; i < by.size(); ++i) keys.push_back({by[i], descending[i]});
+  return keys;
+}
+
+std::optional<LogicalType> logical_type_named(const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  for (const LogicalType type :
+       {LogicalType::STRING, LogicalType::INT64, LogicalType::FLOAT64, LogicalType::BOOL,
+        LogicalType::DATE, LogicalType::TIMESTAMP, LogicalType::TIMESTAMP_UTC, LogicalType::NUL}) {
+    if (logical_type_name(type) == *name) return type;
+  }
+  throw py::value_error("unknown logical type " + *name);
+}
+
 }  // namespace
+
+void define_table_conditions(py::class_<TableData>& table) {
+  table
+      .def(
+          "evaluate_expression",
+          [](const TableData& self, const Plan& plan, const std::string& name,
+             const std::optional<std::string>& logical_type) {
+            const ExpressionNode node = node_from_plan(plan);
+            const std::optional<LogicalType> type = logical_type_named(logical_type);
+            return unlocked_on(self, [&] {
+              return TableData({evaluate_expression(self, node, name, type)}, self.num_rows());
+            });
+          },
+          py::arg("plan"), py::arg("name"), py::arg("logical_type") = py::none(),
+          "The expression's value in every row, as the one column, named `name`, of a table; "
+          "a bare column shares its storage and keeps its type, any other result has its "
+          "storage's type or logical_type ('date', 'timestamp', 'timestamp[UTC]') over int64.")
+      .def(
+          "filter_by_condition",
+          [](const TableData& self, const Plan& plan) {
+            const ExpressionNode node = node_from_plan(plan);
+            return unlocked_on(self, [&] { return filter_by_condition(self, node); });
+          },
+          py::arg("plan"), "The rows where the condition is true.")
+      .def(
+          "sort_rows",
+          [](const TableData& self, const std::vector<std::string>& by,
+             const std::vector<bool>& descending, bool nulls_last) {
+            const std::vector<SortKey> keys = sort_keys(by, descending);
+            return unlocked_on(self, [&] { return sort_rows(self, keys, nulls_last); });
+          },
+          py::arg("by"), py::arg("descending"), py::arg("nulls_last"),
+          "The rows in the order of the key columns; stable.")
+      .def(
+          "value_counts",
+          [](const TableData& self, const std::string& column, const std::string& count_name,
+             const std::string& first_name) {
+            return unlocked_on(self,
+                               [&] { return value_counts(self, column, count_name, first_name); });
+          },
+          py::arg("column"), py::arg("count_name"), py::arg("first_name") = "",
+          "The column's values and how often each occurs, most frequent first; with "
+          "first_name, each value's first row too.");
+}
 
 void register_conditions(py::module_& module) {
   module.def(
@@ -150,9 +215,7 @@ void register_conditions(py::module_& module) {
       "sort_rows",
       [](const Frame& frame, const std::vector<std::string>& by,
          const std::vector<bool>& descending, bool nulls_last) {
-        if (by.size() != descending.size()) throw py::value_error("one direction per column");
-        std::vector<SortKey> keys;
-        for (std::size_t i = 0; i < by.size(); ++i) keys.push_back({by[i], descending[i]});
+        const std::vector<SortKey> keys = sort_keys(by, descending);
         return unlocked_on(
             frame, [&](const Frame& snapshot) { return sort_rows(snapshot, keys, nulls_last); });
       },

@@ -6,12 +6,14 @@
 #include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "clean/row_keys.h"
@@ -220,22 +222,54 @@ std::tuple<PartitionTypes, std::uint64_t, std::vector<std::uint64_t>> checked_ra
   return {std::move(types), wide.size(), std::move(lines)};
 }
 
-// A partition read that treats rows wider than the header as the whole-file read does, but
-// for the warning, which a partition cannot give once for the file.
-Frame ragged_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
-                       const std::vector<std::string>& names,
-                       const std::vector<std::size_t>& positions, const std::vector<DType>& types,
-                       const ReadRules& rules, std::optional<std::size_t> header_width) {
+// A partition read into a Frame or the package's TableData that treats rows wider than the
+// header as the whole-file read does, but for the warning, which a partition cannot give once
+// for the file. A table's text is checked as UTF-8 where the options ask, as it is counted.
+template <class Result>
+Result ragged_partition(const std::string& path, const CsvConfig& config, PartitionRange range,
+                        const std::vector<std::string>& names,
+                        const std::vector<std::size_t>& positions, const std::vector<DType>& types,
+                        const ReadRules& rules, std::optional<std::size_t> header_width) {
   const FileBuffer file(path);
   const SpecialBytes special = rules.special(config.delimiter);
   WideRecords wide;
   const RaggedCheck check = header_width ? RaggedCheck{&wide, *header_width} : RaggedCheck{};
-  Frame frame = read_partition(count_range(file, range, special), config, names, positions, types,
-                               {}, rules, check);
-  if (wide.empty() || rules.ragged_rows == RaggedRows::TRUNCATE) return frame;
-  if (rules.ragged_rows == RaggedRows::SKIP) return without_rows(frame, wide);
+  Result result = [&] {
+    if constexpr (std::is_same_v<Result, TableData>) {
+      const CountedRange counted = count_range(file, range, special, rules.check_utf8);
+      return TableData(
+          read_table_partition(counted, config, names, positions, &types, {}, rules, check),
+          counted.rows);
+    } else {
+      return read_partition(count_range(file, range, special), config, names, positions, types, {},
+                            rules, check);
+    }
+  }();
+  if (wide.empty() || rules.ragged_rows == RaggedRows::TRUNCATE) return result;
+  if (rules.ragged_rows == RaggedRows::SKIP) return without_rows(result, wide);
   throw CsvInputError(too_wide(wide.front(), config.has_header),
                       record_offset(path, special, range.begin, wide.front().row));
+}
+
+template <class Result>
+void define_partition_read(py::module_& module, const char* name, const char* doc) {
+  module.def(
+      name,
+      [](const std::string& path, const CsvConfig& config, std::uint64_t begin, std::uint64_t end,
+         const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
+         const std::vector<int>& types, const std::optional<OptionValues>& options,
+         std::optional<std::size_t> header_width) {
+        const auto column_types = types_from_values(types);
+        const py::gil_scoped_release unlocked;
+        return with_options(
+            path, config, options, [&](const auto& file, const auto& settled, const auto& rules) {
+              return ragged_partition<Result>(file, settled, {begin, end}, names, positions,
+                                              column_types, rules, header_width);
+            });
+      },
+      py::arg("path"), py::arg("config"), py::arg("begin"), py::arg("end"), py::arg("names"),
+      py::arg("positions"), py::arg("types"), py::arg("options") = py::none(),
+      py::arg("header_width") = py::none(), doc);
 }
 
 }  // namespace
@@ -301,26 +335,13 @@ void register_partitions(py::module_& module) {
       py::arg("header_names"), py::arg("config"), py::arg("ranges"),
       "The names, positions and types of a read of byte ranges, from the header names and "
       "every range's types in file order.");
-  module.def(
-      "read_partition",
-      [](const std::string& path, const CsvConfig& config, std::uint64_t begin, std::uint64_t end,
-         const std::vector<std::string>& names, const std::vector<std::size_t>& positions,
-         const std::vector<int>& types, const std::optional<OptionValues>& options,
-         std::optional<std::size_t> header_width) {
-        const auto column_types = types_from_values(types);
-        const py::gil_scoped_release unlocked;
-        return with_options(path, config, options,
-                            [&](const auto& file, const auto& settled, const auto& rules) {
-                              return ragged_partition(file, settled, {begin, end}, names, positions,
-                                                      column_types, rules, header_width);
-                            });
-      },
-      py::arg("path"), py::arg("config"), py::arg("begin"), py::arg("end"), py::arg("names"),
-      py::arg("positions"), py::arg("types"), py::arg("options") = py::none(),
-      py::arg("header_width") = py::none(),
+  define_partition_read<Frame>(
+      module, "read_partition",
       "The records of bytes [begin, end) as a frame with the given names, positions and types; "
       "with header_width, rows wider than it as the options' ragged_rows says (an error, "
       "left out, or truncated).");
+  define_partition_read<TableData>(module, "read_table_partition",
+                                   "read_partition's records as the package's table.");
   module.def(
       "read_in_parts",
       [](const std::string& path, const CsvConfig& config, std::size_t parts, std::size_t threads) {

@@ -39,6 +39,8 @@ void register_table_columns(pybind11::module_& module);
 void define_table_text(pybind11::class_<TableData>& cls);
 // TableData's row operations (drop_duplicates).
 void define_table_rows(pybind11::class_<TableData>& cls);
+// TableData's filter_by_condition, evaluate_expression, sort_rows and value_counts.
+void define_table_conditions(pybind11::class_<TableData>& table);
 // TableData's column, null and value operations, and its replace_values.
 void define_table_values(pybind11::class_<TableData>& table);
 void define_table_replace(pybind11::class_<TableData>& table);

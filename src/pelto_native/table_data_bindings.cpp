@@ -243,6 +243,7 @@ void register_table_data(py::module_& module) {
   define_table_rows(table);
   define_table_values(table);
   define_table_replace(table);
+  define_table_conditions(table);
 }
 
 }  // namespace pelto::native

@@ -3,6 +3,7 @@
 #include "table/table_columns.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,10 +35,25 @@ ColumnPositions resolve_subset(const TableData& table, const Subset& subset) {
   return positions;
 }
 
+AnyColumn any_column(const TableColumn& column) {
+  if (const auto* text = std::get_if<TextColumn>(&column.storage)) return {nullptr, text};
+  return {&std::get<Column>(column.storage), nullptr};
+}
+
 NullMask null_mask_of(const TextColumn& column) {
   NullMask nulls(column.size(), false);
   if (column.null_count() == 0) return nulls;
-  for (std::uint64_t row = 0; row < column.size(); ++row) nulls[row] = column.is_null(row);
+  // Nulls are few: visit the clear validity bits a word at a time.
+  const std::vector<BitWord>& valid = *column.validity();
+  for (std::size_t w = 0; w < word_count(column.size()); ++w) {
+    BitWord missing = ~valid[w];
+    if (const std::size_t rest = column.size() - w * kWordBits; rest < kWordBits) {
+      missing &= (BitWord{1} << rest) - 1;
+    }
+    for (; missing != 0; missing &= missing - 1) {
+      nulls[w * kWordBits + static_cast<std::size_t>(std::countr_zero(missing))] = true;
+    }
+  }
   return nulls;
 }
 

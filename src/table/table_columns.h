@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "clean/any_column.h"
 #include "clean/subset.h"
 #include "core/column_data.h"
 #include "table/table_data.h"
@@ -17,6 +18,9 @@ namespace pelto {
 // Positions of the subset's names in list order, repeats kept, each name its last column;
 // every column when absent. UnknownColumn for a name the table lacks.
 ColumnPositions resolve_subset(const TableData& table, const Subset& subset);
+
+// The column's storage for kernels that read either table's.
+AnyColumn any_column(const TableColumn& column);
 
 // A text column's nulls as the module's mask (true marks a null): one bit per row.
 NullMask null_mask_of(const TextColumn& column);

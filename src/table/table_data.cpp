@@ -2,9 +2,11 @@
 // block and value vector it can.
 #include "table/table_data.h"
 
+#include <bit>
 #include <stdexcept>
 
 #include "clean/filter_rows.h"
+#include "clean/place_rows.h"
 #include "clean/take_rows.h"
 #include "interop/utf8.h"
 #include "table/text_gather.h"
@@ -202,6 +204,22 @@ TableData TableData::filter(std::span<const bool> mask) const {
   return select_rows(
       kept, [mask](const TextColumn& text) { return filter_text(text, mask); },
       [mask](const Frame& frame) { return filter_rows(frame, mask); });
+}
+
+TableData TableData::take_set(std::span<const BitWord> kept) const {
+  std::uint64_t staying = 0;
+  for (const BitWord word : kept) staying += static_cast<std::uint64_t>(std::popcount(word));
+  if (staying == rows_) return *this;
+  std::vector<std::uint64_t> rows;
+  rows.reserve(staying);
+  for_each_set_bit(kept, [&rows](std::size_t row) { rows.push_back(row); });
+  return take(rows);
+}
+
+TableData TableData::place(const std::vector<std::uint64_t>& places) const {
+  return select_rows(
+      rows_, [&places](const TextColumn& text) { return place_text(text, places); },
+      [&places](const Frame& frame) { return place_rows(frame, places); });
 }
 
 TableData TableData::slice(std::uint64_t start, std::uint64_t stop) const {

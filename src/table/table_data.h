@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/bit_words.h"
 #include "core/frame.h"
 #include "interop/temporal_arrow.h"
 #include "table/logical_type.h"
@@ -92,6 +93,12 @@ class TableData {
   TableData take(std::span<const std::uint64_t> rows) const;
   // The rows whose mask entry is true; one entry per row.
   TableData filter(std::span<const bool> mask) const;
+  // The rows whose bit is set, one bit per row (least significant first); the table itself
+  // when every row's is.
+  TableData take_set(std::span<const BitWord> kept) const;
+  // Row r moved to places[r]; `places` is a permutation of the rows (a counting sort's
+  // result), written in row order.
+  TableData place(const std::vector<std::uint64_t>& places) const;
   // Rows [start, stop), both clamped to the row count.
   TableData slice(std::uint64_t start, std::uint64_t stop) const;
   TableData head(std::uint64_t rows) const { return slice(0, rows); }

@@ -59,13 +59,7 @@ TableData drop_nulls(const TableData& table,
   for (const std::uint64_t position : tested_positions(table, subset)) {
     clear_null_rows(table.column(position), stays);
   }
-  std::uint64_t staying = 0;
-  for (const BitWord word : stays) staying += static_cast<std::uint64_t>(std::popcount(word));
-  if (staying == rows) return table;
-  std::vector<std::uint64_t> kept;
-  kept.reserve(staying);
-  for_each_set_bit(stays, [&kept](std::size_t row) { kept.push_back(row); });
-  return table.take(kept);
+  return table.take_set(stays);
 }
 
 TableData fill_nulls(const TableData& table, const ColumnFills& fills) {

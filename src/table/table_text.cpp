@@ -134,9 +134,10 @@ TableData strip_text(const TableData& table, const TextColumns& columns,
                      const std::optional<std::string>& characters) {
   const auto chosen = chosen_columns(table, columns);
   const TextStrip strip = strip_of(characters);
-  return rewrite_columns(table, chosen, [&strip](const TextColumnCells& cells, TextColumnSink& sink) {
-    return strip_texts(cells, strip, sink);
-  });
+  return rewrite_columns(table, chosen,
+                         [&strip](const TextColumnCells& cells, TextColumnSink& sink) {
+                           return strip_texts(cells, strip, sink);
+                         });
 }
 
 TableData normalize_text(const TableData& table, const TextColumns& columns,
@@ -159,24 +160,22 @@ TableData extract_text(const TableData& table, const std::string& column,
   check_new_names(into);
   const TextPattern compiled = TextPattern::regex(pattern);
   const std::vector<std::string> names = extracted_names(compiled, column, into);
-  auto added = new_text_columns(std::get<TextColumn>(source.storage), names,
-                                [&](const TextColumnCells& cells, auto& sinks) {
-                                  extract_texts(cells, compiled, sinks);
-                                });
+  auto added = new_text_columns(
+      std::get<TextColumn>(source.storage), names,
+      [&](const TextColumnCells& cells, auto& sinks) { extract_texts(cells, compiled, sinks); });
   return with_columns_beside(table, column, std::move(added), false);
 }
 
 TableData split_text(const TableData& table, const std::string& column,
-                     const std::string& separator, const std::vector<std::string>& into,
-                     bool regex, bool drop) {
+                     const std::string& separator, const std::vector<std::string>& into, bool regex,
+                     bool drop) {
   const TableColumn& source = named_text_column(table, column);
   check_new_names(into);
   check_split(separator, into);
   const TextPattern compiled = pattern_of(separator, regex);
-  auto added = new_text_columns(std::get<TextColumn>(source.storage), into,
-                                [&](const TextColumnCells& cells, auto& sinks) {
-                                  split_texts(cells, compiled, sinks);
-                                });
+  auto added = new_text_columns(
+      std::get<TextColumn>(source.storage), into,
+      [&](const TextColumnCells& cells, auto& sinks) { split_texts(cells, compiled, sinks); });
   return with_columns_beside(table, column, std::move(added), drop);
 }
 

@@ -33,7 +33,7 @@ TableData extract_text(const TableData& table, const std::string& column,
 // The table with new text columns named `into` after `column`: the parts of each cell cut at
 // `separator`; with `drop` they take the column's place.
 TableData split_text(const TableData& table, const std::string& column,
-                     const std::string& separator, const std::vector<std::string>& into,
-                     bool regex, bool drop);
+                     const std::string& separator, const std::vector<std::string>& into, bool regex,
+                     bool drop);
 
 }  // namespace pelto

@@ -66,6 +66,16 @@ struct TextView {
 
 static_assert(sizeof(TextView) == 16 && alignof(TextView) == 4);
 
+// Whether two views' 16 bytes agree. A text of up to 12 bytes is its length and its inline
+// bytes, zero-padded, so for such a view this is text equality, two word compares.
+inline bool same_view_bytes(const TextView& a, const TextView& b) {
+  std::uint64_t x[2];
+  std::uint64_t y[2];
+  std::memcpy(x, &a, sizeof(a));
+  std::memcpy(y, &b, sizeof(b));
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
 // A block of bytes that views point into. The owner keeps the bytes alive: a block the column
 // wrote, or an imported Arrow array. Its deleter may run on any thread.
 struct TextBlock {

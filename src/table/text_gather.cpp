@@ -73,6 +73,24 @@ TextColumn take_text(const TextColumn& column, std::span<const std::uint64_t> ro
   return gatherer.finish();
 }
 
+TextColumn place_text(const TextColumn& column, std::span<const std::uint64_t> places) {
+  const std::uint64_t rows = places.size();
+  if (rows == 0) return column;
+  std::vector<TextView> views(rows);
+  const std::span<const TextView> source = column.views();
+  for (std::uint64_t row = 0; row < rows; ++row) views[places[row]] = source[row];
+  std::shared_ptr<const std::vector<BitWord>> validity;
+  if (column.validity() != nullptr) {
+    std::vector<BitWord> bits(word_count(rows), 0);
+    for (std::uint64_t row = 0; row < rows; ++row) {
+      if (!column.is_null(row)) set_bit(bits, places[row]);
+    }
+    validity = std::make_shared<const std::vector<BitWord>>(std::move(bits));
+  }
+  return TextColumn(share_vector(std::move(views)), rows, column.blocks(), std::move(validity),
+                    column.null_count());
+}
+
 TextColumn filter_text(const TextColumn& column, std::span<const bool> mask) {
   const auto kept = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
   ViewGatherer gatherer(column, kept);

@@ -17,6 +17,9 @@ inline constexpr std::uint64_t kCompactionThreshold = 1024 * 1024;
 // The listed rows, in list order (repeats allowed). Rows must lie inside the column.
 TextColumn take_text(const TextColumn& column, std::span<const std::uint64_t> rows);
 
+// Row r moved to places[r]; `places` is a permutation of the column's rows.
+TextColumn place_text(const TextColumn& column, std::span<const std::uint64_t> places);
+
 // The rows whose mask entry is true; the mask holds one entry per row.
 TextColumn filter_text(const TextColumn& column, std::span<const bool> mask);
 

@@ -1,15 +1,18 @@
-// The tables hold, for each code point from U+0080 to U+07FF, the UTF-8 of its full case
+// The tables hold, for each code point from U+0080 to U+FFFF, the UTF-8 of its full case
 // mapping in ICU's root locale (the one Python's str methods follow), or a mark that the text
-// must go to ICU whole.
+// must go to ICU whole. They are read from ICU a page of 1024 code points at a time, the first
+// time a text holds one of the page's code points, so a column of Latin names reads two pages.
 #include "text/short_code_point_case.h"
 
 #include <unicode/ucasemap.h>
 #include <unicode/utf8.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "text/icu_output.h"
 
@@ -17,8 +20,9 @@ namespace pelto {
 
 namespace {
 
-constexpr char32_t kFirst = 0x80;
-constexpr char32_t kLast = 0x7FF;
+constexpr char32_t kLast = 0xFFFF;
+constexpr std::size_t kPageBits = 10;
+constexpr std::size_t kPages = (kLast + 1) >> kPageBits;
 constexpr std::uint8_t kToIcu = 0xFF;
 constexpr char32_t kCapitalSigma = 0x3A3;  // final or not, by what follows it
 
@@ -27,53 +31,78 @@ struct Mapping {
   char bytes[7] = {};
 };
 
-using Table = std::array<Mapping, kLast - kFirst + 1>;
+using Page = std::array<Mapping, std::size_t{1} << kPageBits>;
 
 struct CaseMapClose {
   void operator()(UCaseMap* map) const { ucasemap_close(map); }
 };
 
-Table read_table(TextCase text_case) {
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<UCaseMap, CaseMapClose> map(
-      ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
-  throw_if_icu_failed(status, "case mapping");
-  Table table;
-  for (char32_t c = kFirst; c <= kLast; ++c) {
-    if (text_case == TextCase::LOWER && c == kCapitalSigma) continue;
-    char source[2];
-    int32_t length = 0;
-    U8_APPEND_UNSAFE(source, length, static_cast<UChar32>(c));
-    Mapping& mapping = table[c - kFirst];
-    status = U_ZERO_ERROR;
-    const auto call = text_case == TextCase::LOWER   ? ucasemap_utf8ToLower
-                      : text_case == TextCase::UPPER ? ucasemap_utf8ToUpper
-                                                     : ucasemap_utf8FoldCase;
-    const int32_t written =
-        call(map.get(), mapping.bytes, sizeof mapping.bytes, source, length, &status);
-    if (U_SUCCESS(status) && written <= static_cast<int32_t>(sizeof mapping.bytes)) {
-      mapping.length = static_cast<std::uint8_t>(written);
-    }
-  }
-  return table;
-}
+class CaseTable {
+ public:
+  explicit CaseTable(TextCase text_case) : case_(text_case) {}
 
-const Table& table_for(TextCase text_case) {
-  static const Table lower = read_table(TextCase::LOWER);
-  static const Table upper = read_table(TextCase::UPPER);
-  static const Table fold = read_table(TextCase::FOLD);
+  const Mapping& at(char32_t c) {
+    const std::size_t page = c >> kPageBits;
+    const Page* mappings = published_[page].load(std::memory_order_acquire);
+    if (mappings == nullptr) mappings = read_once(page);
+    return (*mappings)[c & ((1u << kPageBits) - 1)];
+  }
+
+ private:
+  std::unique_ptr<Page> read_page(std::size_t page) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UCaseMap, CaseMapClose> map(
+        ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
+    throw_if_icu_failed(status, "case mapping");
+    const auto call = case_ == TextCase::LOWER   ? ucasemap_utf8ToLower
+                      : case_ == TextCase::UPPER ? ucasemap_utf8ToUpper
+                                                 : ucasemap_utf8FoldCase;
+    auto mappings = std::make_unique<Page>();
+    for (std::size_t i = 0; i < mappings->size(); ++i) {
+      const auto c = static_cast<char32_t>((page << kPageBits) + i);
+      const bool surrogate = c >= 0xD800 && c <= 0xDFFF;  // never in valid UTF-8
+      if (c < 0x80 || surrogate || (case_ == TextCase::LOWER && c == kCapitalSigma)) continue;
+      char source[3];
+      int32_t length = 0;
+      U8_APPEND_UNSAFE(source, length, static_cast<UChar32>(c));
+      Mapping& mapping = (*mappings)[i];
+      status = U_ZERO_ERROR;
+      const int32_t written =
+          call(map.get(), mapping.bytes, sizeof mapping.bytes, source, length, &status);
+      if (U_SUCCESS(status) && written <= static_cast<int32_t>(sizeof mapping.bytes)) {
+        mapping.length = static_cast<std::uint8_t>(written);
+      }
+    }
+    return mappings;
+  }
+
+  // One reader at a time; a page once published is never written again.
+  const Page* read_once(std::size_t page) {
+    const std::lock_guard<std::mutex> lock(reading_);
+    if (pages_[page] == nullptr) {
+      pages_[page] = read_page(page);
+      published_[page].store(pages_[page].get(), std::memory_order_release);
+    }
+    return pages_[page].get();
+  }
+
+  TextCase case_;
+  std::mutex reading_;
+  std::array<std::unique_ptr<Page>, kPages> pages_;
+  std::array<std::atomic<const Page*>, kPages> published_{};
+};
+
+CaseTable& table_for(TextCase text_case) {
+  static CaseTable lower(TextCase::LOWER);
+  static CaseTable upper(TextCase::UPPER);
+  static CaseTable fold(TextCase::FOLD);
   return text_case == TextCase::UPPER ? upper : text_case == TextCase::FOLD ? fold : lower;
 }
 
-}  // namespace
-
-bool append_short_code_point_case(TextCase text_case, std::string_view text, std::string& out) {
-  const Table& table = table_for(text_case);
-  const unsigned char first_letter = text_case == TextCase::UPPER ? 'a' : 'A';
-  const std::size_t start = out.size();
-  // A code point of two bytes maps to at most seven: four bytes of room per byte suffice.
-  out.resize(start + 4 * text.size());
-  char* to = out.data() + start;
+// Writes the case of `text` to `to`, which has room for 4 * text.size() bytes (a code point
+// of two or three bytes maps to at most seven), and returns the end; null for a text ICU must
+// take.
+char* write_case(CaseTable& table, unsigned char first_letter, std::string_view text, char* to) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char byte = bytes[i];
@@ -83,18 +112,41 @@ bool append_short_code_point_case(TextCase text_case, std::string_view text, std
       ++i;
       continue;
     }
-    const char32_t c = (char32_t{byte} & 0x1F) << 6 | (char32_t{bytes[i + 1]} & 0x3F);
-    if (byte >= 0xE0 || table[c - kFirst].length == kToIcu) {  // three or four bytes, or context
-      out.resize(start);
-      return false;
-    }
-    const Mapping& mapping = table[c - kFirst];
+    if (byte >= 0xF0) return nullptr;  // four bytes
+    const bool two = byte < 0xE0;
+    const char32_t c = two ? (char32_t{byte} & 0x1F) << 6 | (char32_t{bytes[i + 1]} & 0x3F)
+                           : (char32_t{byte} & 0x0F) << 12 | (char32_t{bytes[i + 1]} & 0x3F) << 6 |
+                                 (char32_t{bytes[i + 2]} & 0x3F);
+    const Mapping& mapping = table.at(c);
+    if (mapping.length == kToIcu) return nullptr;
     std::memcpy(to, mapping.bytes, sizeof mapping.bytes);  // the room holds all seven
     to += mapping.length;
-    i += 2;
+    i += two ? 2 : 3;
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
-  return true;
+  return to;
+}
+
+// Texts up to this long are written on the stack and appended at their size: a string
+// built for each cell then gets one allocation of the size it needs.
+constexpr std::size_t kStackText = 64;
+
+}  // namespace
+
+bool append_short_code_point_case(TextCase text_case, std::string_view text, std::string& out) {
+  CaseTable& table = table_for(text_case);
+  const unsigned char first_letter = text_case == TextCase::UPPER ? 'a' : 'A';
+  if (text.size() <= kStackText) {
+    char buffer[4 * kStackText];
+    const char* end = write_case(table, first_letter, text, buffer);
+    if (end == nullptr) return false;
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    return true;
+  }
+  const std::size_t start = out.size();
+  out.resize(start + 4 * text.size());
+  const char* end = write_case(table, first_letter, text, out.data() + start);
+  out.resize(end == nullptr ? start : static_cast<std::size_t>(end - out.data()));
+  return end != nullptr;
 }
 
 }  // namespace pelto

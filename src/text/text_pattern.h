@@ -83,7 +83,8 @@ void for_each_match(const TextPattern& pattern, std::string_view text, std::size
   std::size_t matches = 0;
   bool after_empty = false;
   while (from <= text.size() && matches < max_matches) {
-    const bool found = (first_found && matches == 0 && from == 0) || pattern.find(text, from, groups);
+    const bool found =
+        (first_found && matches == 0 && from == 0) || pattern.find(text, from, groups);
     if (!found) break;
     const std::size_t start = static_cast<std::size_t>(groups[0].data() - text.data());
     const std::size_t end = start + groups[0].size();

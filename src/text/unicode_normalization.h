@@ -16,8 +16,6 @@ class UnicodeNormalization {
 
   // Whether valid UTF-8 `text` is already in the form (ASCII always is).
   bool is_normalized(std::string_view text) const;
-  // A text already in the form is kept as it is (the kernels' name for the test).
-  bool keeps(std::string_view text) const { return is_normalized(text); }
   void append(std::string_view text, std::string& out) const;
 
  private:

@@ -22,7 +22,8 @@ using namespace text_column_testing;
 Cells sink_cells(StringVectorSink& sink) {
   Cells cells;
   for (std::size_t row = 0; row < sink.values().size(); ++row) {
-    cells.push_back(sink.nulls()[row] ? std::nullopt : std::optional<std::string>(sink.values()[row]));
+    cells.push_back(sink.nulls()[row] ? std::nullopt
+                                      : std::optional<std::string>(sink.values()[row]));
   }
   return cells;
 }
@@ -58,11 +59,11 @@ TEST(TextColumnSinkTest, KeptCellsAndTheirPartsAreViewsOfTheSource) {
   sink.append_same(1, source.text(1));
   sink.append_null();
   sink.append_part(3, source.text(3).substr(2, kLong.size()));  // long: a view in the block
-  sink.append_part(0, source.text(0).substr(2, 4));              // short: inline
+  sink.append_part(0, source.text(0).substr(2, 4));             // short: inline
   sink.append("a new text beyond twelve bytes");
   const TextColumn result = sink.finish();
-  EXPECT_EQ(cells_of(result),
-            (Cells{kLong, "inline", std::nullopt, kLong, "text", "a new text beyond twelve bytes"}));
+  EXPECT_EQ(cells_of(result), (Cells{kLong, "inline", std::nullopt, kLong, "text",
+                                     "a new text beyond twelve bytes"}));
   ASSERT_EQ(result.blocks().size(), 2u) << "the source's block, then the sink's own";
   EXPECT_EQ(result.blocks()[0].bytes.get(), source.blocks()[0].bytes.get()) << "no byte copied";
   EXPECT_EQ(result.views()[3].block(), 0);
@@ -100,8 +101,9 @@ TEST(TextColumnSinkTest, SourceBlocksAreLeftWhenNothingOrLittleOfThemIsKept) {
 
 // The kernels over a TextColumn and over the module's string vectors give the same cells.
 TEST(TextColumnSinkTest, KernelsGiveTheSameCellsOverBothStorages) {
-  const Cells cells = {"  Émilie Du Châtelet\u00a0", std::nullopt, "", "sku-04217-AB", "straße",
-                       "ΟΔΥΣΣΕΥΣ", "Curie, Marie Skłodowska", kLong, "\t"};
+  const Cells cells = {
+      "  Émilie Du Châtelet\u00a0", std::nullopt, "",  "sku-04217-AB", "straße", "ΟΔΥΣΣΕΥΣ",
+      "Curie, Marie Skłodowska",    kLong,        "\t"};
   const TextColumn column = column_of(cells);
   StringVector values;
   NullMask nulls;
@@ -120,7 +122,8 @@ TEST(TextColumnSinkTest, KernelsGiveTheSameCellsOverBothStorages) {
   };
   const TextStrip strip = strip_of(std::nullopt);
   same_cells([&](const auto& in, auto& out) { strip_texts(in, strip, out); });
-  for (const TextCase text_case : {TextCase::LOWER, TextCase::UPPER, TextCase::TITLE, TextCase::FOLD}) {
+  for (const TextCase text_case :
+       {TextCase::LOWER, TextCase::UPPER, TextCase::TITLE, TextCase::FOLD}) {
     const CaseConverter converter(text_case);
     same_cells([&](const auto& in, auto& out) { rewrite_texts(in, converter, out); });
   }

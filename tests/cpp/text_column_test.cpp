@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "kernels/text_cells.h"
-#include "text_column_support.h"
 #include "table/text_gather.h"
 #include "table/text_join.h"
+#include "text_column_support.h"
 
 namespace pelto {
 namespace {

@@ -178,16 +178,18 @@ def test_invalid_utf8_is_refused_where_text_enters_the_table():
         TableData.from_arrow(pa.table({"city": bad}))
 
 
-# Code points of two UTF-8 bytes change case by a table read from ICU: each of them, alone,
-# between ASCII letters, beside a capital sigma and in runs, against str.
-TWO_BYTE = [chr(c) for c in range(0x80, 0x800) if unicodedata.category(chr(c)) not in ("Cn",)]
-TWO_BYTE_TEXTS = TWO_BYTE + [f"aB{c}Zy" for c in TWO_BYTE] + [
-    "".join(TWO_BYTE[i:i + 7]) + "Σ" for i in range(0, len(TWO_BYTE), 7)]
+# Code points of two and three UTF-8 bytes change case by tables read from ICU: each of them
+# assigned in Python's Unicode (see text_support), alone, between ASCII letters, and in runs
+# with a capital sigma, against str.
+BMP = [chr(c) for c in range(0x80, 0x10000)
+       if unicodedata.category(chr(c)) not in ("Cn", "Cs", "Co")]
+BMP_TEXTS = BMP + [f"aB{c}Zy" for c in BMP] + [
+    "".join(BMP[i:i + 7]) + "Σ" for i in range(0, len(BMP), 7)]
 
 
 @pytest.mark.parametrize("method", ["lower", "upper", "casefold"])
-def test_case_of_every_two_byte_code_point_agrees_with_str(method):
-    table = Table.from_dict({"t": TWO_BYTE_TEXTS})
-    expected = [getattr(text, method)() for text in TWO_BYTE_TEXTS]
+def test_case_of_every_code_point_of_up_to_three_bytes_agrees_with_str(method):
+    table = Table.from_dict({"t": BMP_TEXTS})
+    expected = [getattr(text, method)() for text in BMP_TEXTS]
     assert column(getattr(TableData.from_frame(table._frame), method)(), "t") == expected
     assert getattr(table, method)().to_list("t") == expected

@@ -87,11 +87,6 @@ std::unique_ptr<bool[]> kept_rows(std::size_t rows, const WideRecords& wide) {
   return keep;
 }
 
-TableData without_rows(const TableData& table, const WideRecords& wide) {
-  const std::size_t rows = table.num_rows();
-  return table.filter(std::span<const bool>(kept_rows(rows, wide).get(), rows));
-}
-
 DType storage_type_at(const Frame& frame, std::size_t i) {
   return frame.column(i).dtype();
 }
@@ -168,6 +163,11 @@ std::pair<Result, RaggedReport> read_prepared(const std::string& path, const Csv
 Frame without_rows(const Frame& frame, const WideRecords& wide) {
   const std::size_t rows = frame.num_rows();
   return filter_rows(frame, std::span<const bool>(kept_rows(rows, wide).get(), rows));
+}
+
+TableData without_rows(const TableData& table, const WideRecords& wide) {
+  const std::size_t rows = table.num_rows();
+  return table.filter(std::span<const bool>(kept_rows(rows, wide).get(), rows));
 }
 
 OptionsFrame read_with_options(const std::string& path, const CsvConfig& config,

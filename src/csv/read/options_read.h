@@ -67,8 +67,9 @@ struct OptionsFrame {
 std::string too_wide(const WideRecord& record, bool has_header);
 // Throws the InputError of the first record of `wide` (not empty), naming its line.
 [[noreturn]] void throw_too_wide(const OptionsRead& read, const WideRecords& wide);
-// The frame without the rows of `wide`.
+// The frame or table without the rows of `wide`.
 Frame without_rows(const Frame& frame, const WideRecords& wide);
+TableData without_rows(const TableData& table, const WideRecords& wide);
 
 // The frame of the file read with the options, on up to `threads` threads in about `parts`
 // byte ranges (one plain read when parts is below 2). Faults of the input throw InputError
