@@ -23,7 +23,7 @@ from measure import (best_time_and_peak, operation_arguments, operation_figures,
                      print_ratio_table, store_once)
 from results import write_results
 
-SEED = 20270105
+SEED = 20270106
 ENGINES = {  # name: extra environment
     "pelto": {},
     "pandas": {},
@@ -40,7 +40,15 @@ CODES = ["FI", "SE", "NO", "DK", "EE", "de", "Fr", "USA", "gbr", "Ita", "ESP", "
 REPLACEMENTS = {"FI": "FIN", "SE": "SWE", "de": "DEU", "gbr": "GBR"}
 FIRST = ["annika", "Bertil", "CARITA", "Dagmar", "eeva-liisa", "Fredrik", "gunilla", "Henrikki"]
 LAST = ["Virtanen", "KORHONEN", "nieminen", "Mäkelä", "Hämäläinen", "laaksonen", "Heikkinen"]
-PADS = ["", "", "", "", " ", "  ", "\t"]
+PADS = ["", "", "", "", "", "", " ", "  ", "\t"]
+
+
+def fitted(name):
+    """The name cut or lengthened to 20-26 bytes of UTF-8 (a pad of up to 2 on each side
+    makes 20-30)."""
+    while len(name.encode()) > 26:
+        name = name[:-1]
+    return name if len(name.encode()) >= 20 else fitted(name + " jr.")
 
 
 def generate(rows):
@@ -57,9 +65,8 @@ def generate(rows):
     cut = rng.integers(4, 10, unique).tolist()  # 2 letters, a dash, 3-9 digits: 6-12 bytes
     ids = [a + "-" + str(d)[:c - 1] for a, d, c in zip(pick(["AB", "cd", "Ef", "GH", "ij"]), digits, cut)]
     towns = pick(["Espoo", "TAMPERE", "vantaa", "Oulu", "Turku", "jyväskylä", "Lahti"])
-    names = [(l + ", " + f + " " + t)[:28] for f, l, t in zip(pick(FIRST), pick(LAST), towns)]
-    names = [n if len(n) >= 20 else n + " jr." * 3 for n in names]
-    names = [a + n[:28] + b for a, n, b in zip(pick(PADS), names, pick(PADS))]
+    names = [fitted(l + ", " + f + " " + t) for f, l, t in zip(pick(FIRST), pick(LAST), towns)]
+    names = [a + n + b for a, n, b in zip(pick(PADS), names, pick(PADS))]
     base = {
         "code": pick(CODES),
         "id": ids,
