@@ -14,13 +14,10 @@ the best of at least 50 calls.
 
     python bench/bench_table_ops.py [--rows N] [--repeat R] [--only NAME]
 """
-import json
-import os
 import pathlib
-import pickle
 
-from measure import (best_time_and_peak, operation_arguments, operation_figures, pin_to_one_core,
-                     print_ratio_table, store_once)
+from measure import (every_engine_figures, measure_stored_operation, operation_arguments,
+                     operation_figures, pin_to_one_core, print_ratio_table, store_once)
 from results import write_results
 
 SEED = 20270106
@@ -175,17 +172,11 @@ def data_path(rows):
 def run_worker(engine, operation_name, rows, repeat):
     if engine in PINNED:
         pin_to_one_core()
-    with open(data_path(rows), "rb") as stored:
-        data = pickle.load(stored)
     if operation_name in EXPORTS:
         build, repeat = export_operations, max(repeat, 50)
     else:
         build = {"pelto": pelto_operations, "pandas": pandas_operations}.get(engine, polars_operations)
-    row_count, operations = build(data)
-    operation = operations[operation_name]
-    del data, operations
-    best, peak_mib, rows_out = best_time_and_peak(operation, repeat, row_count)
-    print(json.dumps({"seconds": best, "peak_mib": peak_mib, "rows": rows_out}))
+    measure_stored_operation(data_path(rows), build, operation_name, repeat)
 
 
 def main():
@@ -196,8 +187,7 @@ def main():
 
     store_once(data_path(args.rows), lambda: generate(args.rows))
     names = [name for name in OPERATIONS if args.only is None or args.only in name]
-    figures = {engine: {name: operation_figures(__file__, engine, name, args, ENGINES[engine])
-                        for name in names} for engine in ENGINES}
+    figures = every_engine_figures(__file__, ENGINES, names, args)
     exports = {name: operation_figures(__file__, "pelto", name, args) for name in EXPORTS
                if args.only is None or args.only in name}
 
