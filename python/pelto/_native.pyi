@@ -8,7 +8,7 @@ import numpy
 import numpy.typing
 import typing
 import typing_extensions
-__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'column_values', 'columns_at', 'concat_frames', 'concat_tables', 'distinct_rows', 'drop_duplicates', 'drop_nulls', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'fill_nulls', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'read_table', 'read_table_partition', 'record_starts_near', 'rename_columns', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'sort_rows', 'split_text', 'strip_text', 'table_column', 'take_range', 'text_values', 'value_counts', 'with_names', 'written_null_counts']
+__all__: list[str] = ['CastResult', 'ColumnProfile', 'DatesResult', 'DistinctRows', 'FileHead', 'Imported', 'InputError', 'KeyGroups', 'LargeStringTable', 'MemoryInput', 'OutputFile', 'ParseResult', 'RangeColumns', 'RangeTypes', 'ReadOptions', 'TableData', 'cast_strict', 'cell_changes', 'change_case', 'column_values', 'columns_at', 'concat_frames', 'concat_tables', 'distinct_rows', 'drop_duplicates', 'drop_nulls', 'evaluate_expression', 'export_array', 'export_schema', 'export_stream', 'extract_text', 'file_head', 'fill_nulls', 'filter_by_column', 'filter_by_condition', 'filter_rows', 'format_temporal', 'group_keys', 'import_array', 'import_array_typed', 'import_stream', 'import_stream_typed', 'input_rewritten', 'normalize_unicode', 'parse_dates', 'parse_numbers', 'partition_types', 'profile_columns', 'range_columns', 'read_csv', 'read_in_parts', 'read_partition', 'read_table', 'read_table_partition', 'record_starts_near', 'rename_columns', 'repaired_names', 'replace_text', 'replace_values', 'scan_schema', 'side_by_side', 'sort_rows', 'split_text', 'strip_text', 'table_column', 'take_range', 'text_values', 'value_counts', 'with_names', 'written_null_counts']
 class Imported:
     """
     An imported frame, and the kind of each column by position: 'date', 'timestamp', 'timestamp[UTC]' or None.
@@ -611,6 +611,10 @@ def replace_values(frame: _pelto_cpp.Frame, columns: collections.abc.Sequence[st
 def scan_schema(path: str, config: _pelto_cpp.CsvConfig, options: ReadOptions) -> tuple[dict[str, str], str, str]:
     """
     Names and type names as the read gives them on the first records, the delimiter and the encoding read.
+    """
+def side_by_side(tables: collections.abc.Sequence[TableData]) -> TableData:
+    """
+    The columns of the tables side by side, in order, their storage shared.
     """
 def sort_rows(frame: _pelto_cpp.Frame, by: collections.abc.Sequence[str], descending: collections.abc.Sequence[bool], nulls_last: bool) -> _pelto_cpp.Frame:
     """

@@ -1,14 +1,12 @@
 """What the Table's filter, with_columns, sort, value_counts and `pelto.concat` do with its
-frame and logical kinds; table.py holds the thin methods over these."""
+TableData; table.py holds the thin methods over these."""
 from __future__ import annotations
 
 from collections.abc import Mapping, Sequence
 from typing import TYPE_CHECKING, Any
 
-import _pelto_cpp as core
 from pelto import _arguments, _native, _temporal
 from pelto._condition_parser import parse_condition
-from pelto._frames import TYPE_NAMES, Kinds, name_text, settled_kinds
 from pelto.expressions import Expr, compile_expression, lit
 
 if TYPE_CHECKING:
@@ -31,23 +29,22 @@ def as_expression(condition: Expr | str) -> tuple[Expr, str | None]:
     return parse_condition(condition), condition
 
 
-def filter_frame(table: Table, condition: Expr | str) -> core.Frame:
+def filter_rows(table: Table, condition: Expr | str) -> _native.TableData:
     expr, source = as_expression(condition)
     compiled = compile_expression(expr, column_types(table), source)
     if compiled.type not in ("bool", "null"):
         where = f" {source!r}" if source is not None else f" {expr!r}"
         raise TypeError(f"filter takes a condition (bool); the expression{where} is "
                         f"{_temporal.type_name(compiled.type)}")
-    return _native.filter_by_condition(table._frame, compiled.plan)
+    return table._data.filter_by_condition(compiled.plan)
 
 
-def with_columns(table: Table, expressions: Mapping[str, Any]) -> tuple[core.Frame, Kinds]:
-    """The frame with each expression as a column (replaced in place, or added at the end, in
-    keyword order), and the new kinds. Every expression reads the table as it was."""
-    frame = table._frame
+def with_columns(table: Table, expressions: Mapping[str, Any]) -> _native.TableData:
+    """The table with each expression as a column (replaced in place, or added at the end, in
+    keyword order). Every expression reads the table as it was."""
+    data = table._data
     types = column_types(table)
-    new_kinds: dict[str, str | None] = {}
-    new: dict[str, core.Column] = {}
+    new: dict[str, _native.TableData] = {}
     for name, value in expressions.items():
         _arguments.column_name("with_columns", name)
         if isinstance(value, str):
@@ -55,31 +52,20 @@ def with_columns(table: Table, expressions: Mapping[str, Any]) -> tuple[core.Fra
         else:
             expr, source = (value if isinstance(value, Expr) else lit(value)), None
         compiled = compile_expression(expr, types, source)
-        new[name] = _native.evaluate_expression(frame, compiled.plan, name).column_by_index(0)
         kind = _KINDS_OF_TYPES.get(compiled.type)
         if kind is not None and compiled.type == "timestamp" and expr._op == "literal" and \
                 expr._params["value"].tzinfo is not None:
             kind = _temporal.TIMESTAMP_UTC
-        new_kinds[name] = kind
-    result = core.Frame()
-    kinds: list[str | None] = []
-    for i in range(frame.num_cols()):
-        column = frame.column_by_index(i)
-        name = name_text(column)
-        if name in new:
-            result.add_column(new.pop(name))
-            kinds.append(new_kinds[name])
-        else:
-            result.add_column(column)
-            kinds.append(table._kinds[i] if table._kinds else None)
-    for name, column in new.items():
-        result.add_column(column)
-        kinds.append(new_kinds[name])
-    return result, settled_kinds(kinds)
+        new[name] = data.evaluate_expression(compiled.plan, name, kind)
+    parts = []
+    for i, name in enumerate(table.columns):
+        parts.append(new.pop(name) if name in new else _native.columns_at(data, [i]))
+    parts.extend(new.values())
+    return _native.side_by_side(parts)
 
 
-def sort_frame(table: Table, by: str | Sequence[str], descending: bool | Sequence[bool],
-               nulls_last: bool) -> core.Frame:
+def sort_rows(table: Table, by: str | Sequence[str], descending: bool | Sequence[bool],
+              nulls_last: bool) -> _native.TableData:
     names = _arguments.column_names("by", by)
     if isinstance(descending, bool):
         directions = [descending] * len(names)
@@ -93,21 +79,21 @@ def sort_frame(table: Table, by: str | Sequence[str], descending: bool | Sequenc
                         f"{_arguments.shown(descending)}")
     if not isinstance(nulls_last, bool):
         raise TypeError(f"nulls_last takes a bool, not {_arguments.shown(nulls_last)}")
+    known = set(table.columns)
     for name in names:
-        if not table._frame.has_column(name):
+        if name not in known:
             raise KeyError(name)
-    return _native.sort_rows(table._frame, names, directions, nulls_last)
+    return table._data.sort_rows(names, directions, nulls_last)
 
 
-def value_counts(table: Table, column: str) -> tuple[core.Frame, Kinds]:
+def value_counts(table: Table, column: str) -> _native.TableData:
     column = _arguments.column_name("column", column)
-    if not table._frame.has_column(column):
+    if column not in table.columns:
         raise KeyError(column)
     if column == "count":
         raise ValueError("value_counts names its counts 'count'; rename the column 'count' "
                          "first")
-    return (_native.value_counts(table._frame, column, "count"),
-            settled_kinds((table._kind_of(column), None)))
+    return table._data.value_counts(column, "count")
 
 
 def concat(tables: Sequence[Table]) -> _native.TableData:

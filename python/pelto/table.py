@@ -1,22 +1,20 @@
-"""`pelto.Table`: the immutable table users hold, over a `_pelto_cpp.Frame`.
+"""`pelto.Table`: the immutable table users hold, over the package's own `TableData`.
 
-Every method returns a new Table whose untouched columns share their storage with this one;
-the work runs in `_pelto_cpp` and `pelto._native` over the column storage. Dates and timestamps
-are int64 columns whose logical kind the Table records by column position, so repeated names
-keep their own types.
+Every method is one operation of the TableData, which returns a new one sharing the storage it
+did not change: text as 16-byte views over shared blocks, numbers and bools in the module's
+column storage, each column's logical type (dates and timestamps included) in the schema.
 """
 from __future__ import annotations
 
 import datetime as dt
 import os
 import sys
-from collections.abc import Callable, Iterable, Mapping, Sequence
-from typing import TYPE_CHECKING, Any, TypeVar
+from collections.abc import Iterable, Mapping, Sequence
+from typing import TYPE_CHECKING, Any
 
 import _pelto_cpp as core
 from pelto import _arguments, _native, _profile, _table_rows, _temporal, _text
-from pelto._frames import (NO_KINDS, TYPE_NAMES, Kinds, name_text, settled_kinds,
-                           unknown_column)
+from pelto._frames import Kinds, settled_kinds
 from pelto._names import clean_names
 from pelto._operations import CAST_TARGETS, ERROR_POLICIES, KEEP_POLICIES
 from pelto.arrow import _capsules
@@ -32,19 +30,6 @@ __all__ = ["Table", "concat"]
 
 Columns = str | Sequence[str] | None
 _NORMAL_FORMS = ("NFC", "NFD", "NFKC", "NFKD")
-_Result = TypeVar("_Result")
-
-
-def _core(transform: Callable[..., _Result], *args: Any, **kwargs: Any) -> _Result:
-    """Calls a transform of the module, whose unknown column is an IndexError, and raises the
-    KeyError a Table method raises instead."""
-    try:
-        return transform(*args, **kwargs)
-    except IndexError as error:
-        name = unknown_column(error)
-        if name is not None:
-            raise KeyError(name) from None
-        raise
 
 
 def _column_list(columns: Columns, argument: str = "columns") -> list[str] | None:
@@ -98,10 +83,6 @@ class Table:
     def _of(cls, frame: core.Frame, kinds: Kinds) -> Table:
         """A table of a frame result and the kinds of its columns by position."""
         return cls._of_data(_native.TableData.from_frame(frame, list(kinds)))
-
-    def _with(self, frame: core.Frame) -> Table:
-        """A result with the same columns, names and kinds as this table."""
-        return Table._of(frame, self._kinds)
 
     @property
     def _frame(self) -> core.Frame:
@@ -234,17 +215,6 @@ class Table:
         position = self._position(name)
         return None if position is None else self._kinds[position]
 
-    def _without(self, names: Iterable[str]) -> Kinds:
-        """The kinds once the columns these names select hold other values."""
-        if not self._kinds:
-            return NO_KINDS
-        kinds = list(self._kinds)
-        for name in names:
-            position = self._position(name)
-            if position is not None:
-                kinds[position] = None
-        return settled_kinds(kinds)
-
     def to_list(self, column: str) -> list[Any]:
         """The column's values as Python values, None for nulls (dates as `datetime.date`,
         timestamps as `datetime.datetime`, timezone-aware for UTC columns)."""
@@ -316,7 +286,7 @@ class Table:
         if isinstance(condition, str) and condition in self.columns:
             return self._filter_by_column(condition)
         if isinstance(condition, (str, Expr)):
-            return self._with(_table_rows.filter_frame(self, condition))
+            return Table._of_data(_table_rows.filter_rows(self, condition))
         import numpy as np
 
         bools = np.asarray(condition)
@@ -332,7 +302,7 @@ class Table:
         """The rows whose value in the bool column is true; a null keeps no row."""
         position = self._column_position(name)
         if self._data.logical_types[position] != "bool":
-            return self._with(_native.filter_by_column(self._frame, name))  # its error
+            return Table._of(_native.filter_by_column(self._frame, name), ())  # its error
         column = _native.table_column(self._data, position).column_by_index(0)
         keep = column.to_numpy_bool() & ~column.get_null_mask()
         return Table._of_data(self._data.filter(keep))
@@ -342,8 +312,7 @@ class Table:
         expression text ("price * qty") or a value for every row: a column of that name is
         replaced in place, a new one goes at the end, in keyword order. Every expression
         reads this table, not the columns made beside it."""
-        frame, kinds = _table_rows.with_columns(self, expressions)
-        return Table._of(frame, kinds)
+        return Table._of_data(_table_rows.with_columns(self, expressions))
 
     def sort(self, by: str | Sequence[str], *, descending: bool | Sequence[bool] = False,
              nulls_last: bool = True) -> Table:
@@ -351,13 +320,12 @@ class Table:
         bool, or one per name). Stable: equal keys keep their order. Nulls go last (or first
         with nulls_last=False) in either direction, NaN above every number, and text in
         code point order."""
-        return self._with(_table_rows.sort_frame(self, by, descending, nulls_last))
+        return Table._of_data(_table_rows.sort_rows(self, by, descending, nulls_last))
 
     def value_counts(self, column: str) -> Table:
         """A table of the column's values and `count`: most frequent first, equally frequent
         ones in order of first appearance; nulls count as one value."""
-        frame, kinds = _table_rows.value_counts(self, column)
-        return Table._of(frame, kinds)
+        return Table._of_data(_table_rows.value_counts(self, column))
 
     def select(self, columns: str | Sequence[str]) -> Table:
         """These columns, in this order."""
@@ -509,13 +477,6 @@ class Table:
         separator = (_text.checked_regex(separator, "separator") if regex
                      else _text.checked_text(separator, "separator"))
         return Table._of_data(self._data.split(column, separator, names, bool(regex), bool(drop)))
-
-    def _kinds_at(self, origins: list[int | None]) -> Kinds:
-        """The kinds of a result whose columns came from these positions (None: a new one)."""
-        kinds = self._kinds
-        if not kinds:
-            return NO_KINDS
-        return settled_kinds(None if origin is None else kinds[origin] for origin in origins)
 
     def replace(self, columns: str | Sequence[str], mapping: Mapping[Any, Any]) -> Table:
         """Exact values replaced in these columns: keys and values are values of the column's
@@ -678,21 +639,6 @@ def _fits(type_name: str, kind: str | None, value: Any) -> bool:
 def _readonly(values: np.ndarray) -> np.ndarray:
     values.flags.writeable = False
     return values
-
-
-def _renamed(column: core.Column, name: str) -> core.Column:
-    """The column under a new name, sharing its storage. Renaming in a one-column frame
-    reaches it by position, so repeated names and names that are not UTF-8 rename too."""
-    single = core.Frame()
-    single.add_column(column)
-    return _native.rename_columns(single, {_raw_name(column): name}).column_by_index(0)
-
-
-def _raw_name(column: core.Column) -> Any:
-    try:
-        return column.name()
-    except UnicodeDecodeError as error:
-        return bytes(error.object)  # the module takes names as bytes too
 
 
 _INT64_RANGE = range(-(2**63), 2**63)

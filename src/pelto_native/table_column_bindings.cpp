@@ -78,6 +78,20 @@ TableData columns_at(const TableData& table, const std::vector<std::uint64_t>& p
   return TableData(std::move(columns), table.num_rows());
 }
 
+// The columns of every table side by side, in order: tables of one row count.
+TableData side_by_side(const std::vector<TableData>& tables) {
+  std::vector<TableColumn> columns;
+  std::uint64_t rows = tables.empty() ? 0 : tables.front().num_rows();
+  for (const TableData& table : tables) {
+    if (table.num_rows() != rows) {
+      throw py::value_error("side_by_side takes tables of one row count: " +
+                            std::to_string(rows) + " and " + std::to_string(table.num_rows()));
+    }
+    columns.insert(columns.end(), table.columns().begin(), table.columns().end());
+  }
+  return TableData(std::move(columns), rows);
+}
+
 }  // namespace
 
 void register_table_columns(py::module_& module) {
@@ -88,6 +102,8 @@ void register_table_columns(py::module_& module) {
              "The table with its columns named by position, every column's storage shared.");
   module.def("columns_at", &columns_at, py::arg("table"), py::arg("positions"),
              "The columns at these positions, in this order, their storage shared.");
+  module.def("side_by_side", &side_by_side, py::arg("tables"),
+             "The columns of the tables side by side, in order, their storage shared.");
   module.def("text_values", &text_values, py::arg("table"), py::arg("position"),
              "The texts of a text column as a list, None for nulls.");
 }

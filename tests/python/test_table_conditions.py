@@ -9,7 +9,7 @@ import pytest
 from test_expressions import random_condition, random_data, random_number
 
 from pelto import Table, _native, col, lit
-from pelto._table_rows import column_types
+from pelto._frames import TYPE_NAMES
 from pelto.expressions import compile_expression
 
 WIDE_WORDS = ["FI", "SE", "Åland", "", "a text longer than twelve bytes", "äöü äöü äöü äö",
@@ -24,6 +24,12 @@ def random_table(rng, rows):
     data["d"] = [maybe(dt.date(2024, 1, 1) + dt.timedelta(days=rng.randint(-3, 3)))
                  for _ in range(rows)]
     return Table.from_dict(data)
+
+
+def column_types(frame, kinds):
+    """The type of the column each name selects (the last of repeated names)."""
+    return {frame.column_by_index(i).name(): kinds[i] or TYPE_NAMES[frame.column_by_index(i).dtype()]
+            for i in range(frame.num_cols())}
 
 
 def both(table):
