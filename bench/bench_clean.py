@@ -11,13 +11,11 @@ core (os.sched_setaffinity); polars also runs with its default threads.
 
     python bench/bench_clean.py [--rows N] [--repeat R]
 """
-import json
 import os
 import pathlib
-import pickle
 
-from measure import (best_time_and_peak, operation_arguments, operation_figures, print_ratio_table,
-                     store_once)
+from measure import (every_engine_figures, measure_stored_operation, operation_arguments,
+                     print_ratio_table, store_once)
 from results import write_results
 
 SEED = 20261215
@@ -139,14 +137,8 @@ def data_path(rows):
 def run_worker(engine, operation_name, rows, repeat):
     if engine in PINNED:
         os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
-    with open(data_path(rows), "rb") as stored:
-        data = pickle.load(stored)
     build = {"pelto": pelto_operations, "pandas": pandas_operations}.get(engine, polars_operations)
-    row_count, operations = build(data)
-    operation = operations[operation_name]
-    del data, operations
-    best, peak_mib, rows_out = best_time_and_peak(operation, repeat, row_count)
-    print(json.dumps({"seconds": best, "peak_mib": peak_mib, "rows": rows_out}))
+    measure_stored_operation(data_path(rows), build, operation_name, repeat)
 
 
 def main():
@@ -157,7 +149,7 @@ def main():
 
     store_once(data_path(args.rows), lambda: generate(args.rows))
     names = [name for name in OPERATIONS if args.only is None or args.only in name]
-    figures = {engine: {name: operation_figures(__file__, engine, name, args, ENGINES[engine]) for name in names} for engine in ENGINES}
+    figures = every_engine_figures(__file__, ENGINES, names, args)
 
     print(f"{args.rows} rows, best of {args.repeat}; ratio = peer time / pelto time "
           "(above 1: pelto faster); peak = resident memory the transform adds, MiB")

@@ -25,7 +25,7 @@ import tarfile
 import time
 import zipfile
 
-from measure import worker_figures
+from measure import pin_to_one_core, worker_figures
 from results import write_results
 
 DATA = pathlib.Path(__file__).resolve().parent / "data"
@@ -204,11 +204,13 @@ def read_pelto(path, threads):
     return frame, {"rows": frame.num_rows(), "memory_usage": frame.memory_usage()}
 
 
-def read_pelto_threads(path, threads):
-    import pelto  # one file in parts, on every core the process may use
+def read_pelto_table(path, threads):
+    import pelto  # on every core the process may use (pelto.read_csv-1: on one)
 
-    frame = pelto.read_csv(path).frame
-    return frame, {"rows": frame.num_rows(), "memory_usage": frame.memory_usage()}
+    # "NA" marks a missing value in the flights table only, as pandas reads it by default.
+    options = {"null_values": ["NA"]} if path.name.startswith("flights") else {}
+    table = pelto.read_csv(path, threads=threads, **options)
+    return table, {"rows": table.shape[0], "memory_usage": table.to_arrow().memory_usage()}
 
 
 def read_pandas(path, threads):
@@ -245,7 +247,8 @@ def read_duckdb(path, threads):
 
 READERS = {
     "pelto": (read_pelto, 1),
-    "pelto-threads": (read_pelto_threads, None),
+    "pelto.read_csv-1": (read_pelto_table, 1),
+    "pelto-threads": (read_pelto_table, None),
     "pandas-1": (read_pandas, 1),
     "pandas": (read_pandas, None),
     "pyarrow-1": (read_pyarrow, 1),
@@ -255,17 +258,13 @@ READERS = {
     "duckdb-1": (read_duckdb, 1),
     "duckdb": (read_duckdb, None),
 }
-IMPORTS = {"pelto": "_pelto_cpp", "pandas": "pandas", "pyarrow": "pyarrow.csv",
+IMPORTS = {"pelto": "_pelto_cpp", "pelto.read_csv": "pelto", "pandas": "pandas", "pyarrow": "pyarrow.csv",
            "polars": "polars", "duckdb": "duckdb"}
 
 
 def status_kib(field):
     with open("/proc/self/status") as status:
         return int(re.search(r"%s:\s+(\d+)" % field, status.read()).group(1))
-
-
-def pin_to_one_core():
-    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
 
 
 def worker(reader, path, repeat):
@@ -402,6 +401,7 @@ def main():
                 note = "frame %.0f MB; RSS budget %.0f MB" % (result["memory_usage"] / 1e6, budget / 1e6)
             print("%-10s %9.1f %9.2f %12.0f %s" % (reader, speed, ratio, result["peak_increase"] / 1e6, note))
     print_summary(figures)
+    print_summary(figures, "pelto.read_csv-1", "pelto.read_csv on 1 core")
     print_summary(figures, "pelto-threads", "pelto.read_csv", THREADED)
     scaling = None
     if not args.no_scaling:

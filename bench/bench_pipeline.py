@@ -20,22 +20,23 @@ bench/RESULTS.md):
 
 Two shapes: "chain" drops each intermediate frame as the next is made; "kept" keeps them all
 alive, as a notebook session would. Each engine, shape and thread setting runs in a process of
-its own; single-core runs are pinned to one CPU with os.sched_setaffinity. Time is the best of
---repeat runs of the whole job (read included); peak is the resident memory the first run adds
-(MiB); each worker also times every step of one more chain run.
+its own; single-core runs are pinned to one CPU with os.sched_setaffinity (PELTO_BENCH_CORE, see
+measure.py). Time is the best of
+--repeat runs of the whole job (read included), and apart the time of the first run (later runs
+of an engine that keeps a memory pool, as pandas' pyarrow strings do, reuse its pages); peak is
+the resident memory the first run adds (MiB); each worker also gives the steps of its first run.
 
     python bench/bench_pipeline.py [--copies N] [--repeat R]
 """
 import argparse
 import json
-import os
 import pathlib
 import subprocess
 import sys
 import time
 import zipfile
 
-from measure import best_time_and_peak, worker_figures
+from measure import best_time_and_peak, pin_to_one_core, worker_figures
 from results import write_results
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -140,14 +141,15 @@ def pipeline(steps, shape, timings):
 
 def run_worker(engine, shape, pinned, path, repeat):
     if pinned:
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        pin_to_one_core()
     build = {"pelto": pelto_steps, "pandas": pandas_steps, "polars": polars_steps}[engine]
     steps, row_count = build(str(path))
     count = (lambda r: row_count(r)) if shape == "chain" else (lambda r: row_count(r[-1]))
     timings = []
     best, peak_mib, rows = best_time_and_peak(pipeline(steps, shape, timings), repeat, count)
     # Steps of the first run, the one in a fresh process (later runs reuse freed memory).
-    print(json.dumps({"seconds": best, "peak_mib": peak_mib, "rows": rows, "steps": timings[0]}))
+    print(json.dumps({"seconds": best, "first_seconds": sum(timings[0].values()),
+                      "peak_mib": peak_mib, "rows": rows, "steps": timings[0]}))
 
 
 def measure(run, shape, path, repeat):
@@ -189,6 +191,13 @@ def main():
         counts = {figures[run][shape]["rows"] for run in RUNS}
         if len(counts) > 1:
             print(f"  (row counts differ: {sorted(counts)})")
+    print("first run in each fresh process (what a script run once sees; a memory pool kept by "
+          "the engine serves the later runs):")
+    for shape in SHAPES:
+        ours = figures["pelto"][shape]["first_seconds"]
+        print(f"{shape:6} pelto {ours:6.2f} s" + "".join(
+            f" | {run} {figures[run][shape]['first_seconds']:6.2f} s "
+            f"x{figures[run][shape]['first_seconds'] / ours:.2f}" for run in RUNS if run != "pelto"))
     for run in RUNS:
         print(f"{run} steps (chain, first run): " + ", ".join(
             f"{name} {seconds:.2f} s" for name, seconds in figures[run]["chain"]["steps"].items()))

@@ -1,6 +1,6 @@
-"""Reading into the package's TableData against reading into the module's Frame, pandas, polars
-and pyarrow: the string-heavy file of bench_csv.py and the flights table (x8) of
-bench_pipeline.py, on one core and at each engine's default threads.
+"""pelto.read_csv (a Table on the package's TableData) against pandas, polars and pyarrow: the
+string-heavy file of bench_csv.py and the flights table (x8) of bench_pipeline.py, on one core
+and at each engine's default threads.
 
 Each engine reads in a fresh process; the one-core ones are pinned to one core before their
 library loads (polars also gets POLARS_MAX_THREADS=1). Figures: the best wall time of --repeat
@@ -14,12 +14,11 @@ session's allocator would hand back freed pages in time).
 The engines run in --rounds interleaved rounds (each engine once per round, in turn), and each
 time is the best over all rounds, so a burst of load on a shared machine meets every engine
 alike. One-core engines run on --core (default: the highest core this process may use, as the
-lowest is where other programs' pinned runs go).
+lowest is where other programs' pinned runs go; PELTO_BENCH_CORE overrides it).
 
 Each engine's code, as its users write it ("NA" is a marker of the flights file only; pandas
 takes it by default):
-    TableData  pelto.reading.read_table_data(path, threads=T, null_values=["NA"])
-    Frame      pelto.read_csv(path, threads=T, null_values=["NA"])
+    Table      pelto.read_csv(path, threads=T, null_values=["NA"])
     pandas     pandas.read_csv(path)
     polars     polars.read_csv(path, null_values="NA")
     pyarrow    pyarrow.csv.read_csv(path, read_options=ReadOptions(use_threads=T != 1))
@@ -46,15 +45,7 @@ def markers(path):
     return path.name.startswith("flights")
 
 
-def read_table_data(path, threads):
-    import pelto.reading
-
-    options = {"null_values": ["NA"]} if markers(path) else {}
-    table = pelto.reading.read_table_data(path, threads=threads, **options)
-    return table, len(table)
-
-
-def read_frame(path, threads):
+def read_table(path, threads):
     import pelto
 
     options = {"null_values": ["NA"]} if markers(path) else {}
@@ -85,17 +76,15 @@ def read_pyarrow(path, threads):
 
 # name: (read, threads: 1 = pinned to one core, None = the engine's default)
 ENGINES = {
-    "TableData-1": (read_table_data, 1),
-    "Frame-1": (read_frame, 1),
+    "Table-1": (read_table, 1),
     "pandas-1": (read_pandas, 1),
     "polars-1": (read_polars, 1),
     "pyarrow-1": (read_pyarrow, 1),
-    "TableData": (read_table_data, None),
-    "Frame": (read_frame, None),
+    "Table": (read_table, None),
     "polars": (read_polars, None),
     "pyarrow": (read_pyarrow, None),
 }
-IMPORTS = {"TableData": "pelto.reading", "Frame": "pelto", "pandas": "pandas",
+IMPORTS = {"Table": "pelto", "pandas": "pandas",
            "polars": "polars", "pyarrow": "pyarrow.csv"}
 
 
@@ -138,7 +127,8 @@ def main():
     parser.add_argument("--settle", type=float, default=12.0,
                         help="seconds to wait before the settled memory (flights only)")
     parser.add_argument("--rounds", type=int, default=2)
-    parser.add_argument("--core", type=int, default=max(os.sched_getaffinity(0)))
+    parser.add_argument("--core", type=int, default=int(os.environ.get(
+        "PELTO_BENCH_CORE", max(os.sched_getaffinity(0)))))
     parser.add_argument("--worker", nargs=5, help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.worker:
@@ -167,7 +157,7 @@ def main():
             print(f"{engine:<12} {got['seconds']:>8.3f} "
                   f"{path.stat().st_size / 1e6 / got['seconds']:>7.0f} "
                   f"{got['held_mib']:>9.0f} {settled:>12}", flush=True)
-        for subject in ("TableData-1", "TableData"):
+        for subject in ("Table-1", "Table"):
             if subject not in figures[name]:
                 continue
             own = figures[name][subject]["seconds"]

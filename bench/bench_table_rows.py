@@ -10,13 +10,12 @@ first, then written).
 
     python bench/bench_table_rows.py [--rows N] [--repeat R] [--only NAME]
 """
-import json
 import os
 import pathlib
 import pickle
 
-from measure import (best_time_and_peak, operation_arguments, operation_figures, print_ratio_table,
-                     store_once)
+from measure import (every_engine_figures, operation_arguments, print_operation_figures,
+                     print_ratio_table, store_once)
 from results import write_results
 
 SEED = 20270104
@@ -127,10 +126,9 @@ def run_worker(engine, operation_name, rows, repeat):
     operation = operations[operation_name]
     del data, operations
     try:
-        best, peak_mib, rows_out = best_time_and_peak(operation, repeat, lambda result: result)
+        print_operation_figures(operation, repeat, lambda result: result)
     finally:
         OUTPUT.unlink(missing_ok=True)
-    print(json.dumps({"seconds": best, "peak_mib": peak_mib, "rows": rows_out}))
 
 
 def main():
@@ -140,8 +138,7 @@ def main():
         return
     store_once(data_path(args.rows), lambda: generate(args.rows))
     names = [name for name in OPERATIONS if args.only is None or args.only in name]
-    figures = {engine: {name: operation_figures(__file__, engine, name, args, env)
-                        for name in names} for engine, env in ENGINES.items()}
+    figures = every_engine_figures(__file__, ENGINES, names, args)
     print(f"{args.rows} rows, best of {args.repeat}; ratio = peer time / TableData time "
           "(above 1: TableData faster); peak = resident memory the call adds, MiB")
     print_ratio_table(figures, "TableData", "operation", width=16)

@@ -84,6 +84,31 @@ def operation_figures(script, engine, name, args, env=None):
     return worker_figures(script, arguments, f"{engine} {name}", env)
 
 
+def every_engine_figures(script, engines, names, args):
+    """The worker's figures of every engine (name: extra environment) running each named
+    operation."""
+    return {engine: {name: operation_figures(script, engine, name, args, env) for name in names}
+            for engine, env in engines.items()}
+
+
+def print_operation_figures(operation, repeat, row_count):
+    """The worker's last line: best time, peak and row count of `operation`, as JSON."""
+    best, peak_mib, rows = best_time_and_peak(operation, repeat, row_count)
+    print(json.dumps({"seconds": best, "peak_mib": peak_mib, "rows": rows}))
+
+
+def measure_stored_operation(path, build, name, repeat):
+    """In a worker: the rows stored at `path` (see store_once), build(rows) -> (row_count,
+    operations), the rows and the other operations dropped, then the figures of
+    operations[name] printed."""
+    with open(path, "rb") as stored:
+        data = pickle.load(stored)
+    row_count, operations = build(data)
+    operation = operations[name]
+    del data, operations
+    print_operation_figures(operation, repeat, row_count)
+
+
 def print_ratio_table(figures, ours, label, width=24):
     """One line per operation of `figures` (engine: operation: worker figures): the time of
     `ours`, each peer's time and its ratio (peer time / ours), then each engine's peak; notes
