@@ -102,8 +102,7 @@ def pelto_operations(data):
                             "x": "float64"}, table.dtypes
     return lambda result: result.shape[0], {
         "filter (bool mask)": lambda: table.filter(mask),
-        # Table has no take of its own: the TableData it holds (its to_arrow()) takes the rows.
-        "take (row array)": lambda: pelto.Table._of_data(table.to_arrow().take(rows)),
+        "take (row array)": lambda: table.take(rows),
         "drop_nulls": lambda: table.drop_nulls(),
         "drop_duplicates": lambda: table.drop_duplicates(),
         "strip": lambda: table.strip(TEXT),

@@ -176,6 +176,11 @@ class Table:
     def __len__(self) -> int:
         return len(self._data)
 
+    def take(self, rows: Sequence[int] | np.ndarray) -> Table:
+        """The rows at these positions, in this order (repeats allowed); a position past the
+        end is an IndexError."""
+        return Table._of_data(self._data.take(rows))
+
     def head(self, n: int = 5) -> Table:
         """The first n rows; a negative n leaves out the last -n rows."""
         n = _arguments.integer("n", n)

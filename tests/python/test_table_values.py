@@ -31,6 +31,19 @@ def test_head_tail_and_filter_match_list_slicing(values, n, data):
     kept = [v for v, keep in zip(values, mask) if keep]
     assert table.filter(mask).to_list("x") == kept
     assert table.filter(np.array(mask, dtype=bool)).to_list("x") == kept
+    rows = data.draw(st.lists(st.integers(0, max(len(values) - 1, 0)),
+                              max_size=len(values) * 2)) if values else []
+    assert table.take(rows).to_list("x") == [values[row] for row in rows]
+
+
+def test_take_refuses_rows_past_the_end_and_other_types():
+    table = Table.from_dict({"x": [1, 2, 3]})
+    with pytest.raises(IndexError, match="Row 3 is out of range for a table of 3 rows"):
+        table.take([0, 3])
+    with pytest.raises(IndexError, match="Row -1"):
+        table.take([-1])
+    with pytest.raises(TypeError, match="rows must be a list or array of integers"):
+        table.take([0.5])
 
 
 def test_filter_by_bool_column_and_errors():
