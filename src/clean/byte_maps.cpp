@@ -35,12 +35,4 @@ std::string mapped_copy(const std::string& text, const ByteMap& map) {
   return result;
 }
 
-bool equals_lowered(const std::string& text, const ByteMap& lower, std::string_view expected) {
-  if (text.size() != expected.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lower[byte_of(text[i])] != byte_of(expected[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace pelto

@@ -9,6 +9,7 @@
 
 #include "clean/named_columns.h"
 #include "csv/read/decimal_text.h"
+#include "text/ascii_text.h"
 
 namespace pelto {
 
@@ -16,18 +17,6 @@ namespace {
 
 bool is_digit(char c) {
   return static_cast<unsigned char>(c - '0') < 10;
-}
-
-char lower_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lower_ascii(text[i]) != lower[i]) return false;
-  }
-  return true;
 }
 
 // (digits[.digits*] | .digits)([eE][+-]?digits)? exactly, no sign.
@@ -106,10 +95,10 @@ std::optional<double> strict_float64(std::string_view text) {
   }
   if (body.empty()) return std::nullopt;
   if (!is_digit(body.front()) && body.front() != '.') {
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    if (equals_ignoring_ascii_case(body, "inf") || equals_ignoring_ascii_case(body, "infinity")) {
       return negative ? -INFINITY : INFINITY;
     }
-    if (equals_ignoring_case(body, "nan")) return negative ? -NAN : NAN;
+    if (equals_ignoring_ascii_case(body, "nan")) return negative ? -NAN : NAN;
     return std::nullopt;
   }
   // The scan reads a '-' itself; a '+' is dropped.
@@ -117,13 +106,6 @@ std::optional<double> strict_float64(std::string_view text) {
   const DecimalScan scan = scan_decimal(signed_body);
   if (scan.form == DecimalForm::NOT_PLAIN && !is_unsigned_decimal(body)) return std::nullopt;
   return value_of_scan(signed_body, scan);
-}
-
-std::optional<bool> strict_bool(std::string_view text) {
-  text = trim_ascii_space(text);
-  if (equals_ignoring_case(text, "true")) return true;
-  if (equals_ignoring_case(text, "false")) return false;
-  return std::nullopt;
 }
 
 }  // namespace pelto

@@ -1,35 +1,14 @@
 // Type inference of field texts.
 #include "csv/read/type_inference.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
 #include "csv/read/c_text.h"
 #include "csv/read/decimal_text.h"
+#include "text/bool_text.h"
 
 namespace pelto {
-
-namespace {
-
-bool equals_lowered(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  if (text == lower) return true;  // the usual spelling: tolower keeps lowercase letters
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool is_true_text(std::string_view text) {
-  return equals_lowered(text, "true");
-}
-
-bool is_bool_text(std::string_view text) {
-  return equals_lowered(text, "true") || equals_lowered(text, "false");
-}
 
 DType infer_field_type_by_c_library(std::string_view text) {
   if (text.empty()) return DType::NULL_TYPE;

@@ -9,6 +9,7 @@
 #include "csv/read/c_text.h"
 #include "csv/read/decimal_text.h"
 #include "csv/read/type_inference.h"
+#include "text/bool_text.h"
 
 namespace pelto {
 
