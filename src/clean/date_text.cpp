@@ -8,6 +8,7 @@
 #include "clean/civil_calendar.h"
 #include "clean/named_columns.h"
 #include "core/temporal_kind.h"
+#include "text/digits.h"
 
 namespace pelto {
 
@@ -16,10 +17,6 @@ namespace {
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "january", "february", "march",     "april",   "may",      "june",
     "july",    "august",   "september", "october", "november", "december"};
-
-bool is_digit(char c) {
-  return static_cast<unsigned char>(c - '0') < 10;
-}
 
 bool is_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');

@@ -10,14 +10,11 @@
 #include "clean/named_columns.h"
 #include "csv/read/decimal_text.h"
 #include "text/ascii_text.h"
+#include "text/digits.h"
 
 namespace pelto {
 
 namespace {
-
-bool is_digit(char c) {
-  return static_cast<unsigned char>(c - '0') < 10;
-}
 
 // (digits[.digits*] | .digits)([eE][+-]?digits)? exactly, no sign.
 bool is_unsigned_decimal(std::string_view text) {

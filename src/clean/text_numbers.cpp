@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "csv/read/decimal_text.h"
+#include "text/digits.h"
 
 namespace pelto {
 
@@ -36,7 +37,7 @@ std::optional<ParsedNumber<Number>> whole_text(Number value, const std::string& 
 // or a digit. Anything else ("NA", "null", a letter) is no number, without a library call.
 bool may_start_integer(char first) {
   const auto byte = static_cast<unsigned char>(first);
-  return (byte >= '0' && byte <= '9') || first == '-' || first == '+' || std::isspace(byte) != 0;
+  return is_digit(first) || first == '-' || first == '+' || std::isspace(byte) != 0;
 }
 
 // The fast path owns only results that strtod gives without a range error: normal numbers,

@@ -112,8 +112,7 @@ bool may_start_number(char first) {
     case 'N':
       return true;
     default:
-      return decimal_detail::is_digit(first) ||
-             std::isspace(static_cast<unsigned char>(first)) != 0;
+      return is_digit(first) || std::isspace(static_cast<unsigned char>(first)) != 0;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/digits.h"
+
 namespace pelto {
 
 enum class DecimalForm {
@@ -28,10 +30,6 @@ struct DecimalScan {
 };
 
 namespace decimal_detail {
-
-inline bool is_digit(char c) {
-  return static_cast<unsigned char>(c - '0') < 10;
-}
 
 constexpr int kMaxMantissaDigits = 19;  // 10^19 - 1 fits in uint64
 constexpr std::uint64_t kLargestInt64 = std::uint64_t{INT64_MAX};
