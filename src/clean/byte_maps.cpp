@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "text/byte_space.h"
+
 namespace pelto {
 
 namespace {
@@ -25,7 +27,7 @@ ByteMap upper_case_map() {
 
 ByteSet space_set() {
   ByteSet set{};
-  for (int c = 0; c < 256; ++c) set[c] = std::isspace(c) != 0;
+  for (int c = 0; c < 256; ++c) set[c] = is_locale_space(static_cast<char>(c));
   return set;
 }
 

@@ -3,12 +3,12 @@
 // and std::stod make.
 #include "clean/text_numbers.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "csv/read/decimal_text.h"
+#include "text/byte_space.h"
 #include "text/digits.h"
 
 namespace pelto {
@@ -36,8 +36,7 @@ std::optional<ParsedNumber<Number>> whole_text(Number value, const std::string& 
 // Whether strtoll could read anything from a text starting with `first`: white space, a sign
 // or a digit. Anything else ("NA", "null", a letter) is no number, without a library call.
 bool may_start_integer(char first) {
-  const auto byte = static_cast<unsigned char>(first);
-  return is_digit(first) || first == '-' || first == '+' || std::isspace(byte) != 0;
+  return is_digit(first) || first == '-' || first == '+' || is_locale_space(first);
 }
 
 // The fast path owns only results that strtod gives without a range error: normal numbers,
