@@ -4,12 +4,12 @@
 #include "clean/strict_text.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "clean/named_columns.h"
 #include "csv/read/decimal_text.h"
 #include "text/ascii_text.h"
+#include "text/c_library_numbers.h"
 #include "text/digits.h"
 
 namespace pelto {
@@ -39,18 +39,14 @@ bool is_unsigned_decimal(std::string_view text) {
 
 double by_strtod(std::string_view text) {
   const std::string copy(text);  // strtod needs the terminator; rare texts only
-  return std::strtod(copy.c_str(), nullptr);
+  return strtod_read(copy.c_str()).value;
 }
 
+// Any result that is not plain is left to strtod, which rounds subnormals correctly where the
+// fast paths may refuse them.
 double value_of_scan(std::string_view text, const DecimalScan& scan) {
   double value = 0.0;
-  // Zero digits give an exact zero; any other result that is not normal is left to strtod,
-  // which rounds subnormals correctly where the fast paths may refuse them.
-  if (scanned_double(text, scan, value) &&
-      (std::isnormal(value) ||
-       (value == 0.0 && scan.mantissa == 0 && scan.digits <= decimal_detail::kMaxMantissaDigits))) {
-    return value;
-  }
+  if (scanned_double(text, scan, value) && is_plain_result(value, scan)) return value;
   return by_strtod(text);
 }
 

@@ -3,8 +3,6 @@
 // and std::stod make.
 #include "clean/text_numbers.h"
 
-#include <cmath>
-
 #include "csv/read/decimal_text.h"
 #include "text/byte_space.h"
 #include "text/c_library_numbers.h"
@@ -29,14 +27,6 @@ std::optional<ParsedNumber<Number>> whole_text(Number value, const std::string& 
 // or a digit. Anything else ("NA", "null", a letter) is no number, without a library call.
 bool may_start_integer(char first) {
   return is_digit(first) || first == '-' || first == '+' || is_locale_space(first);
-}
-
-// The fast path owns only results that strtod gives without a range error: normal numbers,
-// and zeros written with zero digits only. Subnormal results and underflows, which strtod
-// reports as range errors, go to the library.
-bool is_plain_result(double value, const DecimalScan& scan) {
-  if (std::isnormal(value)) return true;
-  return value == 0.0 && scan.mantissa == 0 && scan.digits <= decimal_detail::kMaxMantissaDigits;
 }
 
 template <class Number>

@@ -3,6 +3,7 @@
 // strtoll/strtod and results stay bit-identical to theirs. Inline: they run once per field.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -224,6 +225,14 @@ constexpr std::uint64_t kLargestExactMantissa = std::uint64_t{1} << 53;
   }
   if (scanned_double_by_extended(scan, value)) return true;
   return scanned_double_by_from_chars(text, value);
+}
+
+// Whether a scanned double is one the fast path may give for strtod's: a normal number, or a
+// zero written with zero digits only. Subnormal results and underflows, which strtod reports
+// as range errors, are left to the C library.
+inline bool is_plain_result(double value, const DecimalScan& scan) {
+  if (std::isnormal(value)) return true;
+  return value == 0.0 && scan.mantissa == 0 && scan.digits <= decimal_detail::kMaxMantissaDigits;
 }
 
 // Whether strtoll/strtod could consume anything of a text starting with `first`.
