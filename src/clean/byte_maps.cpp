@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "text/byte_space.h"
+
 namespace pelto {
 
 namespace {
@@ -25,7 +27,7 @@ ByteMap upper_case_map() {
 
 ByteSet space_set() {
   ByteSet set{};
-  for (int c = 0; c < 256; ++c) set[c] = std::isspace(c) != 0;
+  for (int c = 0; c < 256; ++c) set[c] = is_locale_space(static_cast<char>(c));
   return set;
 }
 
@@ -33,14 +35,6 @@ std::string mapped_copy(const std::string& text, const ByteMap& map) {
   std::string result(text);
   for (char& c : result) c = static_cast<char>(map[byte_of(c)]);
   return result;
-}
-
-bool equals_lowered(const std::string& text, const ByteMap& lower, std::string_view expected) {
-  if (text.size() != expected.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lower[byte_of(text[i])] != byte_of(expected[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace pelto

@@ -22,7 +22,4 @@ inline unsigned char byte_of(char c) {
 // The text with every byte replaced through `map`.
 std::string mapped_copy(const std::string& text, const ByteMap& map);
 
-// Whether `text`, lower-cased through `lower`, equals `expected`.
-bool equals_lowered(const std::string& text, const ByteMap& lower, std::string_view expected);
-
 }  // namespace pelto

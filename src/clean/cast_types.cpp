@@ -7,6 +7,7 @@
 #include "clean/byte_maps.h"
 #include "clean/column_reading.h"
 #include "clean/text_numbers.h"
+#include "text/bool_text.h"
 
 namespace pelto {
 
@@ -111,9 +112,10 @@ Column cast_strings(const Column& source, const StringVector& values, DType targ
         return prefix_value(parse_double_prefix(text));
       });
     default: {
-      const ByteMap lower = lower_case_map();
+      const ByteMap table = lower_case_map();
+      const auto lower = [&table](unsigned char byte) { return table[byte]; };
       return converted_column<DType::BOOL>(source, values, [&lower](const std::string& text) {
-        return equals_lowered(text, lower, "true") || equals_lowered(text, lower, "1");
+        return is_true_or_one(text, lower);
       });
     }
   }

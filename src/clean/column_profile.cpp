@@ -18,6 +18,7 @@
 #include "clean/text_hash.h"
 #include "core/cancellation.h"
 #include "table/table_columns.h"
+#include "text/digits.h"
 
 namespace pelto {
 
@@ -47,7 +48,7 @@ enum ForeignTo : unsigned char { INT_TEXT = 1, FLOAT_TEXT = 2, NUMBER_TEXT = 4 }
 constexpr std::array<unsigned char, 256> foreign_bytes() {
   std::array<unsigned char, 256> foreign{};
   for (int c = 0; c < 256; ++c) {
-    const bool digit = c >= '0' && c <= '9';
+    const bool digit = is_digit(static_cast<char>(c));
     const bool sign = c == '+' || c == '-';
     const bool exponent = c == '.' || c == 'e' || c == 'E';
     const bool special = std::string_view("infinityaINFINITYA").find(static_cast<char>(c)) !=

@@ -8,6 +8,8 @@
 #include "clean/civil_calendar.h"
 #include "clean/named_columns.h"
 #include "core/temporal_kind.h"
+#include "text/byte_space.h"
+#include "text/digits.h"
 
 namespace pelto {
 
@@ -16,14 +18,6 @@ namespace {
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "january", "february", "march",     "april",   "may",      "june",
     "july",    "august",   "september", "october", "november", "december"};
-
-bool is_digit(char c) {
-  return static_cast<unsigned char>(c - '0') < 10;
-}
-
-bool is_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 char lower_ascii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -148,8 +142,8 @@ bool to_moment(const Fields& f, bool has_time, Moment& moment) {
 DateFormat::DateFormat(std::string_view format) {
   for (std::size_t i = 0; i < format.size(); ++i) {
     const char c = format[i];
-    if (is_space(c)) {
-      while (i + 1 < format.size() && is_space(format[i + 1])) ++i;
+    if (is_ascii_space(c)) {
+      while (i + 1 < format.size() && is_ascii_space(format[i + 1])) ++i;
       pieces_.push_back({Field::SPACE, {}});
       continue;
     }
@@ -271,7 +265,7 @@ bool DateFormat::read_fixed_width(std::string_view text, Moment& moment) const {
   bool ok = true;
   for (const std::uint8_t at : fixed_digits_) ok &= is_digit(p[at]);
   for (const auto& [at, c] : fixed_literals_) ok &= lower_ascii(p[at]) == c;
-  for (const std::uint8_t at : fixed_spaces_) ok &= is_space(p[at]);
+  for (const std::uint8_t at : fixed_spaces_) ok &= is_ascii_space(p[at]);
   if (!ok) return false;
   const auto two = [p](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
   Fields f;
@@ -367,7 +361,7 @@ bool DateFormat::read(std::string_view text, Moment& moment) const {
         break;
       case Field::SPACE: {
         const std::size_t start = at;
-        while (at < text.size() && is_space(text[at])) ++at;
+        while (at < text.size() && is_ascii_space(text[at])) ++at;
         ok = at > start;
         break;
       }

@@ -3,10 +3,10 @@
 
 #include <stdexcept>
 
-#include "clean/byte_maps.h"
 #include "clean/column_reading.h"
 #include "clean/text_numbers.h"
 #include "core/cell_convert.h"
+#include "text/bool_text.h"
 
 namespace pelto {
 
@@ -23,10 +23,9 @@ Number number_or_throw(const std::optional<Number>& parsed) {
 }
 
 bool bool_from_text(const std::string& text) {
-  const ByteMap lower = lower_case_map();
-  if (equals_lowered(text, lower, "true") || equals_lowered(text, lower, "1")) return true;
-  if (equals_lowered(text, lower, "false") || equals_lowered(text, lower, "0")) return false;
-  throw_incompatible();
+  const std::optional<bool> value = bool_word_or_digit(text);
+  if (!value) throw_incompatible();
+  return *value;
 }
 
 CellValue converted_text(DType type, const std::string& text) {

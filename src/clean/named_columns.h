@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "text/byte_space.h"  // trim_ascii_space and is_blank, for the value readers
 
 namespace pelto {
 
@@ -45,25 +46,5 @@ std::string cell_place(const std::string& column, std::uint64_t row);
 // "column 'x' is int64, not text": for operations that read text only.
 [[noreturn]] void throw_not_text(const Column& column);
 [[noreturn]] void throw_not_text(const std::string& column, const std::string& type_name);
-
-inline bool is_ascii_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The text without leading and trailing ASCII white space (space, \t, \n, \v, \f, \r).
-// Inline: every value parser starts with it.
-inline std::string_view trim_ascii_space(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && is_ascii_space(text[begin])) ++begin;
-  while (end > begin && is_ascii_space(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-// Whether every byte is ASCII white space (an empty text included): such a cell holds no
-// value to convert and reads as a null, not as a failure.
-inline bool is_blank(std::string_view text) {
-  return trim_ascii_space(text).empty();
-}
 
 }  // namespace pelto

@@ -9,6 +9,7 @@
 
 #include "clean/named_columns.h"
 #include "clean/strict_text.h"
+#include "text/digits.h"
 
 namespace pelto {
 
@@ -16,10 +17,6 @@ namespace {
 
 constexpr std::string_view kCurrencies[] = {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"};
 constexpr std::int64_t kExponentCap = 100000;  // far past any double, small enough to add to
-
-bool is_digit(char c) {
-  return static_cast<unsigned char>(c - '0') < 10;
-}
 
 bool take_prefix(std::string_view& text, std::string_view prefix) {
   if (prefix.empty() || !text.starts_with(prefix)) return false;

@@ -1,8 +1,6 @@
 // One hash lookup per cell; the storage is copied only from the first cell that changes.
 #include "clean/replace_values.h"
 
-#include <bit>
-#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -11,6 +9,7 @@
 #include "clean/named_columns.h"
 #include "core/bit_words.h"
 #include "core/cancellation.h"
+#include "core/double_identity.h"
 
 namespace pelto {
 
@@ -21,12 +20,6 @@ struct Replacement {
   bool to_null = false;
   Value value{};
 };
-
-// Keys compared as Python compares floats in a dict: -0.0 equals 0.0, and every NaN is one key.
-std::uint64_t float_key(double value) {
-  if (std::isnan(value)) return 0x7ff8000000000000ULL;
-  return std::bit_cast<std::uint64_t>(value == 0.0 ? 0.0 : value);
-}
 
 // The column after the replacements; the source itself when nothing changes.
 template <class Vector, class Value, class Find>
@@ -136,7 +129,7 @@ Column replace_column_values(const Column& source, const ValuePairs& pairs) {
       return replace_in<std::int64_t>(source, std::get<Int64Vector>(data), pairs,
                                       [](std::int64_t value) { return value; });
     case 3:
-      return replace_in<double>(source, std::get<Float64Vector>(data), pairs, float_key);
+      return replace_in<double>(source, std::get<Float64Vector>(data), pairs, value_identity);
     case 4:
       return replace_in<bool>(source, std::get<BoolVector>(data), pairs,
                               [](bool value) { return value; });

@@ -8,8 +8,6 @@
 // can run into its neighbour's bytes; comparing cells directly saves building the keys.
 #pragma once
 
-#include <bit>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -18,29 +16,10 @@
 #include "core/bit_words.h"
 #include "core/cancellation.h"
 #include "core/column.h"
+#include "core/double_identity.h"
 #include "kernels/any_text_cells.h"
 
 namespace pelto {
-
-// The bits a double is compared by: every NaN of one sign gets one pattern; all other doubles
-// keep theirs, so 0.0 and -0.0 differ.
-inline std::uint64_t double_identity(double value) {
-  if (std::isnan(value)) {
-    const double canonical = std::numeric_limits<double>::quiet_NaN();
-    return std::bit_cast<std::uint64_t>(std::signbit(value) ? -canonical : canonical);
-  }
-  return std::bit_cast<std::uint64_t>(value);
-}
-
-// How doubles compare: EXACT as above; BY_VALUE as arithmetic equality does, but with NaN
-// equal to NaN: 0.0 equals -0.0, and every NaN is one value (as pandas and polars group).
-enum class DoubleEquality { EXACT, BY_VALUE };
-
-// The one double standing for every double equal to `value` by value.
-inline double value_representative(double value) {
-  if (value == 0.0) return 0.0;
-  return std::isnan(value) ? std::numeric_limits<double>::quiet_NaN() : value;
-}
 
 // Spreads the bits of a cell's hash over the whole word (the splitmix64 finaliser), so
 // tables may index by any of its bits.

@@ -4,31 +4,17 @@
 #include "clean/strict_text.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "clean/named_columns.h"
 #include "csv/read/decimal_text.h"
+#include "text/ascii_text.h"
+#include "text/c_library_numbers.h"
+#include "text/digits.h"
 
 namespace pelto {
 
 namespace {
-
-bool is_digit(char c) {
-  return static_cast<unsigned char>(c - '0') < 10;
-}
-
-char lower_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lower_ascii(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
 
 // (digits[.digits*] | .digits)([eE][+-]?digits)? exactly, no sign.
 bool is_unsigned_decimal(std::string_view text) {
@@ -53,18 +39,14 @@ bool is_unsigned_decimal(std::string_view text) {
 
 double by_strtod(std::string_view text) {
   const std::string copy(text);  // strtod needs the terminator; rare texts only
-  return std::strtod(copy.c_str(), nullptr);
+  return strtod_read(copy.c_str()).value;
 }
 
+// Any result that is not plain is left to strtod, which rounds subnormals correctly where the
+// fast paths may refuse them.
 double value_of_scan(std::string_view text, const DecimalScan& scan) {
   double value = 0.0;
-  // Zero digits give an exact zero; any other result that is not normal is left to strtod,
-  // which rounds subnormals correctly where the fast paths may refuse them.
-  if (scanned_double(text, scan, value) &&
-      (std::isnormal(value) ||
-       (value == 0.0 && scan.mantissa == 0 && scan.digits <= decimal_detail::kMaxMantissaDigits))) {
-    return value;
-  }
+  if (scanned_double(text, scan, value) && is_plain_result(value, scan)) return value;
   return by_strtod(text);
 }
 
@@ -106,10 +88,10 @@ std::optional<double> strict_float64(std::string_view text) {
   }
   if (body.empty()) return std::nullopt;
   if (!is_digit(body.front()) && body.front() != '.') {
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    if (equals_ignoring_ascii_case(body, "inf") || equals_ignoring_ascii_case(body, "infinity")) {
       return negative ? -INFINITY : INFINITY;
     }
-    if (equals_ignoring_case(body, "nan")) return negative ? -NAN : NAN;
+    if (equals_ignoring_ascii_case(body, "nan")) return negative ? -NAN : NAN;
     return std::nullopt;
   }
   // The scan reads a '-' itself; a '+' is dropped.
@@ -117,13 +99,6 @@ std::optional<double> strict_float64(std::string_view text) {
   const DecimalScan scan = scan_decimal(signed_body);
   if (scan.form == DecimalForm::NOT_PLAIN && !is_unsigned_decimal(body)) return std::nullopt;
   return value_of_scan(signed_body, scan);
-}
-
-std::optional<bool> strict_bool(std::string_view text) {
-  text = trim_ascii_space(text);
-  if (equals_ignoring_case(text, "true")) return true;
-  if (equals_ignoring_case(text, "false")) return false;
-  return std::nullopt;
 }
 
 }  // namespace pelto

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "text/bool_text.h"  // strict_bool, the bool of the same reads
+
 namespace pelto {
 
 // [+-]?[0-9]+ within the int64 range.
@@ -15,9 +17,6 @@ std::optional<std::int64_t> strict_int64(std::string_view text);
 // with an optional sign; correctly rounded. Beyond the double range: +-inf or +-0.0, as
 // float() gives them. No hexadecimal forms, no underscores.
 std::optional<double> strict_float64(std::string_view text);
-
-// true or false in any case.
-std::optional<bool> strict_bool(std::string_view text);
 
 // A correctly rounded double of a text already known to be of the decimal form above (no
 // white space, an optional '-', no '+'). For the value parsers, which build such texts.

@@ -3,28 +3,19 @@
 // and std::stod make.
 #include "clean/text_numbers.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-
 #include "csv/read/decimal_text.h"
+#include "text/byte_space.h"
+#include "text/c_library_numbers.h"
+#include "text/digits.h"
 
 namespace pelto {
 
 namespace {
 
-template <class Number, class Parse>
-std::optional<ParsedNumber<Number>> parse_by_c_library(const std::string& text, Parse parse) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const int saved_errno = errno;
-  errno = 0;
-  const Number value = parse(begin, &end);
-  const bool out_of_range = errno == ERANGE;
-  errno = saved_errno;
-  if (end == begin || out_of_range) return std::nullopt;
-  return ParsedNumber<Number>{value, static_cast<std::size_t>(end - begin)};
+template <class Number>
+std::optional<ParsedNumber<Number>> stod_rule_number(const CLibraryRead<Number>& read) {
+  if (!in_range(read)) return std::nullopt;
+  return ParsedNumber<Number>{read.value, read.consumed};
 }
 
 template <class Number>
@@ -35,16 +26,7 @@ std::optional<ParsedNumber<Number>> whole_text(Number value, const std::string& 
 // Whether strtoll could read anything from a text starting with `first`: white space, a sign
 // or a digit. Anything else ("NA", "null", a letter) is no number, without a library call.
 bool may_start_integer(char first) {
-  const auto byte = static_cast<unsigned char>(first);
-  return (byte >= '0' && byte <= '9') || first == '-' || first == '+' || std::isspace(byte) != 0;
-}
-
-// The fast path owns only results that strtod gives without a range error: normal numbers,
-// and zeros written with zero digits only. Subnormal results and underflows, which strtod
-// reports as range errors, go to the library.
-bool is_plain_result(double value, const DecimalScan& scan) {
-  if (std::isnormal(value)) return true;
-  return value == 0.0 && scan.mantissa == 0 && scan.digits <= decimal_detail::kMaxMantissaDigits;
+  return is_digit(first) || first == '-' || first == '+' || is_locale_space(first);
 }
 
 template <class Number>
@@ -59,8 +41,7 @@ std::optional<Number> whole(const std::optional<ParsedNumber<Number>>& parsed,
 std::optional<ParsedNumber<std::int64_t>> parse_int64_prefix(const std::string& text) {
   if (text.empty() || !may_start_integer(text.front())) return std::nullopt;
   if (std::int64_t value = 0; plain_int64(text, value)) return whole_text(value, text);
-  return parse_by_c_library<std::int64_t>(
-      text, [](const char* begin, char** end) { return std::strtoll(begin, end, 10); });
+  return stod_rule_number(strtoll_read(text.c_str()));
 }
 
 std::optional<ParsedNumber<double>> parse_double_prefix(const std::string& text) {
@@ -69,8 +50,7 @@ std::optional<ParsedNumber<double>> parse_double_prefix(const std::string& text)
   if (double value = 0.0; scanned_double(text, scan, value) && is_plain_result(value, scan)) {
     return whole_text(value, text);
   }
-  return parse_by_c_library<double>(
-      text, [](const char* begin, char** end) { return std::strtod(begin, end); });
+  return stod_rule_number(strtod_read(text.c_str()));
 }
 
 std::optional<std::int64_t> parse_int64_whole(const std::string& text) {

@@ -10,6 +10,7 @@
 #include "clean/byte_words.h"
 #include "clean/column_reading.h"
 #include "core/fresh_storage.h"
+#include "text/byte_space.h"
 
 namespace pelto {
 
@@ -71,17 +72,18 @@ Frame rewrite_string_columns(const Frame& frame, const std::vector<bool>& select
   return Frame(std::move(columns));
 }
 
-// Bytes outside the strip set (space, tab, line feed, carriage return). Pads of random
-// length make a byte loop mispredict, so both ends are searched eight bytes at a time.
+// Bytes outside the strip set. Pads of random length make a byte loop mispredict, so both
+// ends are searched eight bytes at a time.
 std::uint64_t kept_bytes(std::uint64_t word) {
   using namespace byte_words;
-  return ~(bytes_equal(word, ' ') | bytes_equal(word, '\t') | bytes_equal(word, '\n') |
-           bytes_equal(word, '\r')) &
-         kHighs;
+  std::uint64_t stripped = 0;
+  for (const char byte : kStripBytes)
+    stripped |= bytes_equal(word, static_cast<unsigned char>(byte));
+  return ~stripped & kHighs;
 }
 
 struct Strip {
-  static bool is_stripped(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool is_stripped(char c) { return is_strip_space(c); }
 
   bool changes(const std::string& text) const {
     return !text.empty() && (is_stripped(text.front()) || is_stripped(text.back()));

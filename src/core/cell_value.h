@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "text/bool_text.h"
+
 namespace pelto {
 
 // The null: the only way to say that a cell is missing.
@@ -26,7 +28,7 @@ std::string int64_text(std::int64_t value);
 // printf "%f": fixed notation, six decimals; nan/inf/-inf as printf spells them.
 std::string double_text(double value);
 inline std::string bool_text(bool value) {
-  return value ? "true" : "false";
+  return std::string(bool_word(value));
 }
 
 // The text form of any cell; the null gives the empty string.

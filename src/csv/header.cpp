@@ -1,29 +1,21 @@
 // Header record processing.
 #include "csv/header.h"
 
-#include <cctype>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "csv/csv_errors.h"
 #include "csv/field_text.h"
 #include "csv/header_repair.h"
+#include "text/byte_space.h"
 
 namespace pelto {
 
-namespace {
-
-bool is_space(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-}  // namespace
-
 void trim_whitespace(std::string& text) {
   std::size_t begin = 0;
-  while (begin < text.size() && is_space(text[begin])) ++begin;
+  while (begin < text.size() && is_locale_space(text[begin])) ++begin;
   std::size_t end = text.size();
-  while (end > begin && is_space(text[end - 1])) --end;
+  while (end > begin && is_locale_space(text[end - 1])) --end;
   text = text.substr(begin, end - begin);
 }
 

@@ -5,7 +5,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <bit>
 #include <cstdint>
 #include <stdexcept>
 #include <tuple>
@@ -15,6 +14,7 @@
 
 #include "core/bit_words.h"
 #include "core/column.h"
+#include "core/double_identity.h"
 #include "core/frame.h"
 #include "pelto_native/kernel_support.h"
 #include "pelto_native/registration.h"
@@ -34,8 +34,7 @@ struct CellChanges {
 template <class Value>
 bool same_value(const Value& a, const Value& b) {
   if constexpr (std::is_same_v<Value, double>) {
-    // By bits, so -0.0 written as 0.0 counts as a change; every NaN equals every NaN.
-    return (a != a && b != b) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    return same_written_double(a, b);
   } else {
     return a == b;
   }

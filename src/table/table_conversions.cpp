@@ -12,6 +12,7 @@
 #include "clean/text_casts.h"
 #include "kernels/value_texts.h"
 #include "table/table_columns.h"
+#include "text/bool_text.h"
 
 namespace pelto {
 
@@ -66,7 +67,7 @@ TextColumn value_text_column(const Column& values) {
     case DType::BOOL:
       value_texts(
           BitReader(std::get<BoolVector>(values.data())), nulls,
-          [](bool value, std::string& out) { out += bool_text(value); }, builder);
+          [](bool value, std::string& out) { out += bool_word(value); }, builder);
       break;
     default:  // no values: every row is null
       for (std::uint64_t row = 0; row < values.size(); ++row) builder.append_null();

@@ -13,6 +13,17 @@
 
 namespace pelto {
 
+// Whether `text` equals the lowercase `lower` with its ASCII letters in any case; other bytes
+// compare as they are, whatever the locale.
+inline bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c) != lower[i]) return false;
+  }
+  return true;
+}
+
 inline bool is_ascii(std::string_view text) {
   using namespace byte_words;
   std::uint64_t high = 0;

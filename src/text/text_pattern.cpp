@@ -8,6 +8,8 @@
 #include <cctype>
 #include <map>
 
+#include "text/digits.h"
+
 namespace pelto {
 
 namespace {
@@ -75,7 +77,7 @@ class SyntaxTranslation {
         text_end();
       } else if ((c == '*' || c == '+' || c == '?' || c == '}') && at(1) == '+') {
         refuse(pattern_, i_ + 1, "a possessive repeat");
-      } else if (c == '{' && at(1) == ',' && std::isdigit(static_cast<unsigned char>(at(2)))) {
+      } else if (c == '{' && at(1) == ',' && is_digit(at(2))) {
         out_ += "{0";  // Python reads {,n} as {0,n}
         ++i_;
       } else {

@@ -3,13 +3,12 @@
 
 #include <cctype>
 
+#include "text/digits.h"
+
 namespace pelto {
 
 namespace {
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool is_octal(char c) {
   return c >= '0' && c <= '7';
 }

@@ -21,6 +21,7 @@
 #include "csv/read/text_stores.h"
 #include "csv/read/type_inference.h"
 #include "csv/read/value_parsing.h"
+#include "text/bool_text.h"
 
 namespace pelto {
 
@@ -29,9 +30,6 @@ namespace pelto {
 inline bool takes_numbers(DType type) {
   return type != DType::STRING && type != DType::BOOL;
 }
-
-constexpr std::string_view kTrueText = "true";
-constexpr std::string_view kFalseText = "false";
 
 // Whether an INTEGER scan's text is the one its value prints as: no leading zero and no "-0".
 inline bool prints_as_written(std::string_view text, const DecimalScan& scan) {
@@ -339,7 +337,7 @@ class ColumnBuilder {
             std::to_chars(digits, digits + sizeof digits, std::get<Int64Vector>(values)[i]);
         texts_.store(i, std::string_view(digits, static_cast<std::size_t>(printed.ptr - digits)));
       } else {
-        texts_.store(i, std::get<BoolVector>(values)[i] ? kTrueText : kFalseText);
+        texts_.store(i, bool_word(std::get<BoolVector>(values)[i]));
       }
     }
   }

@@ -2,7 +2,6 @@
 #include "csv/read/decimal_text.h"
 
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +9,8 @@
 #include <limits>
 #include <string>
 #include <system_error>
+
+#include "text/byte_space.h"
 
 namespace pelto {
 
@@ -112,8 +113,7 @@ bool may_start_number(char first) {
     case 'N':
       return true;
     default:
-      return decimal_detail::is_digit(first) ||
-             std::isspace(static_cast<unsigned char>(first)) != 0;
+      return is_digit(first) || is_locale_space(first);
   }
 }
 

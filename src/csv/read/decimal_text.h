@@ -3,9 +3,12 @@
 // strtoll/strtod and results stay bit-identical to theirs. Inline: they run once per field.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "text/digits.h"
 
 namespace pelto {
 
@@ -28,10 +31,6 @@ struct DecimalScan {
 };
 
 namespace decimal_detail {
-
-inline bool is_digit(char c) {
-  return static_cast<unsigned char>(c - '0') < 10;
-}
 
 constexpr int kMaxMantissaDigits = 19;  // 10^19 - 1 fits in uint64
 constexpr std::uint64_t kLargestInt64 = std::uint64_t{INT64_MAX};
@@ -226,6 +225,14 @@ constexpr std::uint64_t kLargestExactMantissa = std::uint64_t{1} << 53;
   }
   if (scanned_double_by_extended(scan, value)) return true;
   return scanned_double_by_from_chars(text, value);
+}
+
+// Whether a scanned double is one the fast path may give for strtod's: a normal number, or a
+// zero written with zero digits only. Subnormal results and underflows, which strtod reports
+// as range errors, are left to the C library.
+inline bool is_plain_result(double value, const DecimalScan& scan) {
+  if (std::isnormal(value)) return true;
+  return value == 0.0 && scan.mantissa == 0 && scan.digits <= decimal_detail::kMaxMantissaDigits;
 }
 
 // Whether strtoll/strtod could consume anything of a text starting with `first`.

@@ -20,6 +20,7 @@
 #include "csv/read/type_inference.h"
 #include "csv/read/value_parsing.h"
 #include "csv/record_count.h"
+#include "text/bool_text.h"
 
 namespace pelto {
 

@@ -1,46 +1,21 @@
 // Type inference of field texts.
 #include "csv/read/type_inference.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
-
 #include "csv/read/c_text.h"
 #include "csv/read/decimal_text.h"
+#include "text/bool_text.h"
+#include "text/c_library_numbers.h"
 
 namespace pelto {
-
-namespace {
-
-bool equals_lowered(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  if (text == lower) return true;  // the usual spelling: tolower keeps lowercase letters
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool is_true_text(std::string_view text) {
-  return equals_lowered(text, "true");
-}
-
-bool is_bool_text(std::string_view text) {
-  return equals_lowered(text, "true") || equals_lowered(text, "false");
-}
 
 DType infer_field_type_by_c_library(std::string_view text) {
   if (text.empty()) return DType::NULL_TYPE;
   if (is_bool_text(text)) return DType::BOOL;
   return with_c_string(text, [](const char* c_text) {
-    char* stop = nullptr;
-    errno = 0;
-    std::strtoll(c_text, &stop, 10);
-    if (stop != c_text && *stop == '\0' && errno != ERANGE) return DType::INT64;
-    std::strtod(c_text, &stop);
-    if (stop != c_text && *stop == '\0') return DType::FLOAT64;
+    const CLibraryRead<std::int64_t> integer = strtoll_read(c_text);
+    if (integer.read_all(c_text) && !integer.out_of_range) return DType::INT64;
+    // Overflow and underflow are not tested for a double.
+    if (strtod_read(c_text).read_all(c_text)) return DType::FLOAT64;
     return DType::STRING;
   });
 }

@@ -43,10 +43,6 @@ inline DType infer_scanned_type(std::string_view text, const DecimalScan& scan) 
   return infer_non_decimal_type(text);
 }
 
-// Whether a text is true or false in any mix of cases (per-byte tolower).
-bool is_bool_text(std::string_view text);
-bool is_true_text(std::string_view text);
-
 inline DType infer_field_type(std::string_view text) {
   if (text.empty()) return DType::NULL_TYPE;
   return infer_scanned_type(text, scan_decimal(text));

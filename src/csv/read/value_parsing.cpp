@@ -1,37 +1,30 @@
 // Value parsing with plain-decimal fast paths and the C library behind them.
 #include "csv/read/value_parsing.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "csv/read/c_text.h"
 #include "csv/read/decimal_text.h"
 #include "csv/read/type_inference.h"
+#include "text/bool_text.h"
+#include "text/c_library_numbers.h"
 
 namespace pelto {
 
 bool parse_int64_by_c_library(std::string_view text, std::int64_t& value) {
   return with_c_string(text, [&value](const char* c_text) {
-    char* stop = nullptr;
-    errno = 0;
-    const long long result = std::strtoll(c_text, &stop, 10);
-    if (stop == c_text || errno == ERANGE) return false;
-    value = result;
+    const CLibraryRead<std::int64_t> read = strtoll_read(c_text);
+    if (!in_range(read)) return false;
+    value = read.value;
     return true;
   });
 }
 
 bool parse_float64_by_c_library(std::string_view text, double& value) {
   return with_c_string(text, [&value](const char* c_text) {
-    char* stop = nullptr;
-    errno = 0;
-    const double result = std::strtod(c_text, &stop);
-    // Range errors also flag subnormal and underflowing results; only an overflow loses the
-    // value.
-    if (stop == c_text || (errno == ERANGE && std::isinf(result))) return false;
-    value = result;
+    const CLibraryRead<double> read = strtod_read(c_text);
+    if (!double_in_read_range(read)) return false;
+    value = read.value;
     return true;
   });
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/bool_text.h"
+
 namespace pelto {
 
 namespace {
@@ -28,7 +30,7 @@ char* format_float64(char* out, double value) {
 }
 
 char* format_bool(char* out, bool value) {
-  const std::string_view text = value ? "true" : "false";
+  const std::string_view text = bool_word(value);
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
