@@ -70,19 +70,12 @@ TextJoin::TextJoin(std::vector<TextColumn> pieces) : pieces_(std::move(pieces)) 
   if (block_count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("The joined text column has more blocks than a view can index");
   }
-  if (pieces_.size() < 2 || rows_ == 0) return;
-  // Everything but the views is joined here, so each piece can go once its views are copied.
-  views_ = view_storage(rows_);
-  blocks_.reserve(block_count);
-  for (const TextColumn& piece : pieces_)
-    blocks_.insert(blocks_.end(), piece.blocks().begin(), piece.blocks().end());
-  validity_ = joined_validity(pieces_, rows_, nulls_);
+  if (pieces_.size() > 1 && rows_ != 0) views_ = view_storage(rows_);
 }
 
 void TextJoin::copy_piece(std::size_t i) {
-  if (views_ == nullptr) return;
-  const TextColumn piece = std::exchange(pieces_[i], TextColumn{});  // its views go at the end
-  if (piece.size() == 0) return;
+  const TextColumn& piece = pieces_[i];
+  if (views_ == nullptr || piece.size() == 0) return;
   // Each piece's rows are prepared by the thread that writes them: the pages of one column are
   // then mapped on as many threads as copy it.
   TextView* out = views_.get() + first_rows_[i];
@@ -98,7 +91,12 @@ void TextJoin::copy_piece(std::size_t i) {
 TextColumn TextJoin::finish() {
   if (pieces_.size() == 1) return pieces_.front();
   if (rows_ == 0) return {};
-  return TextColumn(views_, rows_, std::move(blocks_), std::move(validity_), nulls_);
+  std::vector<TextBlock> blocks;
+  blocks.reserve(static_cast<std::size_t>(first_blocks_.back()) + pieces_.back().blocks().size());
+  for (const TextColumn& piece : pieces_)
+    blocks.insert(blocks.end(), piece.blocks().begin(), piece.blocks().end());
+  auto validity = joined_validity(pieces_, rows_, nulls_);
+  return TextColumn(views_, rows_, std::move(blocks), std::move(validity), nulls_);
 }
 
 TextColumn join_text_columns(std::span<const TextColumn> pieces) {

@@ -23,8 +23,7 @@ class TextJoin {
   // Throws std::length_error when the joined blocks are more than a view can index.
   explicit TextJoin(std::vector<TextColumn> pieces);
   std::size_t piece_count() const { return pieces_.size(); }
-  // Writes piece `i`'s views into its rows of the joined column, rebased onto its blocks, and
-  // lets the piece go: a read holds every column's pieces and joined views at once otherwise.
+  // Writes piece `i`'s views into its rows of the joined column, rebased onto its blocks.
   void copy_piece(std::size_t i);
   TextColumn finish();
 
@@ -35,8 +34,6 @@ class TextJoin {
   std::uint64_t rows_ = 0;
   std::uint64_t nulls_ = 0;
   std::shared_ptr<TextView> views_;
-  std::vector<TextBlock> blocks_;
-  std::shared_ptr<const std::vector<BitWord>> validity_;
 };
 
 // A column of `rows` nulls.
