@@ -34,8 +34,8 @@ __all__ = [
 
 #: A file is cut into parts of at least this many bytes; a smaller file is read on one thread,
 #: where starting threads would cost more than they save.
-MIN_PART_BYTES = 8 * 2**20
-PARTS_PER_THREAD = 2
+MIN_PART_BYTES = 2 * 2**20
+PARTS_PER_THREAD = 4
 
 _CONFIG_FIELDS = ("delimiter", "has_header", "usecols", "nrows", "encoding", "trim_headers")
 
@@ -301,8 +301,9 @@ def _read_with(entry: Callable[..., tuple[_Result, int, list[int]]], path: Sourc
             size = os.stat(readable).st_size
         except OSError:
             size = 0  # the read tells why
-        # Two parts per thread: a thread done with its part takes another, so one slow part
-        # (denser rows, a busy core) holds the others up less.
+        # Four parts per thread: a thread done with its part takes another, so one slow part
+        # (denser rows, a busy core) holds the others up less; with two, a 150 MB file made
+        # 17 parts of 8 MiB, two of which ran after the other threads were done.
         parts = min(threads * PARTS_PER_THREAD, size // MIN_PART_BYTES) if threads > 1 else 1
         result, ragged, lines = _reading(readable, lambda: native_read(
             name, readable, entry, readable, settled, options, parts, threads))

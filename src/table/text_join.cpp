@@ -1,11 +1,13 @@
 // Joining text columns: their block lists end to end, their views rebased onto them.
 #include "table/text_join.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "core/fresh_storage.h"
@@ -47,48 +49,60 @@ std::shared_ptr<const std::vector<BitWord>> joined_validity(std::span<const Text
   return std::make_shared<const std::vector<BitWord>>(std::move(words));
 }
 
-// Storage for `rows` views, left unwritten: the join writes every one.
+// Storage for `rows` views, left unwritten and unmapped: the join writes every one.
 std::shared_ptr<TextView> view_storage(std::uint64_t rows) {
   auto* views = static_cast<TextView*>(::operator new(rows * sizeof(TextView)));
-  prepare_fresh_storage(views, rows * sizeof(TextView));
   return {views, [](TextView* storage) { ::operator delete(storage); }};
 }
 
 }  // namespace
 
-TextColumn join_text_columns(std::span<const TextColumn> pieces) {
-  if (pieces.size() == 1) return pieces.front();
-  std::uint64_t rows = 0;
-  std::uint64_t nulls = 0;
+TextJoin::TextJoin(std::vector<TextColumn> pieces) : pieces_(std::move(pieces)) {
   std::size_t block_count = 0;
-  for (const TextColumn& piece : pieces) {
-    rows += piece.size();
-    nulls += piece.null_count();
+  for (const TextColumn& piece : pieces_) {
+    first_rows_.push_back(rows_);
+    first_blocks_.push_back(static_cast<std::int32_t>(
+        std::min<std::size_t>(block_count, std::numeric_limits<std::int32_t>::max())));
+    rows_ += piece.size();
+    nulls_ += piece.null_count();
     block_count += piece.blocks().size();
   }
   if (block_count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("The joined text column has more blocks than a view can index");
   }
-  if (rows == 0) return {};
-  // The views are copied as they are, then those of later pieces' blocks rebased in place.
-  const std::shared_ptr<TextView> views = view_storage(rows);
-  std::vector<TextBlock> blocks;
-  blocks.reserve(block_count);
-  TextView* out = views.get();
-  for (const TextColumn& piece : pieces) {
-    const auto first_block = static_cast<std::int32_t>(blocks.size());
-    blocks.insert(blocks.end(), piece.blocks().begin(), piece.blocks().end());
-    if (piece.size() == 0) continue;
-    std::memcpy(out, piece.views().data(), piece.size() * sizeof(TextView));
-    if (first_block != 0) {
-      for (TextView* view = out; view != out + piece.size(); ++view) {
-        if (!view->is_inline()) *view = view->in_other_block(first_block + view->block());
-      }
+  if (pieces_.size() > 1 && rows_ != 0) views_ = view_storage(rows_);
+}
+
+void TextJoin::copy_piece(std::size_t i) {
+  const TextColumn& piece = pieces_[i];
+  if (views_ == nullptr || piece.size() == 0) return;
+  // Each piece's rows are prepared by the thread that writes them: the pages of one column are
+  // then mapped on as many threads as copy it.
+  TextView* out = views_.get() + first_rows_[i];
+  prepare_fresh_storage(out, piece.size() * sizeof(TextView));
+  std::memcpy(out, piece.views().data(), piece.size() * sizeof(TextView));
+  if (first_blocks_[i] != 0) {
+    for (TextView* view = out; view != out + piece.size(); ++view) {
+      if (!view->is_inline()) *view = view->in_other_block(first_blocks_[i] + view->block());
     }
-    out += piece.size();
   }
-  auto validity = joined_validity(pieces, rows, nulls);
-  return TextColumn(views, rows, std::move(blocks), std::move(validity), nulls);
+}
+
+TextColumn TextJoin::finish() {
+  if (pieces_.size() == 1) return pieces_.front();
+  if (rows_ == 0) return {};
+  std::vector<TextBlock> blocks;
+  blocks.reserve(static_cast<std::size_t>(first_blocks_.back()) + pieces_.back().blocks().size());
+  for (const TextColumn& piece : pieces_)
+    blocks.insert(blocks.end(), piece.blocks().begin(), piece.blocks().end());
+  auto validity = joined_validity(pieces_, rows_, nulls_);
+  return TextColumn(views_, rows_, std::move(blocks), std::move(validity), nulls_);
+}
+
+TextColumn join_text_columns(std::span<const TextColumn> pieces) {
+  TextJoin join(std::vector<TextColumn>(pieces.begin(), pieces.end()));
+  for (std::size_t i = 0; i < join.piece_count(); ++i) join.copy_piece(i);
+  return join.finish();
 }
 
 TextColumn null_text_column(std::uint64_t rows) {

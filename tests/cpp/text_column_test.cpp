@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernels/text_cells.h"
@@ -203,6 +204,27 @@ TEST(TextJoinTest, JoinedPiecesShareTheirBlocksAndRebaseTheirViews) {
   std::vector<const char*> joined_blocks;
   for (const TextBlock& block : joined.blocks()) joined_blocks.push_back(block.bytes.get());
   EXPECT_EQ(joined_blocks, piece_blocks);
+}
+
+// The threaded read copies the pieces of a column on several threads, in any order.
+TEST(TextJoinTest, PiecesCopiedOnThreadsInAnyOrderJoinAsInOrder) {
+  std::vector<TextColumn> pieces;
+  Cells expected;
+  for (std::size_t p = 0; p < 6; ++p) {
+    Cells cells = numbered_texts(70000 + p, 40);  // views over 1 MiB: populated apart
+    cells[p] = std::nullopt;
+    expected.insert(expected.end(), cells.begin(), cells.end());
+    pieces.push_back(column_of(cells));
+  }
+  TextJoin join(pieces);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t p = pieces.size(); p-- > 0;)
+      threads.emplace_back([&join, p] { join.copy_piece(p); });
+  }
+  const TextColumn joined = join.finish();
+  EXPECT_EQ(cells_of(joined), expected);
+  EXPECT_EQ(joined.null_count(), pieces.size());
 }
 
 TEST(TextJoinTest, NullColumnsAndPiecesWithoutNullsJoin) {

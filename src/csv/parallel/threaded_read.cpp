@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/bit_words.h"
@@ -311,15 +312,17 @@ struct TableRead {
     if (type == DType::STRING) return {name, LogicalType::STRING, null_text_column(rows)};
     return BlockTexts::values_column(null_column(name, type, rows));
   }
+  // The text of a column's pieces (see joined).
+  static std::vector<TextColumn> texts_of(std::vector<TableColumn>& pieces) {
+    std::vector<TextColumn> texts;
+    texts.reserve(pieces.size());
+    for (TableColumn& piece : pieces)
+      texts.push_back(std::get<TextColumn>(std::move(piece.storage)));
+    return texts;
+  }
+  // A column of values (text columns are joined apart, by TextJoin).
   static TableColumn join(const std::string& name, DType type, std::vector<TableColumn>& pieces,
                           std::optional<ColumnData> shared_values) {
-    if (type == DType::STRING && !shared_values) {
-      std::vector<TextColumn> texts;
-      texts.reserve(pieces.size());
-      for (TableColumn& piece : pieces)
-        texts.push_back(std::get<TextColumn>(std::move(piece.storage)));
-      return {name, LogicalType::STRING, join_text_columns(texts)};
-    }
     std::vector<Column> values;
     values.reserve(pieces.size());
     for (TableColumn& piece : pieces) values.push_back(std::get<Column>(std::move(piece.storage)));
@@ -335,17 +338,42 @@ struct TableRead {
 };
 
 // The pieces joined column by column, the columns on up to `threads` threads: each joins while
-// its pieces are still held, so a thread adds at most one column's storage to the peak.
+// its pieces are still held, so a thread adds at most one column's storage to the peak. Text
+// columns of views are copied piece by piece first, on every thread: a file of a few text
+// columns would otherwise join them on as few threads.
 template <class Read>
 typename Read::Result joined(std::vector<std::vector<typename Read::Output>>& pieces,
                              const ColumnSelection& selection, const std::vector<DType>& types,
                              SharedColumns& shared, std::size_t threads, std::uint64_t rows) {
   using Output = typename Read::Output;
-  std::vector<std::optional<Output>> columns(selection.names.size());
-  run_jobs(columns.size(), threads, [&](std::size_t c) {
+  const auto pieces_of = [&pieces](std::size_t c) {
     std::vector<Output> column_pieces;
     column_pieces.reserve(pieces.size());
     for (auto& piece : pieces) column_pieces.push_back(std::move(piece[c]));
+    return column_pieces;
+  };
+  std::vector<std::optional<TextJoin>> text_joins(selection.names.size());
+  if constexpr (!Read::kTextInSlots) {
+    std::vector<std::pair<std::size_t, std::size_t>> copies;  // (column, piece)
+    for (std::size_t c = 0; c < text_joins.size(); ++c) {
+      if (types[c] != DType::STRING || shared.shared(c)) continue;
+      std::vector<Output> column_pieces = pieces_of(c);
+      text_joins[c].emplace(Read::texts_of(column_pieces));
+      for (std::size_t i = 0; i < text_joins[c]->piece_count(); ++i) copies.emplace_back(c, i);
+    }
+    run_jobs(copies.size(), threads,
+             [&](std::size_t k) { text_joins[copies[k].first]->copy_piece(copies[k].second); });
+  }
+  std::vector<std::optional<Output>> columns(selection.names.size());
+  run_jobs(columns.size(), threads, [&](std::size_t c) {
+    if constexpr (!Read::kTextInSlots) {
+      if (text_joins[c]) {
+        columns[c].emplace(
+            Output{selection.names[c], LogicalType::STRING, text_joins[c]->finish()});
+        return;
+      }
+    }
+    std::vector<Output> column_pieces = pieces_of(c);
     columns[c].emplace(Read::join(selection.names[c], types[c], column_pieces,
                                   shared.shared(c) ? std::optional(shared.take(c)) : std::nullopt));
   });
