@@ -135,9 +135,10 @@ class TextColumnSink {
       : builder_(source, same_nulls) {
     builder_.reserve(source.size());
   }
-  // One block for as many bytes as the source's, for a kernel that writes most texts anew
-  // at about their length.
-  void reserve_source_bytes(const TextColumn& source) {
+  // For a kernel that writes most texts anew at about their length: one block for as many
+  // bytes as the source's, and the few texts kept copied there too (see TextColumnBuilder).
+  void write_own_bytes(const TextColumn& source) {
+    builder_.copy_source_texts();
     builder_.reserve_bytes(source.block_bytes() + source.block_bytes() / 16);
   }
   void append(std::string_view text) { builder_.append(text); }

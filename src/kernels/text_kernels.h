@@ -157,20 +157,8 @@ CaseWritten write_case_into(const CaseConverter& converter, std::string_view tex
   const char* end = write_short_code_point_case(converter.text_case(), text, to);
   if (end == nullptr) return CaseWritten::NOT_WRITTEN;
   const auto size = static_cast<std::size_t>(end - to);
-  sink.append_room(size);  // a text that stays as it is too: see append_kept_case
+  sink.append_room(size);  // a text that stays as it is too: its bytes are written already
   return std::string_view(to, size) == text ? CaseWritten::SAME : CaseWritten::CHANGED;
-}
-
-// A text that a case change leaves as it is. A sink with room copies it: most texts of a
-// column change case, and a view kept into the source would either pin the source's blocks
-// for a few texts or be copied in a second pass over the result.
-template <TextSink Sink>
-void append_kept_case(std::size_t row, std::string_view text, Sink& sink) {
-  if constexpr (RoomSink<Sink>) {
-    sink.append(text);
-  } else {
-    sink.append_same(row, text);
-  }
 }
 
 // A sink of the view layout that takes a short text as its length and 12 zero-padded bytes.
@@ -221,7 +209,7 @@ bool change_case_texts(const Cells& cells, const CaseConverter& converter, Sink&
   const auto change_long_text = [&](std::size_t row, std::string_view text) {
     const AsciiLetters scan = scan_ascii_letters(text, first_letter);
     if (scan.ascii && !scan.letters) {
-      append_kept_case(row, text, sink);
+      sink.append_same(row, text);
     } else if (scan.ascii) {
       changed = true;
       sink.append_written(text.size(), [&](char* to) {

@@ -126,7 +126,7 @@ TableData change_text_case(const TableData& table, const TextColumns& columns, T
   const CaseConverter converter(text_case);
   return rewrite_columns(table, chosen,
                          [&converter](const TextColumnCells& cells, TextColumnSink& sink) {
-                           sink.reserve_source_bytes(cells.column());  // most texts change
+                           sink.write_own_bytes(cells.column());  // most texts change
                            return change_case_texts(cells, converter, sink);
                          });
 }

@@ -120,6 +120,10 @@ void TextColumnBuilder::append_source_part(std::uint64_t row, std::string_view p
     views_.push_back(TextView::inline_text(part));
     return;
   }
+  if (copies_source_) {
+    append(part);
+    return;
+  }
   // A part longer than a view's inline bytes lies in an out-of-line cell: same block, later
   // offset.
   const TextView& view = source_->views()[row];

@@ -181,9 +181,17 @@ class TextColumnBuilder {
   char* room(std::int64_t bytes) { return room_for(bytes); }
   // The `size` bytes written at room() as the next text.
   void append_room(std::size_t size);
+  // Copies the source's cells kept from here on rather than view them, for a result that
+  // keeps too few of them to share the source's blocks: no pass at finish() then copies
+  // them or renumbers the builder's own blocks. Called before any append.
+  void copy_source_texts() { copies_source_ = true; }
   // The source's non-null cell `row` as it is.
   void append_source(std::uint64_t row) {
     const TextView& view = source_->views()[row];
+    if (copies_source_ && !view.is_inline()) {
+      append(source_->text(row));
+      return;
+    }
     mark_valid();
     views_.push_back(view);
     if (!view.is_inline()) source_bytes_kept_ += static_cast<std::uint64_t>(view.length);
@@ -205,13 +213,16 @@ class TextColumnBuilder {
   void close_block();
   // Blocks of the source that this column's views come first, before its own.
   std::int32_t shared_blocks() const {
-    return source_ == nullptr ? 0 : static_cast<std::int32_t>(source_->blocks().size());
+    return source_ == nullptr || copies_source_
+               ? 0
+               : static_cast<std::int32_t>(source_->blocks().size());
   }
   bool keeps_source() const;
   void leave_source();
 
   const TextColumn* source_ = nullptr;
   bool same_nulls_ = false;
+  bool copies_source_ = false;
   // The source's null mask, for a result with the same nulls (source_ is let go at finish).
   std::shared_ptr<const std::vector<BitWord>> source_validity_;
   std::uint64_t source_null_count_ = 0;

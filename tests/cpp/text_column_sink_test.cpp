@@ -3,6 +3,7 @@
 // giving the same cells over both storages.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,27 @@ TEST(TextColumnSinkTest, KeptCellsAndTheirPartsAreViewsOfTheSource) {
   EXPECT_EQ(std::string(result.views()[3].body.data(), 4), kLong.substr(0, 4)) << "its prefix";
   EXPECT_TRUE(result.views()[4].is_inline());
   EXPECT_EQ(result.views()[5].block(), 1);
+}
+
+// A row-for-row sink that writes its own bytes: kept cells and parts are copied into its own
+// block, the source's null mask is shared, and room written then appended inline or not.
+TEST(TextColumnSinkTest, OwnBytesSinkCopiesKeptCellsAndSharesTheNullMask) {
+  const TextColumn source = column_of({kLong, std::nullopt, "  " + kLong + "  ", "short"});
+  TextColumnSink sink(source, /*same_nulls=*/true);
+  sink.write_own_bytes(source);
+  sink.append_same(0, source.text(0));
+  sink.append_null();
+  sink.append_part(2, source.text(2).substr(2, kLong.size()));
+  char* room = sink.room(40);
+  std::memcpy(room, "SHORT", 5);
+  sink.append_room(5);
+  const TextColumn result = sink.finish();
+  EXPECT_EQ(cells_of(result), (Cells{kLong, std::nullopt, kLong, "SHORT"}));
+  EXPECT_EQ(result.validity(), source.validity()) << "the source's mask, not a copy";
+  ASSERT_EQ(result.blocks().size(), 1u);
+  EXPECT_NE(result.blocks()[0].bytes.get(), source.blocks()[0].bytes.get());
+  EXPECT_EQ(result.block_bytes(), 2 * kLong.size());
+  EXPECT_TRUE(result.views()[3].is_inline());
 }
 
 TEST(TextColumnSinkTest, SourceBlocksAreLeftWhenNothingOrLittleOfThemIsKept) {
