@@ -241,7 +241,11 @@ bool strip_texts(const Cells& cells, const TextStrip& strip, Sink& sink) {
   bool changed = false;
   for_each_text(cells, sink, [&](std::size_t row, std::string_view text) {
     const std::string_view kept = strip.stripped(text);
-    if (kept.size() == text.size()) {
+    if (text.size() > kWriteRoom) {
+      // A long text kept whole is a part too: no branch on a cut that padding makes random.
+      changed = changed || kept.size() != text.size();
+      sink.append_part(row, kept);
+    } else if (kept.size() == text.size()) {
       sink.append_same(row, text);
     } else {
       changed = true;

@@ -117,7 +117,7 @@ void TextColumnBuilder::append_room(std::size_t size) {
 void TextColumnBuilder::append_source_part(std::uint64_t row, std::string_view part) {
   if (part.size() <= static_cast<std::size_t>(TextView::kMaxInline)) {
     mark_valid();
-    views_.push_back(TextView::inline_text(part));
+    views_.emplace_back().write_inline(part);
     return;
   }
   if (copies_source_) {
