@@ -147,6 +147,7 @@ class TextColumnSink {
   void append_written(std::size_t size, const Write& write) {
     builder_.append_written(size, write);
   }
+  bool keeps_source_nulls() const { return builder_.keeps_source_nulls(); }
   // A text of `length` (up to 12) bytes, zero-padded to the 12 in `words`.
   void append_inline(std::int32_t length, TwelveBytes words) {
     builder_.append_written(static_cast<std::size_t>(length),

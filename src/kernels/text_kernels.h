@@ -161,14 +161,17 @@ CaseWritten write_case_into(const CaseConverter& converter, std::string_view tex
   return std::string_view(to, size) == text ? CaseWritten::SAME : CaseWritten::CHANGED;
 }
 
-// A sink of the view layout that takes a short text as its length and 12 zero-padded bytes.
+// A sink of the view layout that takes a short text as its length and 12 zero-padded bytes,
+// and says whether its result keeps the source's null mask whatever is written at a null.
 template <class Sink>
 concept InlineWordSink = TextSink<Sink> && requires(Sink& sink, TwelveBytes words) {
   sink.append_inline(std::int32_t{0}, words);
+  { sink.keeps_source_nulls() } -> std::same_as<bool>;
 };
 
-// change_case_texts over views: ASCII texts of up to 12 bytes (and the zero views of nulls)
-// change as two words, with no branch on the null mask or on the result; every other cell
+// change_case_texts over views, into a sink that keeps the source's nulls: ASCII texts of up
+// to 12 bytes change as two words with no branch on the null mask or on the result (a null's
+// view, whatever it holds, is changed like a text and stays under the null); every other cell
 // goes to change_text(row, text), or to the sink as a null.
 template <TextCells Cells, InlineWordSink Sink, class ChangeText>
 bool change_views_case(const Cells& cells, unsigned char first_letter, Sink& sink,
@@ -178,7 +181,7 @@ bool change_views_case(const Cells& cells, unsigned char first_letter, Sink& sin
   for (std::size_t row = 0; row < views.size(); ++row) {
     if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     const TextView& view = views[row];
-    if (view.is_inline()) {
+    if (view.length >= 0 && view.is_inline()) {
       const TwelveBytes words = load_twelve(view.body.data());
       if (((words.low | words.high) & byte_words::kHighs) == 0) {
         const TwelveBytes result = {ascii_case_word(words.low, first_letter),
@@ -227,11 +230,12 @@ bool change_case_texts(const Cells& cells, const CaseConverter& converter, Sink&
     }
   };
   if constexpr (InlineWordSink<Sink> && pads_short_texts<Cells>()) {
-    return change_views_case(cells, first_letter, sink, change_long_text) || changed;
-  } else {
-    for_each_text(cells, sink, change_long_text);
-    return changed;
+    if (sink.keeps_source_nulls()) {
+      return change_views_case(cells, first_letter, sink, change_long_text) || changed;
+    }
   }
+  for_each_text(cells, sink, change_long_text);
+  return changed;
 }
 
 // Every text cut at both ends by `strip`; a cut text is a part of its cell, so a sink that can

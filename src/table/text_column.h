@@ -200,6 +200,7 @@ class TextColumnBuilder {
   void append_source_part(std::uint64_t row, std::string_view part);
 
   std::uint64_t size() const { return views_.size(); }
+  bool keeps_source_nulls() const { return same_nulls_; }
   TextColumn finish();
 
  private:

@@ -149,6 +149,30 @@ TEST(TextColumnSinkTest, KernelsGiveTheSameCellsOverBothStorages) {
     const CaseConverter converter(text_case);
     same_cells([&](const auto& in, auto& out) { rewrite_texts(in, converter, out); });
   }
+  // Row for row into a sink that keeps the source's nulls, as the Table's methods write: the
+  // view loops take a null's view like a text's, so whatever it holds (the layout leaves it
+  // unspecified, an imported array's may hold anything) the row stays null.
+  for (const TextView odd : {TextView{-7, {}}, TextView::inline_text("ABCDE")}) {
+    std::vector<TextView> views(column.views().begin(), column.views().end());
+    views[1] = odd;
+    const TextColumn odd_nulls(share_vector(std::move(views)), column.size(), column.blocks(),
+                               column.validity(), column.null_count());
+    const auto same_rows = [&](const auto& kernel) {
+      StringVectorSink vector_sink(cells.size());
+      TextColumnSink column_sink(odd_nulls, /*same_nulls=*/true);
+      kernel(vector_cells, vector_sink);
+      kernel(TextColumnCells(odd_nulls), column_sink);
+      EXPECT_EQ(cells_of(column_sink.finish()), sink_cells(vector_sink));
+    };
+    same_rows([&](const auto& in, auto& out) { strip_texts(in, strip, out); });
+    for (const TextCase text_case : {TextCase::LOWER, TextCase::UPPER, TextCase::FOLD}) {
+      const CaseConverter converter(text_case);
+      same_rows([&](const auto& in, auto& out) {
+        if constexpr (requires { out.write_own_bytes(odd_nulls); }) out.write_own_bytes(odd_nulls);
+        change_case_texts(in, converter, out);
+      });
+    }
+  }
   for (const bool regex : {false, true}) {
     const TextPattern pattern = pattern_of(regex ? "(\\w)(\\w)" : "e", regex);
     const TextReplacement replacement = replacement_of(regex ? "\\2\\1" : "E", pattern, regex);
