@@ -11,6 +11,7 @@
 #include "core/column_data.h"
 #include "core/fresh_storage.h"
 #include "table/text_column.h"
+#include "text/ascii_text.h"
 
 namespace pelto {
 
@@ -128,9 +129,17 @@ class StringVectorSink {
 // by a view of the source's bytes, none copied.
 class TextColumnSink {
  public:
-  // `source` must outlive the sink.
-  explicit TextColumnSink(const TextColumn& source) : builder_(source) {
+  // `source` must outlive the sink. With `same_nulls`, the kernel writes row for row and a
+  // null exactly at the source's nulls (see TextColumnBuilder).
+  explicit TextColumnSink(const TextColumn& source, bool same_nulls = false)
+      : builder_(source, same_nulls) {
     builder_.reserve(source.size());
+  }
+  // For a kernel that writes most texts anew at about their length: one block for as many
+  // bytes as the source's, and the few texts kept copied there too (see TextColumnBuilder).
+  void write_own_bytes(const TextColumn& source) {
+    builder_.copy_source_texts();
+    builder_.reserve_bytes(source.block_bytes() + source.block_bytes() / 16);
   }
   void append(std::string_view text) { builder_.append(text); }
   void append_null() { builder_.append_null(); }
@@ -138,6 +147,15 @@ class TextColumnSink {
   void append_written(std::size_t size, const Write& write) {
     builder_.append_written(size, write);
   }
+  bool keeps_source_nulls() const { return builder_.keeps_source_nulls(); }
+  // A text of `length` (up to 12) bytes, zero-padded to the 12 in `words`.
+  void append_inline(std::int32_t length, TwelveBytes words) {
+    builder_.append_written(static_cast<std::size_t>(length),
+                            [words](char* to) { store_twelve(to, words); });
+  }
+  // Room for a text of up to `bytes` bytes, then appended at its size (see TextColumnBuilder).
+  char* room(std::size_t bytes) { return builder_.room(static_cast<std::int64_t>(bytes)); }
+  void append_room(std::size_t size) { builder_.append_room(size); }
   // `text` is the source's cell `row`.
   void append_same(std::size_t row, std::string_view) { builder_.append_source(row); }
   // `part` lies within the source's cell `row`.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "interop/utf8.h"
 #include "kernels/text_cells.h"
 #include "text/ascii_text.h"
+#include "text/short_code_point_case.h"
 #include "text/text_pattern.h"
 #include "text/text_replacement.h"
 #include "text/text_strip.h"
@@ -133,6 +135,71 @@ bool rewrite_texts(const Cells& cells, const Rewrite& rewrite, Sink& sink) {
   return changed;
 }
 
+// A sink that gives room for a text of unknown size in its own storage (room(bytes)) and then
+// takes the text written there (append_room(size)), so a rewrite writes no scratch text.
+template <class Sink>
+concept RoomSink = TextSink<Sink> && requires(Sink& sink, std::size_t size) {
+  { sink.room(size) } -> std::same_as<char*>;
+  sink.append_room(size);
+};
+
+// Texts up to this long are written straight into a RoomSink's room, four bytes for each.
+inline constexpr std::size_t kLongestRoomText = std::size_t{1} << 20;
+
+enum class CaseWritten { CHANGED, SAME, NOT_WRITTEN };
+
+// The case of a non-ASCII text written straight into the sink's room. NOT_WRITTEN, with
+// nothing appended, for a text that ICU must take.
+template <RoomSink Sink>
+CaseWritten write_case_into(const CaseConverter& converter, std::string_view text, Sink& sink) {
+  if (text.size() > kLongestRoomText) return CaseWritten::NOT_WRITTEN;
+  char* to = sink.room(4 * text.size());
+  const char* end = write_short_code_point_case(converter.text_case(), text, to);
+  if (end == nullptr) return CaseWritten::NOT_WRITTEN;
+  const auto size = static_cast<std::size_t>(end - to);
+  sink.append_room(size);  // a text that stays as it is too: its bytes are written already
+  return std::string_view(to, size) == text ? CaseWritten::SAME : CaseWritten::CHANGED;
+}
+
+// A sink of the view layout that takes a short text as its length and 12 zero-padded bytes,
+// and says whether its result keeps the source's null mask whatever is written at a null.
+template <class Sink>
+concept InlineWordSink = TextSink<Sink> && requires(Sink& sink, TwelveBytes words) {
+  sink.append_inline(std::int32_t{0}, words);
+  { sink.keeps_source_nulls() } -> std::same_as<bool>;
+};
+
+// change_case_texts over views, into a sink that keeps the source's nulls: ASCII texts of up
+// to 12 bytes change as two words with no branch on the null mask or on the result (a null's
+// view, whatever it holds, is changed like a text and stays under the null); every other cell
+// goes to change_text(row, text), or to the sink as a null.
+template <TextCells Cells, InlineWordSink Sink, class ChangeText>
+bool change_views_case(const Cells& cells, unsigned char first_letter, Sink& sink,
+                       const ChangeText& change_text) {
+  const std::span<const TextView> views = cells.column().views();
+  std::uint64_t differs = 0;
+  for (std::size_t row = 0; row < views.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
+    const TextView& view = views[row];
+    if (view.length >= 0 && view.is_inline()) {
+      const TwelveBytes words = load_twelve(view.body.data());
+      if (((words.low | words.high) & byte_words::kHighs) == 0) {
+        const TwelveBytes result = {ascii_case_word(words.low, first_letter),
+                                    ascii_case_word(words.high, first_letter)};
+        differs |= (result.low ^ words.low) | (result.high ^ words.high);
+        sink.append_inline(view.length, result);
+        continue;
+      }
+    }
+    if (cells.is_null(row)) {
+      sink.append_null();
+    } else {
+      change_text(row, cells.text(row));
+    }
+  }
+  return differs != 0;
+}
+
 // Every text in the converter's case. ASCII text of a case that changes it byte by byte is
 // converted a word at a time straight into the sink, and kept as it is when it holds no
 // letter to change. Returns whether any text changed.
@@ -142,24 +209,7 @@ bool change_case_texts(const Cells& cells, const CaseConverter& converter, Sink&
   if (first_letter == 0) return rewrite_texts(cells, converter, sink);
   std::string scratch;
   bool changed = false;
-  for_each_text(cells, sink, [&](std::size_t row, std::string_view text) {
-    if constexpr (pads_short_texts<Cells>()) {
-      if (text.size() <= kWriteRoom) {
-        // Two words, no byte loop: zero padding is no letter and stays zero.
-        const TwelveBytes words = load_twelve(text.data());
-        if (((words.low | words.high) & byte_words::kHighs) == 0) {
-          const TwelveBytes result = {ascii_case_word(words.low, first_letter),
-                                      ascii_case_word(words.high, first_letter)};
-          if (result.low == words.low && result.high == words.high) {
-            sink.append_same(row, text);
-          } else {
-            changed = true;
-            sink.append_written(text.size(), [&](char* to) { store_twelve(to, result); });
-          }
-          return;
-        }
-      }
-    }
+  const auto change_long_text = [&](std::size_t row, std::string_view text) {
     const AsciiLetters scan = scan_ascii_letters(text, first_letter);
     if (scan.ascii && !scan.letters) {
       sink.append_same(row, text);
@@ -169,9 +219,22 @@ bool change_case_texts(const Cells& cells, const CaseConverter& converter, Sink&
         convert_ascii_case(text.data(), text.size(), to, first_letter);
       });
     } else {
+      if constexpr (RoomSink<Sink>) {
+        const CaseWritten written = write_case_into(converter, text, sink);
+        if (written != CaseWritten::NOT_WRITTEN) {
+          changed = changed || written == CaseWritten::CHANGED;
+          return;
+        }
+      }
       changed = append_rewritten(converter, row, text, scratch, sink) || changed;
     }
-  });
+  };
+  if constexpr (InlineWordSink<Sink> && pads_short_texts<Cells>()) {
+    if (sink.keeps_source_nulls()) {
+      return change_views_case(cells, first_letter, sink, change_long_text) || changed;
+    }
+  }
+  for_each_text(cells, sink, change_long_text);
   return changed;
 }
 
@@ -182,7 +245,11 @@ bool strip_texts(const Cells& cells, const TextStrip& strip, Sink& sink) {
   bool changed = false;
   for_each_text(cells, sink, [&](std::size_t row, std::string_view text) {
     const std::string_view kept = strip.stripped(text);
-    if (kept.size() == text.size()) {
+    if (text.size() > kWriteRoom) {
+      // A long text kept whole is a part too: no branch on a cut that padding makes random.
+      changed = changed || kept.size() != text.size();
+      sink.append_part(row, kept);
+    } else if (kept.size() == text.size()) {
       sink.append_same(row, text);
     } else {
       changed = true;

@@ -43,7 +43,7 @@ const TableColumn& named_text_column(const TableData& table, const std::string& 
 // change.
 template <class Kernel>
 TextColumn rewritten_by(const TextColumn& column, const Kernel& kernel) {
-  TextColumnSink sink(column);
+  TextColumnSink sink(column, /*same_nulls=*/true);  // each of them maps row to row, null to null
   if (!kernel(TextColumnCells(column), sink)) return column;
   return sink.finish();
 }
@@ -126,6 +126,7 @@ TableData change_text_case(const TableData& table, const TextColumns& columns, T
   const CaseConverter converter(text_case);
   return rewrite_columns(table, chosen,
                          [&converter](const TextColumnCells& cells, TextColumnSink& sink) {
+                           sink.write_own_bytes(cells.column());  // most texts change
                            return change_case_texts(cells, converter, sink);
                          });
 }

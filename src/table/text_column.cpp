@@ -73,9 +73,16 @@ void TextColumnBuilder::reserve_bytes(std::uint64_t bytes) {
   const auto wanted = static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, kMaxBlockSize));
   if (!blocks_.empty() && block_capacity_.back() - used_ >= wanted) return;
   start_block(wanted);
+  prepare_fresh_storage(blocks_.back().get(), static_cast<std::size_t>(wanted));  // all written
 }
 
-TextColumnBuilder::TextColumnBuilder(const TextColumn& source) : source_(&source) {}
+TextColumnBuilder::TextColumnBuilder(const TextColumn& source, bool same_nulls)
+    : source_(&source), same_nulls_(same_nulls) {
+  if (same_nulls) {
+    source_validity_ = source.validity();
+    source_null_count_ = source.null_count();
+  }
+}
 
 void TextColumnBuilder::throw_too_long(std::size_t size) {
   throw std::length_error("A text of " + std::to_string(size) +
@@ -83,6 +90,10 @@ void TextColumnBuilder::throw_too_long(std::size_t size) {
 }
 
 void TextColumnBuilder::append_null() {
+  if (same_nulls_) {
+    views_.emplace_back();
+    return;
+  }
   if (static_cast<std::uint64_t>(validity_.size()) * kWordBits == views_.size()) {
     validity_.push_back(0);
   }
@@ -90,17 +101,27 @@ void TextColumnBuilder::append_null() {
   ++null_count_;
 }
 
-void TextColumnBuilder::append_source(std::uint64_t row) {
-  const TextView& view = source_->views()[row];
+void TextColumnBuilder::append_room(std::size_t size) {
+  const std::string_view text(blocks_.back().get() + used_, size);
   mark_valid();
-  views_.push_back(view);
-  if (!view.is_inline()) source_bytes_kept_ += static_cast<std::uint64_t>(view.length);
+  if (size <= static_cast<std::size_t>(TextView::kMaxInline)) {
+    views_.emplace_back().write_inline(text);
+    return;
+  }
+  views_.emplace_back().write_in_block(
+      text, shared_blocks() + static_cast<std::int32_t>(blocks_.size() - 1),
+      static_cast<std::int32_t>(used_));
+  used_ += static_cast<std::int64_t>(size);
 }
 
 void TextColumnBuilder::append_source_part(std::uint64_t row, std::string_view part) {
   if (part.size() <= static_cast<std::size_t>(TextView::kMaxInline)) {
     mark_valid();
-    views_.push_back(TextView::inline_text(part));
+    views_.emplace_back().write_inline(part);
+    return;
+  }
+  if (copies_source_) {
+    append(part);
     return;
   }
   // A part longer than a view's inline bytes lies in an out-of-line cell: same block, later
@@ -173,11 +194,16 @@ TextColumn TextColumnBuilder::finish() {
                       block_capacity_[i]});
   }
   const std::uint64_t rows = views_.size();
-  auto validity = null_count_ == 0
-                      ? nullptr
-                      : std::make_shared<const std::vector<BitWord>>(std::move(validity_));
+  std::shared_ptr<const std::vector<BitWord>> validity;
+  std::uint64_t nulls = null_count_;
+  if (same_nulls_) {
+    validity = source_validity_;
+    nulls = source_null_count_;
+  } else if (null_count_ != 0) {
+    validity = std::make_shared<const std::vector<BitWord>>(std::move(validity_));
+  }
   TextColumn column(rows == 0 ? nullptr : share_vector(std::move(views_)), rows, std::move(blocks),
-                    std::move(validity), null_count_);
+                    std::move(validity), nulls);
   *this = TextColumnBuilder();
   return column;
 }

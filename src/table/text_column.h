@@ -143,8 +143,10 @@ class TextColumnBuilder {
   static constexpr std::int64_t kLargestGrownBlock = 64 * 1024 * 1024;
 
   TextColumnBuilder() = default;
-  // `source` must outlive the builder.
-  explicit TextColumnBuilder(const TextColumn& source);
+  // `source` must outlive the builder. With `same_nulls`, row i of the result is null exactly
+  // where the source's row i is: the result shares the source's null mask instead of building
+  // one, and append_null is only called at the source's nulls.
+  explicit TextColumnBuilder(const TextColumn& source, bool same_nulls = false);
 
   void reserve(std::uint64_t rows);
   // Makes the next block hold at least `bytes` (capped to a block's largest size) when the
@@ -174,12 +176,31 @@ class TextColumnBuilder {
   // write may use max(size, 12) bytes (a view's inline room).
   template <class Write>
   void append_written(std::size_t size, const Write& write);
+  // Room for `bytes` (at most kMaxBlockSize) in the current block, for a text of unknown size
+  // to be written there and then appended by append_room; nothing is appended until then.
+  char* room(std::int64_t bytes) { return room_for(bytes); }
+  // The `size` bytes written at room() as the next text.
+  void append_room(std::size_t size);
+  // Copies the source's cells kept from here on rather than view them, for a result that
+  // keeps too few of them to share the source's blocks: no pass at finish() then copies
+  // them or renumbers the builder's own blocks. Called before any append.
+  void copy_source_texts() { copies_source_ = true; }
   // The source's non-null cell `row` as it is.
-  void append_source(std::uint64_t row);
+  void append_source(std::uint64_t row) {
+    const TextView& view = source_->views()[row];
+    if (copies_source_ && !view.is_inline()) {
+      append(source_->text(row));
+      return;
+    }
+    mark_valid();
+    views_.push_back(view);
+    if (!view.is_inline()) source_bytes_kept_ += static_cast<std::uint64_t>(view.length);
+  }
   // `part`, a substring of the text of the source's non-null cell `row`.
   void append_source_part(std::uint64_t row, std::string_view part);
 
   std::uint64_t size() const { return views_.size(); }
+  bool keeps_source_nulls() const { return same_nulls_; }
   TextColumn finish();
 
  private:
@@ -193,12 +214,19 @@ class TextColumnBuilder {
   void close_block();
   // Blocks of the source that this column's views come first, before its own.
   std::int32_t shared_blocks() const {
-    return source_ == nullptr ? 0 : static_cast<std::int32_t>(source_->blocks().size());
+    return source_ == nullptr || copies_source_
+               ? 0
+               : static_cast<std::int32_t>(source_->blocks().size());
   }
   bool keeps_source() const;
   void leave_source();
 
   const TextColumn* source_ = nullptr;
+  bool same_nulls_ = false;
+  bool copies_source_ = false;
+  // The source's null mask, for a result with the same nulls (source_ is let go at finish).
+  std::shared_ptr<const std::vector<BitWord>> source_validity_;
+  std::uint64_t source_null_count_ = 0;
   std::uint64_t source_bytes_kept_ = 0;  // out-of-line bytes of views into the source's blocks
   std::vector<TextView> views_;
   std::vector<OwnedBytes> blocks_;
@@ -210,6 +238,7 @@ class TextColumnBuilder {
 };
 
 inline void TextColumnBuilder::mark_valid() {
+  if (same_nulls_) return;
   if (static_cast<std::uint64_t>(validity_.size()) * kWordBits == views_.size()) {
     validity_.push_back(0);
   }
@@ -219,11 +248,10 @@ inline void TextColumnBuilder::mark_valid() {
 template <class Write>
 void TextColumnBuilder::append_written(std::size_t size, const Write& write) {
   if (size <= static_cast<std::size_t>(TextView::kMaxInline)) {
-    TextView view;
+    mark_valid();
+    TextView& view = views_.emplace_back();  // written where it lies (see write_inline)
     view.length = static_cast<std::int32_t>(size);
     write(view.body.data());
-    mark_valid();
-    views_.push_back(view);
     return;
   }
   if (size > static_cast<std::size_t>(kMaxBlockSize)) throw_too_long(size);

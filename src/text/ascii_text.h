@@ -104,15 +104,18 @@ inline AsciiLetters scan_ascii_letters(std::string_view text, unsigned char firs
   using namespace byte_words;
   std::uint64_t high = 0;
   std::uint64_t letters = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    const std::uint64_t word = load(text.data() + i, 8);
+  const auto scan = [&](std::uint64_t word) {
     high |= word;
     letters |= bytes_between(word, first_letter, first_letter + 25);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) scan(load(text.data() + i, 8));
+  if (i < text.size()) {
+    // The last eight bytes, overlapping bytes seen already, rather than a byte loop whose
+    // length varies from text to text.
+    scan(text.size() >= 8 ? load(text.data() + text.size() - 8, 8)
+                          : load(text.data() + i, text.size() - i));
   }
-  const std::uint64_t word = load(text.data() + i, text.size() - i);
-  high |= word;
-  letters |= bytes_between(word, first_letter, first_letter + 25);
   return {(high & kHighs) == 0, letters != 0};
 }
 

@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 
+#include "clean/byte_words.h"
+#include "text/ascii_text.h"
 #include "text/icu_output.h"
 
 namespace pelto {
@@ -100,11 +102,25 @@ CaseTable& table_for(TextCase text_case) {
 }
 
 // Writes the case of `text` to `to`, which has room for 4 * text.size() bytes (a code point
-// of two or three bytes maps to at most seven), and returns the end; null for a text ICU must
-// take.
+// of two or three bytes maps to at most seven, and an ASCII run of eight bytes is written as
+// one word), and returns the end; null for a text ICU must take.
 char* write_case(CaseTable& table, unsigned char first_letter, std::string_view text, char* to) {
+  using namespace byte_words;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size();) {
+    if (i + 8 <= text.size()) {
+      // The ASCII bytes before the next code point, up to eight, in one word; bytes stored
+      // past them are overwritten by what follows.
+      const std::uint64_t word = load(text.data() + i, 8);
+      const std::uint64_t high = word & kHighs;
+      const std::size_t run = high == 0 ? 8 : first_marked(high);
+      if (run > 0) {
+        store(to, ascii_case_word(word, first_letter));
+        to += run;
+        i += run;
+        continue;
+      }
+    }
     const unsigned char byte = bytes[i];
     if (byte < 0x80) {
       const bool letter = byte >= first_letter && byte < first_letter + 26;
@@ -126,15 +142,23 @@ char* write_case(CaseTable& table, unsigned char first_letter, std::string_view 
   return to;
 }
 
+unsigned char first_letter_of(TextCase text_case) {
+  return text_case == TextCase::UPPER ? 'a' : 'A';
+}
+
 // Texts up to this long are written on the stack and appended at their size: a string
 // built for each cell then gets one allocation of the size it needs.
 constexpr std::size_t kStackText = 64;
 
 }  // namespace
 
+char* write_short_code_point_case(TextCase text_case, std::string_view text, char* to) {
+  return write_case(table_for(text_case), first_letter_of(text_case), text, to);
+}
+
 bool append_short_code_point_case(TextCase text_case, std::string_view text, std::string& out) {
   CaseTable& table = table_for(text_case);
-  const unsigned char first_letter = text_case == TextCase::UPPER ? 'a' : 'A';
+  const unsigned char first_letter = first_letter_of(text_case);
   if (text.size() <= kStackText) {
     char buffer[4 * kStackText];
     const char* end = write_case(table, first_letter, text, buffer);

@@ -16,4 +16,8 @@ namespace pelto {
 // neighbours (capital sigma in lower case).
 bool append_short_code_point_case(TextCase text_case, std::string_view text, std::string& out);
 
+// The same written to `to`, which has room for 4 * text.size() bytes: returns the end of what
+// it wrote, or null (with `to` overwritten) for a text that ICU must take.
+char* write_short_code_point_case(TextCase text_case, std::string_view text, char* to);
+
 }  // namespace pelto

@@ -5,8 +5,10 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
+#include "clean/byte_words.h"
 #include "interop/utf8.h"
 
 namespace pelto {
@@ -31,6 +33,15 @@ const std::vector<char32_t>& python_space() {
   return spaces;
 }
 
+// The ASCII bytes of Python's white space, tab to carriage return and the separators from
+// \x1c to the space, are two ranges: eight bytes are tested at once.
+constexpr bool is_ascii_python_space(unsigned c) {
+  return (c >= 9 && c <= 13) || (c >= 28 && c <= 32);
+}
+std::uint64_t ascii_python_space_bytes(std::uint64_t word) {
+  return byte_words::bytes_between(word, 9, 13) | byte_words::bytes_between(word, 28, 32);
+}
+
 }  // namespace
 
 TextStrip::TextStrip() {
@@ -42,6 +53,8 @@ TextStrip::TextStrip() {
     }
   }
   index_others();
+  by_words_ = true;
+  for (unsigned c = 0; c < 128; ++c) by_words_ = by_words_ && ascii_[c] == is_ascii_python_space(c);
 }
 
 void TextStrip::index_others() {
@@ -75,7 +88,30 @@ bool TextStrip::contains(char32_t c) const {
   return c < 128 ? ascii_[c] : std::binary_search(others_.begin(), others_.end(), c);
 }
 
+// The cut found from the first and last eight bytes; none when an end holds eight white space
+// bytes or more, or its first byte kept may begin (or end) a code point of the set.
+std::optional<std::string_view> TextStrip::stripped_by_words(std::string_view text) const {
+  using namespace byte_words;
+  const std::uint64_t head_kept = ~ascii_python_space_bytes(load(text.data(), 8)) & kHighs;
+  const std::uint64_t tail_kept =
+      ~ascii_python_space_bytes(load(text.data() + text.size() - 8, 8)) & kHighs;
+  if (head_kept == 0 || tail_kept == 0) return std::nullopt;
+  const std::size_t front = first_marked(head_kept);
+  const std::size_t back = 7 - last_marked(tail_kept);
+  const auto first = static_cast<unsigned char>(text[front]);
+  const auto last = static_cast<unsigned char>(text[text.size() - 1 - back]);
+  if ((first >= 0x80 && first_bytes_[first]) || (last >= 0x80 && last_bytes_[last])) {
+    return std::nullopt;
+  }
+  return text.substr(front, text.size() - front - back);
+}
+
 std::string_view TextStrip::stripped(std::string_view text) const {
+  // Only past a view's inline bytes: for short texts of varying length the branch cost more
+  // than the byte loop, which mostly stops at the first and last byte.
+  if (by_words_ && text.size() > 12) {
+    if (const auto cut = stripped_by_words(text)) return *cut;
+  }
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   int32_t begin = 0;
   auto end = static_cast<int32_t>(text.size());

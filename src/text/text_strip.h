@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,7 @@ class TextStrip {
 
  private:
   bool contains(char32_t c) const;
+  std::optional<std::string_view> stripped_by_words(std::string_view text) const;
   void index_others();
 
   std::array<bool, 128> ascii_{};
@@ -30,6 +33,7 @@ class TextStrip {
   // apart from them by one byte, without decoding.
   std::array<bool, 256> first_bytes_{};
   std::array<bool, 256> last_bytes_{};
+  bool by_words_ = false;  // the set's ASCII bytes are Python's white space
 };
 
 }  // namespace pelto

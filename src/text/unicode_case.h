@@ -30,6 +30,7 @@ class CaseConverter {
   CaseConverter& operator=(CaseConverter&&) noexcept;
 
   void append(std::string_view text, std::string& out) const;
+  TextCase text_case() const { return case_; }
   // 'A' or 'a': the first of the ASCII letters this case changes in ASCII text, which then
   // changes byte by byte; 0 for title case, whose change depends on the letter's place.
   unsigned char ascii_first_letter() const;

@@ -3,6 +3,7 @@
 // giving the same cells over both storages.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,27 @@ TEST(TextColumnSinkTest, KeptCellsAndTheirPartsAreViewsOfTheSource) {
   EXPECT_EQ(result.views()[5].block(), 1);
 }
 
+// A row-for-row sink that writes its own bytes: kept cells and parts are copied into its own
+// block, the source's null mask is shared, and room written then appended inline or not.
+TEST(TextColumnSinkTest, OwnBytesSinkCopiesKeptCellsAndSharesTheNullMask) {
+  const TextColumn source = column_of({kLong, std::nullopt, "  " + kLong + "  ", "short"});
+  TextColumnSink sink(source, /*same_nulls=*/true);
+  sink.write_own_bytes(source);
+  sink.append_same(0, source.text(0));
+  sink.append_null();
+  sink.append_part(2, source.text(2).substr(2, kLong.size()));
+  char* room = sink.room(40);
+  std::memcpy(room, "SHORT", 5);
+  sink.append_room(5);
+  const TextColumn result = sink.finish();
+  EXPECT_EQ(cells_of(result), (Cells{kLong, std::nullopt, kLong, "SHORT"}));
+  EXPECT_EQ(result.validity(), source.validity()) << "the source's mask, not a copy";
+  ASSERT_EQ(result.blocks().size(), 1u);
+  EXPECT_NE(result.blocks()[0].bytes.get(), source.blocks()[0].bytes.get());
+  EXPECT_EQ(result.block_bytes(), 2 * kLong.size());
+  EXPECT_TRUE(result.views()[3].is_inline());
+}
+
 TEST(TextColumnSinkTest, SourceBlocksAreLeftWhenNothingOrLittleOfThemIsKept) {
   const TextColumn source = column_of({kLong, kLong + "!"});
   TextColumnSink fresh(source);
@@ -126,6 +148,30 @@ TEST(TextColumnSinkTest, KernelsGiveTheSameCellsOverBothStorages) {
        {TextCase::LOWER, TextCase::UPPER, TextCase::TITLE, TextCase::FOLD}) {
     const CaseConverter converter(text_case);
     same_cells([&](const auto& in, auto& out) { rewrite_texts(in, converter, out); });
+  }
+  // Row for row into a sink that keeps the source's nulls, as the Table's methods write: the
+  // view loops take a null's view like a text's, so whatever it holds (the layout leaves it
+  // unspecified, an imported array's may hold anything) the row stays null.
+  for (const TextView odd : {TextView{-7, {}}, TextView::inline_text("ABCDE")}) {
+    std::vector<TextView> views(column.views().begin(), column.views().end());
+    views[1] = odd;
+    const TextColumn odd_nulls(share_vector(std::move(views)), column.size(), column.blocks(),
+                               column.validity(), column.null_count());
+    const auto same_rows = [&](const auto& kernel) {
+      StringVectorSink vector_sink(cells.size());
+      TextColumnSink column_sink(odd_nulls, /*same_nulls=*/true);
+      kernel(vector_cells, vector_sink);
+      kernel(TextColumnCells(odd_nulls), column_sink);
+      EXPECT_EQ(cells_of(column_sink.finish()), sink_cells(vector_sink));
+    };
+    same_rows([&](const auto& in, auto& out) { strip_texts(in, strip, out); });
+    for (const TextCase text_case : {TextCase::LOWER, TextCase::UPPER, TextCase::FOLD}) {
+      const CaseConverter converter(text_case);
+      same_rows([&](const auto& in, auto& out) {
+        if constexpr (requires { out.write_own_bytes(odd_nulls); }) out.write_own_bytes(odd_nulls);
+        change_case_texts(in, converter, out);
+      });
+    }
   }
   for (const bool regex : {false, true}) {
     const TextPattern pattern = pattern_of(regex ? "(\\w)(\\w)" : "e", regex);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clean/text_columns.h"
@@ -53,6 +54,19 @@ TEST(TextStripTest, PythonSpaceAndChosenCharacters) {
   EXPECT_EQ(space.stripped("\u00a0 \t$5\u2028\u3000\n"), "$5");
   EXPECT_EQ(space.stripped("\u200b x"), "\u200b x");  // zero-width space is not white space
   EXPECT_EQ(space.stripped(" \u00a0 "), "");
+  // Texts past 12 bytes, cut eight bytes at a time: the cut found in the first and last
+  // words, or the byte loop where those words end in white space or a code point past ASCII.
+  const std::string word = "Mäkelä, Eeva";
+  for (const auto& [text, kept] : std::vector<std::pair<std::string, std::string>>{
+           {"\t " + word + "  ", word},
+           {std::string(9, ' ') + word + std::string(10, '\t'), word},
+           {"  \u00a0" + word + "\u3000 ", word},
+           {"\u00e4" + word + "\u00e4", "\u00e4" + word + "\u00e4"},
+           {"\x1c\x1f" + word + "\v\f\r", word},
+           {std::string(20, ' '), ""},
+           {"\u200b" + word + "\u200b", "\u200b" + word + "\u200b"}}) {
+    EXPECT_EQ(space.stripped(text), kept) << text;
+  }
   const TextStrip chosen("é*");
   EXPECT_EQ(chosen.stripped("*éte*é"), "te");
   EXPECT_EQ(chosen.stripped("e\xcc\x81"), "e\xcc\x81");  // code points, not bytes
