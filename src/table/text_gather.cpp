@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "table/bit_compaction.h"
+
 namespace pelto {
 
 namespace {
@@ -34,9 +36,9 @@ TextColumn compacted_if_sparse(TextColumn column, std::uint64_t kept) {
 // Storage for `rows` views that the caller writes every one of: no clearing first (a view's
 // default members would clear it), so a gather writes each byte once.
 std::shared_ptr<TextView> unwritten_views(std::size_t rows) {
-  auto* views =
-      static_cast<TextView*>(std::malloc(std::max<std::size_t>(rows, 1) * sizeof(TextView)));
-  if (views == nullptr) throw std::bad_alloc();
+  void* bytes = std::malloc(std::max<std::size_t>(rows, 1) * sizeof(TextView));
+  if (bytes == nullptr) throw std::bad_alloc();
+  auto* views = static_cast<TextView*>(bytes);
   return std::shared_ptr<TextView>(views, [](TextView* owned) { std::free(owned); });
 }
 
@@ -72,6 +74,8 @@ TextColumn gathered(const TextColumn& source, std::shared_ptr<TextView> views, s
                              out_of_line);
 }
 
+constexpr std::size_t kAhead = 16;
+
 // The views of `rows` cells, the i-th being the source's row `row_of(i)`.
 template <class RowOf>
 TextColumn gather_rows(const TextColumn& column, std::size_t rows, const RowOf& row_of) {
@@ -80,6 +84,8 @@ TextColumn gather_rows(const TextColumn& column, std::size_t rows, const RowOf& 
   TextView* out = views.get();
   std::uint64_t out_of_line = 0;
   for (std::size_t i = 0; i < rows; ++i) {
+    // Rows far apart stall on each view's load: the one a few rows ahead is fetched meanwhile.
+    if (i + kAhead < rows) __builtin_prefetch(source + row_of(i + kAhead));
     out[i] = source[row_of(i)];
     out_of_line += out_of_line_bytes(out[i]);
   }
@@ -112,35 +118,40 @@ TextColumn place_text(const TextColumn& column, std::span<const std::uint64_t> p
                     column.null_count());
 }
 
+TextColumn filter_text(const TextColumn& column, std::span<const bool> mask) {
+  const std::vector<BitWord> kept = packed_mask(mask);
+  const auto kept_rows = static_cast<std::uint64_t>(std::count(mask.begin(), mask.end(), true));
+  return filter_text(column, kept, kept_rows);
+}
+
 // Every row's view is written at the next free place, which moves on only for a kept row: no
 // branch on the mask, which mispredicts on random masks.
-TextColumn filter_text(const TextColumn& column, std::span<const bool> mask) {
-  const auto kept = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
-  if (kept == mask.size()) return column;
-  std::shared_ptr<TextView> views = unwritten_views(kept + 1);  // room for the last row's write
+TextColumn filter_text(const TextColumn& column, std::span<const BitWord> kept,
+                       std::uint64_t kept_rows) {
+  if (kept_rows == column.size()) return column;
+  std::shared_ptr<TextView> views = unwritten_views(kept_rows + 1);  // room for a last write
   const TextView* source = column.views().data();
   TextView* out = views.get();
   std::size_t next = 0;
   std::uint64_t out_of_line = 0;
-  for (std::size_t row = 0; row < mask.size(); ++row) {
-    const std::size_t keep = mask[row] ? 1 : 0;
-    out[next] = source[row];
-    out_of_line += out_of_line_bytes(source[row]) * keep;
-    next += keep;
+  for (std::size_t w = 0; w < kept.size(); ++w) {
+    const BitWord keep = kept[w];
+    if (keep == 0) continue;
+    const std::size_t first = w * kWordBits;
+    const std::size_t count = std::min<std::size_t>(kWordBits, column.size() - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      const BitWord taken = (keep >> k) & 1;
+      out[next] = source[first + k];
+      out_of_line += out_of_line_bytes(source[first + k]) * taken;
+      next += taken;
+    }
   }
   std::vector<BitWord> bits;
   if (column.validity() != nullptr) {
-    bits.assign(word_count(kept) + 1, 0);  // room for the last row's write
-    next = 0;
-    for (std::size_t row = 0; row < mask.size(); ++row) {
-      const std::size_t keep = mask[row] ? 1 : 0;
-      const BitWord valid = keep & (column.is_null(row) ? 0 : 1);
-      bits[next / kWordBits] |= valid << (next % kWordBits);
-      next += keep;
-    }
-    bits.resize(word_count(kept));
+    const std::vector<BitWord>& valid = *column.validity();
+    bits = compacted_bits([&valid](std::size_t w) { return valid[w]; }, kept, kept_rows);
   }
-  return gathered(column, std::move(views), kept, out_of_line, std::move(bits));
+  return gathered(column, std::move(views), kept_rows, out_of_line, std::move(bits));
 }
 
 TextColumn slice_text(const TextColumn& column, std::uint64_t start, std::uint64_t stop) {
