@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "table/bit_compaction.h"
+#include "table/prefetch_distance.h"
 
 namespace pelto {
 
@@ -74,8 +75,6 @@ TextColumn gathered(const TextColumn& source, std::shared_ptr<TextView> views, s
                              out_of_line);
 }
 
-constexpr std::size_t kAhead = 16;
-
 // The views of `rows` cells, the i-th being the source's row `row_of(i)`.
 template <class RowOf>
 TextColumn gather_rows(const TextColumn& column, std::size_t rows, const RowOf& row_of) {
@@ -85,7 +84,7 @@ TextColumn gather_rows(const TextColumn& column, std::size_t rows, const RowOf& 
   std::uint64_t out_of_line = 0;
   for (std::size_t i = 0; i < rows; ++i) {
     // Rows far apart stall on each view's load: the one a few rows ahead is fetched meanwhile.
-    if (i + kAhead < rows) __builtin_prefetch(source + row_of(i + kAhead));
+    if (i + kPrefetchRows < rows) __builtin_prefetch(source + row_of(i + kPrefetchRows));
     out[i] = source[row_of(i)];
     out_of_line += out_of_line_bytes(out[i]);
   }

@@ -7,6 +7,7 @@
 
 #include "core/fresh_storage.h"
 #include "table/bit_compaction.h"
+#include "table/prefetch_distance.h"
 
 namespace pelto {
 
@@ -58,10 +59,9 @@ std::vector<BitWord> filter_bits(const BitReader& bits, const BitReader& nulls, 
 template <bool kHasNulls, class Number>
 void take_numbers_into(const std::vector<Number>& values, const BitReader& nulls,
                        std::span<const std::uint64_t> rows, Number* out) {
-  constexpr std::size_t kAhead = 16;
   const Number* in = values.data();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i + kAhead < rows.size()) __builtin_prefetch(in + rows[i + kAhead]);
+    if (i + kPrefetchRows < rows.size()) __builtin_prefetch(in + rows[i + kPrefetchRows]);
     const std::uint64_t row = rows[i];
     out[i] = kHasNulls && nulls.bit(row) ? Number{} : in[row];
   }
