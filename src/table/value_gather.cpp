@@ -4,6 +4,7 @@
 #include "table/value_gather.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/fresh_storage.h"
 #include "table/bit_compaction.h"
@@ -16,6 +17,14 @@ namespace {
 // The valid bits of word `w`: all set where the column has no null.
 BitWord valid_word(const BitReader& nulls, bool has_nulls, std::size_t w) {
   return has_nulls ? ~nulls.word(w) : kAllBits;
+}
+
+// `value` where `valid` is 1, else the placeholder (all bits clear: 0, +0.0), by masking its
+// bits: a branch on the null bit mispredicts on scattered nulls.
+template <class Number>
+Number value_if(Number value, BitWord valid) {
+  const auto bits = std::bit_cast<std::uint64_t>(value) & (BitWord{0} - valid);
+  return std::bit_cast<Number>(bits);
 }
 
 // Every row's value is written at the next free place, which moves on only for a kept row.
@@ -39,7 +48,7 @@ std::vector<Number> filter_numbers(const std::vector<Number>& values, const BitR
     }
     const std::size_t count = std::min(kWordBits, values.size() - first);
     for (std::size_t k = 0; k < count; ++k) {
-      out[next] = ((valid >> k) & 1) != 0 ? in[first + k] : Number{};
+      out[next] = value_if(in[first + k], (valid >> k) & 1);
       next += (keep >> k) & 1;
     }
   }
@@ -63,7 +72,11 @@ void take_numbers_into(const std::vector<Number>& values, const BitReader& nulls
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i + kPrefetchRows < rows.size()) __builtin_prefetch(in + rows[i + kPrefetchRows]);
     const std::uint64_t row = rows[i];
-    out[i] = kHasNulls && nulls.bit(row) ? Number{} : in[row];
+    if constexpr (kHasNulls) {
+      out[i] = value_if(in[row], static_cast<BitWord>(!nulls.bit(row)));
+    } else {
+      out[i] = in[row];
+    }
   }
 }
 
