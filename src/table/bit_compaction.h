@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace pelto {
 
 inline constexpr BitWord kAllBits = ~BitWord{0};
 
+// The bits of `bits` at the set bits of `keep`, packed from bit 0 in order (a parallel bit
+// extract): the processor's instruction where it has a fast one, else a loop over `keep`.
+BitWord extract_bits(BitWord bits, BitWord keep);
+
 // Growing bit storage for `bits` bits: each append ors in the bits of one source word that
 // a keep word selects.
 class BitAppender {
@@ -21,15 +26,8 @@ class BitAppender {
   explicit BitAppender(std::size_t bits) : words_(word_count(bits), 0) {}
 
   void append(BitWord bits, BitWord keep) {
-    BitWord packed = bits;
-    std::size_t count = kWordBits;
-    if (keep != kAllBits) {
-      packed = 0;
-      count = 0;
-      for (BitWord rest = keep; rest != 0; rest &= rest - 1) {
-        packed |= ((bits >> std::countr_zero(rest)) & 1) << count++;
-      }
-    }
+    const BitWord packed = keep == kAllBits ? bits : extract_bits(bits, keep);
+    const auto count = static_cast<std::size_t>(std::popcount(keep));
     if (count == 0) return;
     const std::size_t shift = next_ % kWordBits;
     words_[next_ / kWordBits] |= packed << shift;
@@ -58,17 +56,19 @@ std::vector<BitWord> compacted_bits(const WordOf& word_of, std::span<const BitWo
   return std::move(result).finish();
 }
 
-// The mask packed one bit per row, bits past the end clear.
+// The mask packed one bit per row, bits past the end clear. Eight bools (bytes of 0 or 1) are
+// read as one integer whose multiple by kGatherBytes holds byte i's bit at bit 56 + i.
 inline std::vector<BitWord> packed_mask(std::span<const bool> mask) {
+  constexpr std::uint64_t kGatherBytes = 0x0102040810204080;
   std::vector<BitWord> words(word_count(mask.size()), 0);
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    const std::size_t first = w * kWordBits;
-    const std::size_t count = std::min(kWordBits, mask.size() - first);
-    BitWord word = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      word |= static_cast<BitWord>(mask[first + k]) << k;
-    }
-    words[w] = word;
+  const std::size_t whole_bytes = mask.size() / 8;
+  for (std::size_t i = 0; i < whole_bytes; ++i) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, mask.data() + i * 8, sizeof eight);
+    words[i / 8] |= ((eight * kGatherBytes) >> 56) << (i % 8 * 8);
+  }
+  for (std::size_t row = whole_bytes * 8; row < mask.size(); ++row) {
+    words[row / kWordBits] |= static_cast<BitWord>(mask[row]) << (row % kWordBits);
   }
   return words;
 }
