@@ -43,9 +43,14 @@ std::shared_ptr<TextView> unwritten_views(std::size_t rows) {
   return std::shared_ptr<TextView>(views, [](TextView* owned) { std::free(owned); });
 }
 
-// Bytes a view keeps in a block, without a branch.
+// Every bit set where `condition` holds, none otherwise: a mask that selects without a branch.
+std::uint64_t all_bits_if(bool condition) {
+  return std::uint64_t{0} - static_cast<std::uint64_t>(condition);
+}
+
+// Bytes a view keeps in a block, without a branch (mixed lengths would mispredict one).
 std::uint64_t out_of_line_bytes(const TextView& view) {
-  return view.is_inline() ? 0 : static_cast<std::uint64_t>(view.length);
+  return all_bits_if(!view.is_inline()) & static_cast<std::uint64_t>(view.length);
 }
 
 // The validity of `rows` gathered cells, `valid_of(i)` for the i-th, where the source has
@@ -93,6 +98,32 @@ TextColumn gather_rows(const TextColumn& column, std::size_t rows, const RowOf& 
       gathered_validity(column, rows, [&](std::size_t i) { return !column.is_null(row_of(i)); }));
 }
 
+// Writes the kept rows' views to `out` and gives the bytes they keep in blocks, counted only
+// with `kCounts` (below the compaction threshold nothing reads the count, and the count costs
+// a short text column as much as its copy).
+template <bool kCounts>
+std::uint64_t compact_views(const TextColumn& column, std::span<const BitWord> kept,
+                            TextView* out) {
+  const TextView* source = column.views().data();
+  std::size_t next = 0;
+  std::uint64_t out_of_line = 0;
+  for (std::size_t w = 0; w < kept.size(); ++w) {
+    const BitWord keep = kept[w];
+    if (keep == 0) continue;
+    const std::size_t first = w * kWordBits;
+    const std::size_t count = std::min<std::size_t>(kWordBits, column.size() - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      const BitWord taken = (keep >> k) & 1;
+      out[next] = source[first + k];
+      if constexpr (kCounts) {
+        out_of_line += out_of_line_bytes(source[first + k]) & all_bits_if(taken != 0);
+      }
+      next += taken;
+    }
+  }
+  return out_of_line;
+}
+
 }  // namespace
 
 TextColumn take_text(const TextColumn& column, std::span<const std::uint64_t> rows) {
@@ -129,22 +160,9 @@ TextColumn filter_text(const TextColumn& column, std::span<const BitWord> kept,
                        std::uint64_t kept_rows) {
   if (kept_rows == column.size()) return column;
   std::shared_ptr<TextView> views = unwritten_views(kept_rows + 1);  // room for a last write
-  const TextView* source = column.views().data();
-  TextView* out = views.get();
-  std::size_t next = 0;
-  std::uint64_t out_of_line = 0;
-  for (std::size_t w = 0; w < kept.size(); ++w) {
-    const BitWord keep = kept[w];
-    if (keep == 0) continue;
-    const std::size_t first = w * kWordBits;
-    const std::size_t count = std::min<std::size_t>(kWordBits, column.size() - first);
-    for (std::size_t k = 0; k < count; ++k) {
-      const BitWord taken = (keep >> k) & 1;
-      out[next] = source[first + k];
-      out_of_line += out_of_line_bytes(source[first + k]) * taken;
-      next += taken;
-    }
-  }
+  const std::uint64_t out_of_line = column.block_bytes() < kCompactionThreshold
+                                        ? compact_views<false>(column, kept, views.get())
+                                        : compact_views<true>(column, kept, views.get());
   std::vector<BitWord> bits;
   if (column.validity() != nullptr) {
     const std::vector<BitWord>& valid = *column.validity();
