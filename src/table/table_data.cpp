@@ -7,9 +7,10 @@
 
 #include "clean/filter_rows.h"
 #include "clean/place_rows.h"
-#include "clean/take_rows.h"
 #include "interop/utf8.h"
+#include "table/bit_compaction.h"
 #include "table/text_gather.h"
+#include "table/value_gather.h"
 
 namespace pelto {
 
@@ -162,22 +163,13 @@ std::uint64_t TableData::memory_usage() const {
 template <class TextSelect, class ValueSelect>
 TableData TableData::select_rows(std::uint64_t rows, const TextSelect& text,
                                  const ValueSelect& values) const {
-  std::vector<Column> value_columns;
-  for (const TableColumn& column : columns_) {
-    if (const auto* storage = std::get_if<Column>(&column.storage)) {
-      value_columns.push_back(*storage);
-    }
-  }
-  Frame selected;
-  if (!value_columns.empty()) selected = values(Frame(std::move(value_columns)));
   std::vector<TableColumn> columns;
   columns.reserve(columns_.size());
-  std::size_t next_value = 0;
   for (const TableColumn& column : columns_) {
     if (const auto* storage = std::get_if<TextColumn>(&column.storage)) {
       columns.push_back({column.name, column.type, text(*storage)});
     } else {
-      columns.push_back({column.name, column.type, selected.column(next_value++)});
+      columns.push_back({column.name, column.type, values(std::get<Column>(column.storage))});
     }
   }
   return TableData(std::move(columns), rows);
@@ -192,42 +184,40 @@ TableData TableData::take(std::span<const std::uint64_t> rows) const {
   }
   return select_rows(
       rows.size(), [rows](const TextColumn& text) { return take_text(text, rows); },
-      [rows](const Frame& frame) {
-        return take_rows(frame, RowPositions(rows.begin(), rows.end()));
-      });
+      [rows](const Column& values) { return take_values(values, rows); });
 }
 
 TableData TableData::filter(std::span<const bool> mask) const {
   check_filter_mask(mask.size(), rows_);
-  std::uint64_t kept = 0;
-  for (const bool keep : mask) kept += keep ? 1 : 0;
-  return select_rows(
-      kept, [mask](const TextColumn& text) { return filter_text(text, mask); },
-      [mask](const Frame& frame) { return filter_rows(frame, mask); });
+  return take_set(packed_mask(mask));
 }
 
 TableData TableData::take_set(std::span<const BitWord> kept) const {
   std::uint64_t staying = 0;
   for (const BitWord word : kept) staying += static_cast<std::uint64_t>(std::popcount(word));
   if (staying == rows_) return *this;
-  std::vector<std::uint64_t> rows;
-  rows.reserve(staying);
-  for_each_set_bit(kept, [&rows](std::size_t row) { rows.push_back(row); });
-  return take(rows);
+  return select_rows(
+      staying, [&](const TextColumn& text) { return filter_text(text, kept, staying); },
+      [&](const Column& values) { return filter_values(values, kept, staying); });
 }
 
 TableData TableData::place(const std::vector<std::uint64_t>& places) const {
   return select_rows(
       rows_, [&places](const TextColumn& text) { return place_text(text, places); },
-      [&places](const Frame& frame) { return place_rows(frame, places); });
+      [&places](const Column& values) {
+        return place_rows(Frame(std::vector<Column>{values}), places).column(0);
+      });
 }
 
 TableData TableData::slice(std::uint64_t start, std::uint64_t stop) const {
   stop = std::min(stop, rows_);
   start = std::min(start, stop);
+  if (start == 0 && stop == rows_) return *this;
   return select_rows(
       stop - start, [start, stop](const TextColumn& text) { return slice_text(text, start, stop); },
-      [start, stop](const Frame& frame) { return take_range(frame, start, stop); });
+      [start, stop](const Column& values) {
+        return take_range(Frame(std::vector<Column>{values}), start, stop).column(0);
+      });
 }
 
 }  // namespace pelto

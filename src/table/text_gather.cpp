@@ -9,6 +9,9 @@
 #include <new>
 #include <vector>
 
+#include "table/bit_compaction.h"
+#include "table/prefetch_distance.h"
+
 namespace pelto {
 
 namespace {
@@ -34,15 +37,20 @@ TextColumn compacted_if_sparse(TextColumn column, std::uint64_t kept) {
 // Storage for `rows` views that the caller writes every one of: no clearing first (a view's
 // default members would clear it), so a gather writes each byte once.
 std::shared_ptr<TextView> unwritten_views(std::size_t rows) {
-  auto* views =
-      static_cast<TextView*>(std::malloc(std::max<std::size_t>(rows, 1) * sizeof(TextView)));
-  if (views == nullptr) throw std::bad_alloc();
+  void* bytes = std::malloc(std::max<std::size_t>(rows, 1) * sizeof(TextView));
+  if (bytes == nullptr) throw std::bad_alloc();
+  auto* views = static_cast<TextView*>(bytes);
   return std::shared_ptr<TextView>(views, [](TextView* owned) { std::free(owned); });
 }
 
-// Bytes a view keeps in a block, without a branch.
+// Every bit set where `condition` holds, none otherwise: a mask that selects without a branch.
+std::uint64_t all_bits_if(bool condition) {
+  return std::uint64_t{0} - static_cast<std::uint64_t>(condition);
+}
+
+// Bytes a view keeps in a block, without a branch (mixed lengths would mispredict one).
 std::uint64_t out_of_line_bytes(const TextView& view) {
-  return view.is_inline() ? 0 : static_cast<std::uint64_t>(view.length);
+  return all_bits_if(!view.is_inline()) & static_cast<std::uint64_t>(view.length);
 }
 
 // The validity of `rows` gathered cells, `valid_of(i)` for the i-th, where the source has
@@ -80,12 +88,40 @@ TextColumn gather_rows(const TextColumn& column, std::size_t rows, const RowOf& 
   TextView* out = views.get();
   std::uint64_t out_of_line = 0;
   for (std::size_t i = 0; i < rows; ++i) {
+    // Rows far apart stall on each view's load: the one a few rows ahead is fetched meanwhile.
+    if (i + kPrefetchRows < rows) __builtin_prefetch(source + row_of(i + kPrefetchRows));
     out[i] = source[row_of(i)];
     out_of_line += out_of_line_bytes(out[i]);
   }
   return gathered(
       column, std::move(views), rows, out_of_line,
       gathered_validity(column, rows, [&](std::size_t i) { return !column.is_null(row_of(i)); }));
+}
+
+// Writes the kept rows' views to `out` and gives the bytes they keep in blocks, counted only
+// with `kCounts` (below the compaction threshold nothing reads the count, and the count costs
+// a short text column as much as its copy).
+template <bool kCounts>
+std::uint64_t compact_views(const TextColumn& column, std::span<const BitWord> kept,
+                            TextView* out) {
+  const TextView* source = column.views().data();
+  std::size_t next = 0;
+  std::uint64_t out_of_line = 0;
+  for (std::size_t w = 0; w < kept.size(); ++w) {
+    const BitWord keep = kept[w];
+    if (keep == 0) continue;
+    const std::size_t first = w * kWordBits;
+    const std::size_t count = std::min<std::size_t>(kWordBits, column.size() - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      const BitWord taken = (keep >> k) & 1;
+      out[next] = source[first + k];
+      if constexpr (kCounts) {
+        out_of_line += out_of_line_bytes(source[first + k]) & all_bits_if(taken != 0);
+      }
+      next += taken;
+    }
+  }
+  return out_of_line;
 }
 
 }  // namespace
@@ -112,35 +148,27 @@ TextColumn place_text(const TextColumn& column, std::span<const std::uint64_t> p
                     column.null_count());
 }
 
+TextColumn filter_text(const TextColumn& column, std::span<const bool> mask) {
+  const std::vector<BitWord> kept = packed_mask(mask);
+  const auto kept_rows = static_cast<std::uint64_t>(std::count(mask.begin(), mask.end(), true));
+  return filter_text(column, kept, kept_rows);
+}
+
 // Every row's view is written at the next free place, which moves on only for a kept row: no
 // branch on the mask, which mispredicts on random masks.
-TextColumn filter_text(const TextColumn& column, std::span<const bool> mask) {
-  const auto kept = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
-  if (kept == mask.size()) return column;
-  std::shared_ptr<TextView> views = unwritten_views(kept + 1);  // room for the last row's write
-  const TextView* source = column.views().data();
-  TextView* out = views.get();
-  std::size_t next = 0;
-  std::uint64_t out_of_line = 0;
-  for (std::size_t row = 0; row < mask.size(); ++row) {
-    const std::size_t keep = mask[row] ? 1 : 0;
-    out[next] = source[row];
-    out_of_line += out_of_line_bytes(source[row]) * keep;
-    next += keep;
-  }
+TextColumn filter_text(const TextColumn& column, std::span<const BitWord> kept,
+                       std::uint64_t kept_rows) {
+  if (kept_rows == column.size()) return column;
+  std::shared_ptr<TextView> views = unwritten_views(kept_rows + 1);  // room for a last write
+  const std::uint64_t out_of_line = column.block_bytes() < kCompactionThreshold
+                                        ? compact_views<false>(column, kept, views.get())
+                                        : compact_views<true>(column, kept, views.get());
   std::vector<BitWord> bits;
   if (column.validity() != nullptr) {
-    bits.assign(word_count(kept) + 1, 0);  // room for the last row's write
-    next = 0;
-    for (std::size_t row = 0; row < mask.size(); ++row) {
-      const std::size_t keep = mask[row] ? 1 : 0;
-      const BitWord valid = keep & (column.is_null(row) ? 0 : 1);
-      bits[next / kWordBits] |= valid << (next % kWordBits);
-      next += keep;
-    }
-    bits.resize(word_count(kept));
+    const std::vector<BitWord>& valid = *column.validity();
+    bits = compacted_bits([&valid](std::size_t w) { return valid[w]; }, kept, kept_rows);
   }
-  return gathered(column, std::move(views), kept, out_of_line, std::move(bits));
+  return gathered(column, std::move(views), kept_rows, out_of_line, std::move(bits));
 }
 
 TextColumn slice_text(const TextColumn& column, std::uint64_t start, std::uint64_t stop) {

@@ -22,6 +22,10 @@ TextColumn place_text(const TextColumn& column, std::span<const std::uint64_t> p
 
 // The rows whose mask entry is true; the mask holds one entry per row.
 TextColumn filter_text(const TextColumn& column, std::span<const bool> mask);
+// The rows whose bit is set in `kept` (one bit per row, bits past the end clear); `kept_rows`
+// is the number of set bits.
+TextColumn filter_text(const TextColumn& column, std::span<const BitWord> kept,
+                       std::uint64_t kept_rows);
 
 // Rows [start, stop), both clamped to the row count. A slice keeping at least half the rows
 // reads the column's own views in place; a smaller one copies its views.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -131,6 +132,43 @@ TEST(TableDataTest, RowSelectionMatchesTheModulesGathers) {
   expect_same_frames(table.slice(100, 1900).to_frame(), take_range(frame, 100, 1900));
   expect_same_frames(table.head(5).to_frame(), take_range(frame, 0, 5));
   EXPECT_EQ(table.slice(5000, 6000).num_rows(), 0u);
+}
+
+// Filters compact a 64-row word at a time: sizes and masks around word edges, with value
+// storage and null masks compared whole (null slots hold the same placeholders).
+TEST(TableDataTest, RowSelectionAtWordEdgesMatchesTheModulesGathers) {
+  const auto expect_same_storage = [](const Frame& actual, const Frame& expected) {
+    expect_same_frames(actual, expected);
+    for (std::size_t c = 0; c < expected.num_cols(); ++c) {
+      if (expected.column(c).dtype() == DType::STRING) continue;
+      EXPECT_EQ(actual.column(c).data(), expected.column(c).data()) << "column " << c;
+      EXPECT_EQ(actual.column(c).null_mask(), expected.column(c).null_mask()) << "column " << c;
+    }
+  };
+  for (const std::size_t rows : {0, 1, 63, 64, 65, 130}) {
+    const Frame frame = random_frame(rows, static_cast<unsigned>(rows));
+    const TableData table = TableData::from_frame(frame);
+    const std::vector<std::function<bool(std::size_t)>> masks = {
+        [](std::size_t) { return false; },
+        [](std::size_t) { return true; },
+        [](std::size_t row) { return row % 2 == 1; },
+        [](std::size_t row) { return row % 64 == 0 || row % 64 == 63; },
+        [](std::size_t row) { return row < 64; },
+        [](std::size_t row) { return (row * 7919) % 5 < 3; },
+    };
+    for (std::size_t m = 0; m < masks.size(); ++m) {
+      std::unique_ptr<bool[]> mask(new bool[std::max<std::size_t>(rows, 1)]);
+      for (std::size_t row = 0; row < rows; ++row) mask[row] = masks[m](row);
+      const std::span<const bool> keep(mask.get(), rows);
+      SCOPED_TRACE("rows " + std::to_string(rows) + ", mask " + std::to_string(m));
+      expect_same_storage(table.filter(keep).to_frame(), filter_rows(frame, keep));
+      RowPositions taken;
+      for (std::size_t row = 0; row < rows; ++row) {
+        if (keep[row]) taken.push_back(rows - 1 - row);
+      }
+      expect_same_storage(table.take(taken).to_frame(), take_rows(frame, taken));
+    }
+  }
 }
 
 TEST(TableDataTest, RowSelectionRefusesRowsPastTheEndAndMasksOfAnotherLength) {

@@ -1,0 +1,165 @@
+// Value gathers: a filter compacts each 64-row word without a branch per row (masks are
+// random), copying a word that keeps every valid row whole; a take prefetches the rows ahead
+// so that its cache misses overlap.
+#include "table/value_gather.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "core/fresh_storage.h"
+#include "table/bit_compaction.h"
+#include "table/prefetch_distance.h"
+
+namespace pelto {
+
+namespace {
+
+// The valid bits of word `w`: all set where the column has no null.
+BitWord valid_word(const BitReader& nulls, bool has_nulls, std::size_t w) {
+  return has_nulls ? ~nulls.word(w) : kAllBits;
+}
+
+// `value` where `valid` is 1, else the placeholder (all bits clear: 0, +0.0), by masking its
+// bits: a branch on the null bit mispredicts on scattered nulls.
+template <class Number>
+Number value_if(Number value, BitWord valid) {
+  const auto bits = std::bit_cast<std::uint64_t>(value) & (BitWord{0} - valid);
+  return std::bit_cast<Number>(bits);
+}
+
+// Every row's value is written at the next free place, which moves on only for a kept row.
+template <class Number>
+std::vector<Number> filter_numbers(const std::vector<Number>& values, const BitReader& nulls,
+                                   bool has_nulls, std::span<const BitWord> kept,
+                                   std::uint64_t kept_rows) {
+  std::vector<Number> result = fresh_vector<Number>(kept_rows + 1);  // room for a last write
+  const Number* in = values.data();
+  Number* out = result.data();
+  std::size_t next = 0;
+  for (std::size_t w = 0; w < kept.size(); ++w) {
+    const BitWord keep = kept[w];
+    if (keep == 0) continue;
+    const std::size_t first = w * kWordBits;
+    const BitWord valid = valid_word(nulls, has_nulls, w);
+    if (keep == kAllBits && valid == kAllBits) {
+      std::copy_n(in + first, kWordBits, out + next);
+      next += kWordBits;
+      continue;
+    }
+    const std::size_t count = std::min(kWordBits, values.size() - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      out[next] = value_if(in[first + k], (valid >> k) & 1);
+      next += (keep >> k) & 1;
+    }
+  }
+  result.resize(kept_rows);
+  return result;
+}
+
+std::vector<BitWord> filter_bits(const BitReader& bits, const BitReader& nulls, bool has_nulls,
+                                 std::span<const BitWord> kept, std::uint64_t kept_rows,
+                                 bool valid_only) {
+  const bool test_nulls = valid_only && has_nulls;
+  return compacted_bits(
+      [&](std::size_t w) { return bits.word(w) & valid_word(nulls, test_nulls, w); }, kept,
+      kept_rows);
+}
+
+template <bool kHasNulls, class Number>
+void take_numbers_into(const std::vector<Number>& values, const BitReader& nulls,
+                       std::span<const std::uint64_t> rows, Number* out) {
+  const Number* in = values.data();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i + kPrefetchRows < rows.size()) __builtin_prefetch(in + rows[i + kPrefetchRows]);
+    const std::uint64_t row = rows[i];
+    if constexpr (kHasNulls) {
+      out[i] = value_if(in[row], static_cast<BitWord>(!nulls.bit(row)));
+    } else {
+      out[i] = in[row];
+    }
+  }
+}
+
+template <class Number>
+std::vector<Number> take_numbers(const std::vector<Number>& values, const BitReader& nulls,
+                                 bool has_nulls, std::span<const std::uint64_t> rows) {
+  std::vector<Number> result = fresh_vector<Number>(rows.size());
+  if (has_nulls) {
+    take_numbers_into<true>(values, nulls, rows, result.data());
+  } else {
+    take_numbers_into<false>(values, nulls, rows, result.data());
+  }
+  return result;
+}
+
+// The listed bits, each word filled in a register and stored once; with `valid_only` a null
+// row reads as clear.
+std::vector<BitWord> take_bits(const BitReader& bits, const BitReader& nulls, bool has_nulls,
+                               std::span<const std::uint64_t> rows, bool valid_only) {
+  const bool test_nulls = valid_only && has_nulls;
+  std::vector<BitWord> words(word_count(rows.size()), 0);
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    const std::size_t first = w * kWordBits;
+    const std::size_t count = std::min(kWordBits, rows.size() - first);
+    BitWord word = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t row = rows[first + k];
+      const BitWord valid = test_nulls ? static_cast<BitWord>(!nulls.bit(row)) : 1;
+      word |= (static_cast<BitWord>(bits.bit(row)) & valid) << k;
+    }
+    words[w] = word;
+  }
+  return words;
+}
+
+// The column of `rows` selected rows from the parts a selection kind gathers: `numbers` for
+// number storage, `bits(source, valid_only)` for bool storage and the null mask.
+template <class Numbers, class Bits>
+Column selected(const Column& column, std::uint64_t rows, const Numbers& numbers,
+                const Bits& bits) {
+  if (rows == 0) return Column(column.name(), column.dtype());
+  const ColumnData& data = column.data();
+  if (data.index() == 0) {
+    return Column(column.name(), column.dtype(), NoValue{}, NullMask(rows, true));
+  }
+  const BitReader nulls(column.null_mask());
+  const bool has_nulls = nulls.any();
+  NullMask result_nulls =
+      has_nulls ? bits_from_words(bits(nulls, nulls, false, false), rows) : NullMask(rows, false);
+  ColumnData values;
+  if (const auto* ints = std::get_if<Int64Vector>(&data)) {
+    values = numbers(*ints, nulls, has_nulls);
+  } else if (const auto* doubles = std::get_if<Float64Vector>(&data)) {
+    values = numbers(*doubles, nulls, has_nulls);
+  } else {
+    const BitReader flags(std::get<BoolVector>(data));
+    values = bits_from_words(bits(flags, nulls, has_nulls, true), rows);
+  }
+  return Column(column.name(), column.dtype(), std::move(values), std::move(result_nulls));
+}
+
+}  // namespace
+
+Column filter_values(const Column& column, std::span<const BitWord> kept, std::uint64_t kept_rows) {
+  return selected(
+      column, kept_rows,
+      [&](const auto& values, const BitReader& nulls, bool has_nulls) {
+        return filter_numbers(values, nulls, has_nulls, kept, kept_rows);
+      },
+      [&](const BitReader& source, const BitReader& nulls, bool has_nulls, bool valid_only) {
+        return filter_bits(source, nulls, has_nulls, kept, kept_rows, valid_only);
+      });
+}
+
+Column take_values(const Column& column, std::span<const std::uint64_t> rows) {
+  return selected(
+      column, rows.size(),
+      [&](const auto& values, const BitReader& nulls, bool has_nulls) {
+        return take_numbers(values, nulls, has_nulls, rows);
+      },
+      [&](const BitReader& source, const BitReader& nulls, bool has_nulls, bool valid_only) {
+        return take_bits(source, nulls, has_nulls, rows, valid_only);
+      });
+}
+
+}  // namespace pelto
