@@ -8,9 +8,7 @@
 
 namespace pelto {
 
-namespace {
-
-BitWord extract_by_loop(BitWord bits, BitWord keep) {
+BitWord extract_bits_by_loop(BitWord bits, BitWord keep) {
   BitWord packed = 0;
   unsigned count = 0;
   for (BitWord rest = keep; rest != 0; rest &= rest - 1) {
@@ -18,6 +16,8 @@ BitWord extract_by_loop(BitWord bits, BitWord keep) {
   }
   return packed;
 }
+
+namespace {
 
 #if defined(__x86_64__)
 __attribute__((target("bmi2"))) BitWord extract_by_instruction(BitWord bits, BitWord keep) {
@@ -37,7 +37,7 @@ Extract chosen_extract() {
 #if defined(__x86_64__)
   if (instruction_pays()) return extract_by_instruction;
 #endif
-  return extract_by_loop;
+  return extract_bits_by_loop;
 }
 
 }  // namespace

@@ -18,12 +18,14 @@ inline constexpr BitWord kAllBits = ~BitWord{0};
 // The bits of `bits` at the set bits of `keep`, packed from bit 0 in order (a parallel bit
 // extract): the processor's instruction where it has a fast one, else a loop over `keep`.
 BitWord extract_bits(BitWord bits, BitWord keep);
+// The same by a loop over the kept bits: what processors without a fast instruction run.
+BitWord extract_bits_by_loop(BitWord bits, BitWord keep);
 
 // Growing bit storage for `bits` bits: each append ors in the bits of one source word that
 // a keep word selects.
-class BitAppender {
+class KeptBitsAppender {
  public:
-  explicit BitAppender(std::size_t bits) : words_(word_count(bits), 0) {}
+  explicit KeptBitsAppender(std::size_t bits) : words_(word_count(bits), 0) {}
 
   void append(BitWord bits, BitWord keep) {
     const BitWord packed = keep == kAllBits ? bits : extract_bits(bits, keep);
@@ -49,7 +51,7 @@ class BitAppender {
 template <class WordOf>
 std::vector<BitWord> compacted_bits(const WordOf& word_of, std::span<const BitWord> kept,
                                     std::uint64_t kept_rows) {
-  BitAppender result(kept_rows);
+  KeptBitsAppender result(kept_rows);
   for (std::size_t w = 0; w < kept.size(); ++w) {
     if (kept[w] != 0) result.append(word_of(w), kept[w]);
   }

@@ -15,6 +15,7 @@
 #include "interop/table_export.h"
 #include "interop/table_import.h"
 #include "interop_test_support.h"
+#include "table/bit_compaction.h"
 
 namespace pelto {
 namespace {
@@ -136,6 +137,19 @@ TEST(TableDataTest, RowSelectionMatchesTheModulesGathers) {
 
 // Filters compact a 64-row word at a time: sizes and masks around word edges, with value
 // storage and null masks compared whole (null slots hold the same placeholders).
+// Both ways of extracting bits agree, whichever this processor runs.
+TEST(TableDataTest, BitExtractByLoopMatchesTheChosenOne) {
+  std::mt19937_64 random(20270104);
+  for (int i = 0; i < 2000; ++i) {
+    const BitWord bits = random();
+    const BitWord keep = i % 3 == 0 ? random() & random() : random();
+    EXPECT_EQ(extract_bits_by_loop(bits, keep), extract_bits(bits, keep));
+  }
+  EXPECT_EQ(extract_bits_by_loop(0b1011, 0b1110), 0b101U);
+  EXPECT_EQ(extract_bits_by_loop(~BitWord{0}, 0), 0U);
+  EXPECT_EQ(extract_bits_by_loop(~BitWord{0}, ~BitWord{0}), ~BitWord{0});
+}
+
 TEST(TableDataTest, RowSelectionAtWordEdgesMatchesTheModulesGathers) {
   const auto expect_same_storage = [](const Frame& actual, const Frame& expected) {
     expect_same_frames(actual, expected);
