@@ -54,14 +54,8 @@ bool fill_keeps_column(const Column& source, const CellValue& converted) {
 }  // namespace
 
 CellValue fill_value_for(DType type, const CellValue& value) {
-  switch (value.index()) {
-    case CELL_NONE:
-      return NoValue{};
-    case CELL_STRING:
-      return converted_text(type, std::get<std::string>(value));
-    default:
-      break;
-  }
+  if (std::holds_alternative<NoValue>(value)) return NoValue{};
+  if (const auto* text = std::get_if<std::string>(&value)) return converted_text(type, *text);
   switch (type) {
     case DType::STRING:
       return cell_to_string(value);
