@@ -49,7 +49,7 @@ ColumnData placed_data(const ColumnData& data, const BitReader& nulls, bool has_
 Column place_column_rows(const Column& source, const RowPositions& places) {
   if (places.empty()) return Column(source.name(), source.dtype());  // as take_rows does
   const ColumnData& data = source.data();                            // tests the type first
-  if (data.index() == 0) {
+  if (std::holds_alternative<NoValue>(data)) {
     return Column(source.name(), source.dtype(), NoValue{}, NullMask(places.size(), true));
   }
   const BitReader nulls(source.null_mask());

@@ -111,7 +111,7 @@ Column take_column_rows(const Column& source, const RowPositions& rows, std::uin
   const ColumnData& data = source.data();  // a cell read tests the type before the position
   if (last_row >= source.size()) throw std::out_of_range(kColumnIndexOutOfRange);
   // Every cell of a NULL_TYPE column reads as no value, so every taken row is null.
-  if (data.index() == 0) {
+  if (std::holds_alternative<NoValue>(data)) {
     return Column(source.name(), source.dtype(), NoValue{}, NullMask(rows.size(), true));
   }
   const BitReader nulls(source.null_mask());
@@ -125,8 +125,8 @@ Column take_column_rows(const Column& source, const RowPositions& rows, std::uin
 // Taking every row in order gives the column back unchanged when it is readable, as long as
 // the frame and its null slots already hold what the taken column would: then it is shared.
 bool keeps_whole_column(const Column& column, std::uint64_t row_count) {
-  return column.size() == row_count && column.is_type_consistent() && column.data().index() != 0 &&
-         column.null_slots_hold_placeholders();
+  return column.size() == row_count && column.is_type_consistent() &&
+         !std::holds_alternative<NoValue>(column.data()) && column.null_slots_hold_placeholders();
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ const std::shared_ptr<NullMask>& empty_mask() {
 }
 
 void check_lengths(const ColumnData& data, const NullMask& mask) {
-  if (data.index() != 0 && storage_size(data) != mask.size()) {
+  if (!std::holds_alternative<NoValue>(data) && storage_size(data) != mask.size()) {
     throw std::length_error(kStorageMaskLength);
   }
 }
@@ -122,7 +122,8 @@ void Column::assert_type_consistency() const {
 }
 
 bool Column::holds_rows(std::uint64_t rows) const {
-  return size() == rows && (data_->index() == 0 || storage_size(*data_) == rows);
+  return size() == rows &&
+         (std::holds_alternative<NoValue>(*data_) || storage_size(*data_) == rows);
 }
 
 CellValue Column::at(std::uint64_t i) const {
