@@ -6,7 +6,6 @@
 
 #include "clean/text_hash.h"
 #include "core/cancellation.h"
-#include "core/overloaded.h"
 
 namespace pelto {
 
@@ -59,20 +58,6 @@ struct ValueDoubles {
   double operator[](std::size_t row) const { return value_representative(values[row]); }
 };
 
-// Two cells of one column alike: texts byte for byte, doubles by their identity bits.
-inline bool same_value(std::string_view a, std::string_view b) {
-  return a == b;
-}
-inline bool same_value(std::int64_t a, std::int64_t b) {
-  return a == b;
-}
-inline bool same_value(double a, double b) {
-  return double_identity(a) == double_identity(b);
-}
-inline bool same_value(bool a, bool b) {
-  return a == b;
-}
-
 // Rows are hashed a block at a time through every column, so the block's hashes stay in the
 // cache instead of the whole vector of hashes streaming through memory once per column.
 constexpr std::size_t kHashBlock = 2048;
@@ -115,11 +100,11 @@ RowIdentity::RowIdentity(const std::vector<IdentityColumn>& columns, std::uint64
   for (const IdentityColumn& column : columns) {
     const ColumnData& data = *column.values;
     const auto* bools = std::get_if<BoolVector>(&data);
-    const bool has_values = column.text.index() != 0 || !std::holds_alternative<NoValue>(data);
-    hashed.push_back(Source{BitReader(*column.nulls), has_values, &data, column.text,
+    const std::size_t kind = column.text.index() != 0 ? 1 : data.index();
+    hashed.push_back(Source{BitReader(*column.nulls), kind, &data, column.text,
                             BitReader(bools ? *bools : kNoBools), by_value});
-    has_nulls.push_back(has_values && hashed.back().nulls.any());
-    if (has_values) sources_.push_back(hashed.back());
+    has_nulls.push_back(kind != 0 && hashed.back().nulls.any());
+    if (kind != 0) sources_.push_back(hashed.back());
   }
   std::uint64_t* const hashes = hashes_.data();
   for (std::size_t begin = 0; begin < row_count; begin += kHashBlock) {
@@ -127,41 +112,37 @@ RowIdentity::RowIdentity(const std::vector<IdentityColumn>& columns, std::uint64
     const std::size_t end = std::min<std::size_t>(row_count, begin + kHashBlock);
     for (std::size_t c = 0; c < hashed.size(); ++c) {
       const Source& source = hashed[c];
-      if (!source.has_values) {
-        for (std::size_t row = begin; row < end; ++row)
-          hashes[row] = std::rotl(hashes[row], 23) ^ kNullCell;
-        continue;
+      const ColumnData& data = *source.data;
+      switch (source.kind) {
+        case 0:
+          for (std::size_t row = begin; row < end; ++row)
+            hashes[row] = std::rotl(hashes[row], 23) ^ kNullCell;
+          break;
+        case 1:
+          with_text_cells(source.text, [&](const auto& cells) {
+            add_column_hashes(CellTexts{cells}, source.nulls, has_nulls[c], hashes, begin, end);
+          });
+          break;
+        case 2:
+          add_column_hashes(std::get<Int64Vector>(data), source.nulls, has_nulls[c], hashes, begin,
+                            end);
+          break;
+        case 3:
+          if (source.doubles_by_value) {
+            add_column_hashes(ValueDoubles{std::get<Float64Vector>(data)}, source.nulls,
+                              has_nulls[c], hashes, begin, end);
+          } else {
+            add_column_hashes(std::get<Float64Vector>(data), source.nulls, has_nulls[c], hashes,
+                              begin, end);
+          }
+          break;
+        default:
+          add_column_hashes(source.bools, source.nulls, has_nulls[c], hashes, begin, end);
+          break;
       }
-      with_values(source, [&](const auto& values) {
-        add_column_hashes(values, source.nulls, has_nulls[c], hashes, begin, end);
-      });
     }
     for (std::size_t row = begin; row < end; ++row) hashes[row] = mix_hash(hashes[row]);
   }
-}
-
-// Calls action(values) once with the column's values read by row: its texts, int64s, doubles
-// (their representatives when doubles compare by value) or bools.
-template <class Action>
-void RowIdentity::with_values(const Source& source, const Action& action) {
-  if (source.text.index() != 0) {
-    with_text_cells(source.text, [&action](const auto& cells) { action(CellTexts{cells}); });
-    return;
-  }
-  std::visit(Overloaded{
-                 [](const NoValue&) {},
-                 [](const StringVector&) {},  // read through `text`
-                 [&action](const Int64Vector& ints) { action(ints); },
-                 [&](const Float64Vector& doubles) {
-                   if (source.doubles_by_value) {
-                     action(ValueDoubles{doubles});
-                   } else {
-                     action(doubles);
-                   }
-                 },
-                 [&](const BoolVector&) { action(source.bools); },
-             },
-             *source.data);
 }
 
 // The one statement of how two rows' values of a column compare: texts byte for byte, doubles
@@ -169,12 +150,36 @@ void RowIdentity::with_values(const Source& source, const Action& action) {
 // per column.
 template <class Use>
 bool RowIdentity::with_value_test(const Source& source, const Use& use) {
-  bool result = false;
-  with_values(source, [&](const auto& values) {
-    result = use(
-        [&values](std::uint64_t a, std::uint64_t b) { return same_value(values[a], values[b]); });
-  });
-  return result;
+  switch (source.kind) {
+    case 1: {
+      bool result = false;
+      with_text_cells(source.text, [&](const auto& cells) {
+        result = use(
+            [&cells](std::uint64_t a, std::uint64_t b) { return cells.text(a) == cells.text(b); });
+      });
+      return result;
+    }
+    case 2: {
+      const auto& ints = *std::get_if<Int64Vector>(source.data);
+      return use([&ints](std::uint64_t a, std::uint64_t b) { return ints[a] == ints[b]; });
+    }
+    case 3: {
+      const auto& doubles = *std::get_if<Float64Vector>(source.data);
+      if (source.doubles_by_value) {
+        return use([&doubles](std::uint64_t a, std::uint64_t b) {
+          return double_identity(value_representative(doubles[a])) ==
+                 double_identity(value_representative(doubles[b]));
+        });
+      }
+      return use([&doubles](std::uint64_t a, std::uint64_t b) {
+        return double_identity(doubles[a]) == double_identity(doubles[b]);
+      });
+    }
+    default:
+      return use([&source](std::uint64_t a, std::uint64_t b) {
+        return source.bools.bit(a) == source.bools.bit(b);
+      });
+  }
 }
 
 namespace {

@@ -63,14 +63,12 @@ class RowIdentity {
  private:
   struct Source {
     BitReader nulls;
-    bool has_values;  // false for a NULL_TYPE column, which decides nothing
+    std::size_t kind;  // the storage alternative; 1 (text) reads `text`
     const ColumnData* data;
     AnyTextCells text;
     BitReader bools;  // the values of a BOOL column
     bool doubles_by_value;
   };
-  template <class Action>
-  static void with_values(const Source& source, const Action& action);
   template <class Use>
   static bool with_value_test(const Source& source, const Use& use);
   template <class Index>
