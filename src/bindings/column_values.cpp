@@ -3,6 +3,7 @@
 
 #include "bindings/value_conversion.h"
 #include "core/cancellation.h"
+#include "core/overloaded.h"
 
 namespace py = pybind11;
 
@@ -33,30 +34,30 @@ py::list list_of(std::size_t n, const NullMask& mask, const std::function<void()
 py::list column_values(const Column& column, const std::function<void()>& between_blocks) {
   const NullMask& mask = column.null_mask();
   const ColumnData& data = column.data();
-  switch (data.index()) {
-    case 1: {
-      const auto& values = std::get<StringVector>(data);
-      return list_of(values.size(), mask, between_blocks,
-                     [&](std::size_t i) { return text_to_python(values[i]); });
-    }
-    case 2: {
-      const auto& values = std::get<Int64Vector>(data);
-      return list_of(values.size(), mask, between_blocks,
-                     [&](std::size_t i) { return py::int_(values[i]); });
-    }
-    case 3: {
-      const auto& values = std::get<Float64Vector>(data);
-      return list_of(values.size(), mask, between_blocks,
-                     [&](std::size_t i) { return py::float_(values[i]); });
-    }
-    case 4: {
-      const auto& values = std::get<BoolVector>(data);
-      return list_of(values.size(), mask, between_blocks,
-                     [&](std::size_t i) { return py::bool_(static_cast<bool>(values[i])); });
-    }
-    default:
-      return list_of(mask.size(), mask, between_blocks, [](std::size_t) { return py::none(); });
-  }
+  return std::visit(Overloaded{
+                        [&](const NoValue&) {
+                          return list_of(mask.size(), mask, between_blocks,
+                                         [](std::size_t) { return py::none(); });
+                        },
+                        [&](const StringVector& values) {
+                          return list_of(values.size(), mask, between_blocks,
+                                         [&](std::size_t i) { return text_to_python(values[i]); });
+                        },
+                        [&](const Int64Vector& values) {
+                          return list_of(values.size(), mask, between_blocks,
+                                         [&](std::size_t i) { return py::int_(values[i]); });
+                        },
+                        [&](const Float64Vector& values) {
+                          return list_of(values.size(), mask, between_blocks,
+                                         [&](std::size_t i) { return py::float_(values[i]); });
+                        },
+                        [&](const BoolVector& values) {
+                          return list_of(values.size(), mask, between_blocks, [&](std::size_t i) {
+                            return py::bool_(static_cast<bool>(values[i]));
+                          });
+                        },
+                    },
+                    data);
 }
 
 }  // namespace pelto::bindings

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/overloaded.h"
+
 namespace py = pybind11;
 
 namespace pelto::bindings {
@@ -44,18 +46,15 @@ py::str text_to_python(std::string_view text, Utf8Errors errors) {
 }
 
 py::object cell_to_python(const CellValue& value, Utf8Errors errors) {
-  switch (value.index()) {
-    case CELL_STRING:
-      return text_to_python(std::get<std::string>(value), errors);
-    case CELL_INT64:
-      return py::int_(std::get<std::int64_t>(value));
-    case CELL_FLOAT64:
-      return py::float_(std::get<double>(value));
-    case CELL_BOOL:
-      return py::bool_(std::get<bool>(value));
-    default:
-      return py::none();
-  }
+  return std::visit(
+      Overloaded{
+          [](const NoValue&) -> py::object { return py::none(); },
+          [errors](const std::string& text) -> py::object { return text_to_python(text, errors); },
+          [](std::int64_t number) -> py::object { return py::int_(number); },
+          [](double number) -> py::object { return py::float_(number); },
+          [](bool flag) -> py::object { return py::bool_(flag); },
+      },
+      value);
 }
 
 }  // namespace pelto::bindings

@@ -7,6 +7,7 @@
 #include "clean/byte_maps.h"
 #include "clean/column_reading.h"
 #include "clean/text_numbers.h"
+#include "core/overloaded.h"
 #include "text/bool_text.h"
 
 namespace pelto {
@@ -189,18 +190,15 @@ Column cast_no_values(const Column& source, DType target) {
 Column cast_column(const Column& source, DType target) {
   ColumnData stand_in;
   const ColumnData& data = storage_of_value_rows(source, stand_in);
-  switch (data.index()) {
-    case 1:
-      return cast_strings(source, std::get<StringVector>(data), target);
-    case 2:
-      return cast_int64s(source, std::get<Int64Vector>(data), target);
-    case 3:
-      return cast_float64s(source, std::get<Float64Vector>(data), target);
-    case 4:
-      return cast_bools(source, std::get<BoolVector>(data), target);
-    default:
-      return cast_no_values(source, target);
-  }
+  return std::visit(
+      Overloaded{
+          [&](const NoValue&) { return cast_no_values(source, target); },
+          [&](const StringVector& values) { return cast_strings(source, values, target); },
+          [&](const Int64Vector& values) { return cast_int64s(source, values, target); },
+          [&](const Float64Vector& values) { return cast_float64s(source, values, target); },
+          [&](const BoolVector& values) { return cast_bools(source, values, target); },
+      },
+      data);
 }
 
 }  // namespace

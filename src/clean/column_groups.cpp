@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "clean/row_identity.h"
+#include "core/overloaded.h"
 
 namespace pelto {
 
@@ -55,20 +56,23 @@ ValueGroups group_bools(const BitReader& values, const BitReader& nulls) {
 ValueGroups group_column(const Column& column) {
   const BitReader nulls(column.null_mask());
   const ColumnData& data = column.data();
-  switch (data.index()) {
-    case 1:
-      return group_texts(StringVectorCells(std::get<StringVector>(data), column.null_mask()),
-                         nulls);
-    case 2:
-      return group_numbers(std::get<Int64Vector>(data), nulls,
-                           [](std::int64_t value) { return static_cast<std::uint64_t>(value); });
-    case 3:
-      return group_numbers(std::get<Float64Vector>(data), nulls, double_identity);
-    case 4:
-      return group_bools(BitReader(std::get<BoolVector>(data)), nulls);
-    default:  // no values
-      return {};
-  }
+  return std::visit(
+      Overloaded{
+          [](const NoValue&) { return ValueGroups{}; },
+          [&](const StringVector& texts) {
+            return group_texts(StringVectorCells(texts, column.null_mask()), nulls);
+          },
+          [&nulls](const Int64Vector& values) {
+            return group_numbers(values, nulls, [](std::int64_t value) {
+              return static_cast<std::uint64_t>(value);
+            });
+          },
+          [&nulls](const Float64Vector& values) {
+            return group_numbers(values, nulls, double_identity);
+          },
+          [&nulls](const BoolVector& bits) { return group_bools(BitReader(bits), nulls); },
+      },
+      data);
 }
 
 }  // namespace pelto

@@ -17,6 +17,7 @@
 #include "clean/strict_text.h"
 #include "clean/text_hash.h"
 #include "core/cancellation.h"
+#include "core/overloaded.h"
 #include "table/table_columns.h"
 #include "text/digits.h"
 
@@ -169,26 +170,24 @@ void add_value_summary(ColumnProfile& profile, const Column& column) {
   const Groups groups = group_column(column);
   profile.distinct = groups.firsts.size();
   set_top(profile, groups, [&column](std::uint64_t row) { return column.at(row); });
-  switch (data.index()) {
-    case 2:
-      set_extremes(profile, std::get<Int64Vector>(data), groups, std::less<>(), never);
-      break;
-    case 3: {
-      const auto& values = std::get<Float64Vector>(data);
-      set_extremes(profile, values, groups, std::less<>(), [](double v) { return std::isnan(v); });
-      if (profile.min.index() == CELL_NONE && !groups.firsts.empty()) {
-        profile.min = profile.max = std::numeric_limits<double>::quiet_NaN();  // NaN only
-      }
-      break;
-    }
-    case 4: {
-      const BitReader values(std::get<BoolVector>(data));
-      set_extremes(profile, values, groups, std::less<>(), never);
-      break;
-    }
-    default:
-      break;
-  }
+  std::visit(Overloaded{
+                 [&](const Int64Vector& values) {
+                   set_extremes(profile, values, groups, std::less<>(), never);
+                 },
+                 [&](const Float64Vector& values) {
+                   set_extremes(profile, values, groups, std::less<>(),
+                                [](double v) { return std::isnan(v); });
+                   if (std::holds_alternative<NoValue>(profile.min) && !groups.firsts.empty()) {
+                     profile.min = profile.max =
+                         std::numeric_limits<double>::quiet_NaN();  // NaN only
+                   }
+                 },
+                 [&](const BoolVector& bits) {
+                   set_extremes(profile, BitReader(bits), groups, std::less<>(), never);
+                 },
+                 [](const auto&) {},  // no values; text was summarised above
+             },
+             data);
 }
 
 ColumnProfile profile_column(const Column& column) {

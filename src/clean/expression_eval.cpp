@@ -17,6 +17,7 @@
 #include "core/bit_words.h"
 #include "core/dtype.h"
 #include "core/fresh_storage.h"
+#include "core/overloaded.h"
 #include "kernels/any_text_cells.h"
 #include "kernels/text_kernels.h"
 #include "text/text_pattern.h"
@@ -93,28 +94,29 @@ void read_as_float(const Values& values, const Visit& visit) {
 Values all_null(DType type);
 
 Values from_literal(const CellValue& literal) {
+  if (std::holds_alternative<NoValue>(literal)) return all_null(DType::NULL_TYPE);
   Values result;
   result.scalar = true;
-  switch (literal.index()) {
-    case CELL_STRING:
-      result.type = DType::STRING;
-      result.text = std::get<std::string>(literal);
-      break;
-    case CELL_INT64:
-      result.type = DType::INT64;
-      result.ints = {std::get<std::int64_t>(literal)};
-      break;
-    case CELL_FLOAT64:
-      result.type = DType::FLOAT64;
-      result.floats = {std::get<double>(literal)};
-      break;
-    case CELL_BOOL:
-      result.type = DType::BOOL;
-      result.bools = {static_cast<std::uint8_t>(std::get<bool>(literal))};
-      break;
-    default:
-      return all_null(DType::NULL_TYPE);
-  }
+  std::visit(Overloaded{
+                 [](const NoValue&) {},
+                 [&result](const std::string& text) {
+                   result.type = DType::STRING;
+                   result.text = text;
+                 },
+                 [&result](std::int64_t number) {
+                   result.type = DType::INT64;
+                   result.ints = {number};
+                 },
+                 [&result](double number) {
+                   result.type = DType::FLOAT64;
+                   result.floats = {number};
+                 },
+                 [&result](bool flag) {
+                   result.type = DType::BOOL;
+                   result.bools = {static_cast<std::uint8_t>(flag)};
+                 },
+             },
+             literal);
   return result;
 }
 

@@ -46,7 +46,7 @@ CellValue converted_text(DType type, const std::string& text) {
 // Whether filling leaves the column as it is, so that it can be shared: a fill value meets
 // no null row, or no value leaves every null row null with the placeholder it already holds.
 bool fill_keeps_column(const Column& source, const CellValue& converted) {
-  if (!source.is_type_consistent() || source.data().index() == 0) return false;
+  if (!source.is_type_consistent() || std::holds_alternative<NoValue>(source.data())) return false;
   if (converted.index() == CELL_NONE) return source.null_slots_hold_placeholders();
   return !BitReader(source.null_mask()).any();
 }
@@ -54,14 +54,8 @@ bool fill_keeps_column(const Column& source, const CellValue& converted) {
 }  // namespace
 
 CellValue fill_value_for(DType type, const CellValue& value) {
-  switch (value.index()) {
-    case CELL_NONE:
-      return NoValue{};
-    case CELL_STRING:
-      return converted_text(type, std::get<std::string>(value));
-    default:
-      break;
-  }
+  if (std::holds_alternative<NoValue>(value)) return NoValue{};
+  if (const auto* text = std::get_if<std::string>(&value)) return converted_text(type, *text);
   switch (type) {
     case DType::STRING:
       return cell_to_string(value);
@@ -100,9 +94,9 @@ Column fill_column_nulls(const Column& source, const CellValue& fill) {
       },
       data);
   // A NULL_TYPE cell reads as no value, so it comes out null whatever its mask said.
-  NullMask result_mask = fills               ? NullMask(mask.size(), false)
-                         : data.index() == 0 ? NullMask(mask.size(), true)
-                                             : mask;
+  NullMask result_mask = fills                                   ? NullMask(mask.size(), false)
+                         : std::holds_alternative<NoValue>(data) ? NullMask(mask.size(), true)
+                                                                 : mask;
   return Column(source.name(), source.dtype(), std::move(values), std::move(result_mask));
 }
 

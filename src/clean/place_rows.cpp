@@ -6,6 +6,7 @@
 
 #include "core/bit_words.h"
 #include "core/fresh_storage.h"
+#include "core/overloaded.h"
 
 namespace pelto {
 
@@ -33,25 +34,22 @@ std::vector<bool> placed_bits(const BitReader& bits, const BitReader* unless,
 
 ColumnData placed_data(const ColumnData& data, const BitReader& nulls, bool has_nulls,
                        const RowPositions& places) {
-  switch (data.index()) {
-    case 1:
-      return placed_values(std::get<StringVector>(data), nulls, has_nulls, places);
-    case 2:
-      return placed_values(std::get<Int64Vector>(data), nulls, has_nulls, places);
-    case 3:
-      return placed_values(std::get<Float64Vector>(data), nulls, has_nulls, places);
-    case 4:
-      return placed_bits(BitReader(std::get<BoolVector>(data)), has_nulls ? &nulls : nullptr,
-                         places);
-    default:
-      return NoValue{};
-  }
+  return std::visit(Overloaded{
+                        [](const NoValue&) -> ColumnData { return NoValue{}; },
+                        [&](const BoolVector& bits) -> ColumnData {
+                          return placed_bits(BitReader(bits), has_nulls ? &nulls : nullptr, places);
+                        },
+                        [&](const auto& values) -> ColumnData {
+                          return placed_values(values, nulls, has_nulls, places);
+                        },
+                    },
+                    data);
 }
 
 Column place_column_rows(const Column& source, const RowPositions& places) {
   if (places.empty()) return Column(source.name(), source.dtype());  // as take_rows does
   const ColumnData& data = source.data();                            // tests the type first
-  if (data.index() == 0) {
+  if (std::holds_alternative<NoValue>(data)) {
     return Column(source.name(), source.dtype(), NoValue{}, NullMask(places.size(), true));
   }
   const BitReader nulls(source.null_mask());

@@ -10,6 +10,7 @@
 #include "core/bit_words.h"
 #include "core/cancellation.h"
 #include "core/double_identity.h"
+#include "core/overloaded.h"
 
 namespace pelto {
 
@@ -122,20 +123,23 @@ TextSwaps text_swaps(const ValuePairs& pairs) {
 Column replace_column_values(const Column& source, const ValuePairs& pairs) {
   check_replacement_cells(source.name(), source.dtype(), pairs);
   const ColumnData& data = source.data();
-  switch (data.index()) {
-    case 1:
-      return replace_strings(source, pairs);
-    case 2:
-      return replace_in<std::int64_t>(source, std::get<Int64Vector>(data), pairs,
-                                      [](std::int64_t value) { return value; });
-    case 3:
-      return replace_in<double>(source, std::get<Float64Vector>(data), pairs, value_identity);
-    case 4:
-      return replace_in<bool>(source, std::get<BoolVector>(data), pairs,
-                              [](bool value) { return value; });
-    default:  // no values to replace; nulls stay nulls, as the column can hold nothing else
-      return source;
-  }
+  return std::visit(
+      Overloaded{
+          // no values to replace; nulls stay nulls, as the column can hold nothing else
+          [&](const NoValue&) { return source; },
+          [&](const StringVector&) { return replace_strings(source, pairs); },
+          [&](const Int64Vector& values) {
+            return replace_in<std::int64_t>(source, values, pairs,
+                                            [](std::int64_t value) { return value; });
+          },
+          [&](const Float64Vector& values) {
+            return replace_in<double>(source, values, pairs, value_identity);
+          },
+          [&](const BoolVector& values) {
+            return replace_in<bool>(source, values, pairs, [](bool value) { return value; });
+          },
+      },
+      data);
 }
 
 Frame replace_values(const Frame& frame, const std::vector<ColumnReplacements>& replacements) {

@@ -16,6 +16,7 @@
 #include "clean/text_rank_order.h"
 #include "core/bit_words.h"
 #include "core/cancellation.h"
+#include "core/overloaded.h"
 #include "kernels/any_text_cells.h"
 #include "table/table_columns.h"
 
@@ -136,25 +137,26 @@ std::optional<RowPositions> single_key_places(const KeyColumn& key, bool nulls_l
 
 RowPositions single_key_order(const KeyColumn& key, std::uint64_t rows, bool nulls_last) {
   const ColumnData& data = *key.data;
-  switch (data.index()) {
-    case 2:
-      return int64_order(std::get<Int64Vector>(data), key.nulls, key.descending, nulls_last);
-    case 3: {
-      const auto& values = std::get<Float64Vector>(data);
-      return sorted_single<double>(key, rows, nulls_last,
-                                   [&values](std::uint64_t row) { return values[row]; });
-    }
-    case 4: {
-      const auto& values = std::get<BoolVector>(data);
-      return sorted_single<int>(key, rows, nulls_last,
-                                [&values](std::uint64_t row) { return int{values[row]}; });
-    }
-    default: {  // every row null
-      RowPositions order(rows);
-      std::iota(order.begin(), order.end(), std::uint64_t{0});
-      return order;
-    }
-  }
+  return std::visit(
+      Overloaded{
+          [&](const Int64Vector& values) {
+            return int64_order(values, key.nulls, key.descending, nulls_last);
+          },
+          [&](const Float64Vector& values) {
+            return sorted_single<double>(key, rows, nulls_last,
+                                         [&values](std::uint64_t row) { return values[row]; });
+          },
+          [&](const BoolVector& values) {
+            return sorted_single<int>(key, rows, nulls_last,
+                                      [&values](std::uint64_t row) { return int{values[row]}; });
+          },
+          [rows](const auto&) {  // every row null
+            RowPositions order(rows);
+            std::iota(order.begin(), order.end(), std::uint64_t{0});
+            return order;
+          },
+      },
+      data);
 }
 
 using KeyColumns = std::vector<std::unique_ptr<KeyColumn>>;

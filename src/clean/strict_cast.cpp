@@ -9,6 +9,7 @@
 #include "clean/named_columns.h"
 #include "clean/shortest_double_text.h"
 #include "clean/text_casts.h"
+#include "core/overloaded.h"
 
 namespace pelto {
 
@@ -102,20 +103,21 @@ Column cast_bools(const Column& source, const BoolVector& storage, DType target,
 Column cast_column(const Column& source, DType target, CellFailures& failures) {
   if (source.dtype() == target) return source;
   const ColumnData& data = source.data();
-  switch (data.index()) {
-    case 1:
-      return cast_text_cells(source,
-                             StringVectorCells(std::get<StringVector>(data), source.null_mask()),
-                             target, failures);
-    case 2:
-      return cast_int64s(source, std::get<Int64Vector>(data), target, failures);
-    case 3:
-      return cast_float64s(source, std::get<Float64Vector>(data), target, failures);
-    case 4:
-      return cast_bools(source, std::get<BoolVector>(data), target, failures);
-    default:  // a column of no values has nothing to convert
-      return all_null_column(source, target);
-  }
+  return std::visit(
+      Overloaded{
+          // a column of no values has nothing to convert
+          [&](const NoValue&) { return all_null_column(source, target); },
+          [&](const StringVector& texts) {
+            return cast_text_cells(source, StringVectorCells(texts, source.null_mask()), target,
+                                   failures);
+          },
+          [&](const Int64Vector& values) { return cast_int64s(source, values, target, failures); },
+          [&](const Float64Vector& values) {
+            return cast_float64s(source, values, target, failures);
+          },
+          [&](const BoolVector& values) { return cast_bools(source, values, target, failures); },
+      },
+      data);
 }
 
 DType required_cast_target(const std::string& column, const std::string& type_name) {

@@ -8,6 +8,7 @@
 #include "core/bit_words.h"
 #include "core/cancellation.h"
 #include "core/fresh_storage.h"
+#include "core/overloaded.h"
 
 namespace pelto {
 
@@ -87,19 +88,21 @@ std::vector<bool> gather_bits(const BitReader& bits, const RowPositions& rows, c
 
 ColumnData gather_values(const ColumnData& data, const BitReader& nulls, bool has_nulls,
                          const RowPositions& rows) {
-  switch (data.index()) {
-    case 1:
-      return gather_strings(std::get<StringVector>(data), nulls, has_nulls, rows);
-    case 2:
-      return gather_numbers(std::get<Int64Vector>(data), nulls, has_nulls, rows);
-    case 3:
-      return gather_numbers(std::get<Float64Vector>(data), nulls, has_nulls, rows);
-    case 4:
-      return gather_bits(BitReader(std::get<BoolVector>(data)), rows,
-                         [&nulls](std::uint64_t row) { return !nulls.bit(row); });
-    default:
-      return NoValue{};
-  }
+  return std::visit(Overloaded{
+                        [](const NoValue&) -> ColumnData { return NoValue{}; },
+                        [&](const StringVector& texts) -> ColumnData {
+                          return gather_strings(texts, nulls, has_nulls, rows);
+                        },
+                        [&](const BoolVector& bits) -> ColumnData {
+                          return gather_bits(BitReader(bits), rows, [&nulls](std::uint64_t row) {
+                            return !nulls.bit(row);
+                          });
+                        },
+                        [&](const auto& numbers) -> ColumnData {
+                          return gather_numbers(numbers, nulls, has_nulls, rows);
+                        },
+                    },
+                    data);
 }
 
 Column take_column_rows(const Column& source, const RowPositions& rows, std::uint64_t last_row) {
@@ -108,7 +111,7 @@ Column take_column_rows(const Column& source, const RowPositions& rows, std::uin
   const ColumnData& data = source.data();  // a cell read tests the type before the position
   if (last_row >= source.size()) throw std::out_of_range(kColumnIndexOutOfRange);
   // Every cell of a NULL_TYPE column reads as no value, so every taken row is null.
-  if (data.index() == 0) {
+  if (std::holds_alternative<NoValue>(data)) {
     return Column(source.name(), source.dtype(), NoValue{}, NullMask(rows.size(), true));
   }
   const BitReader nulls(source.null_mask());
@@ -122,8 +125,8 @@ Column take_column_rows(const Column& source, const RowPositions& rows, std::uin
 // Taking every row in order gives the column back unchanged when it is readable, as long as
 // the frame and its null slots already hold what the taken column would: then it is shared.
 bool keeps_whole_column(const Column& column, std::uint64_t row_count) {
-  return column.size() == row_count && column.is_type_consistent() && column.data().index() != 0 &&
-         column.null_slots_hold_placeholders();
+  return column.size() == row_count && column.is_type_consistent() &&
+         !std::holds_alternative<NoValue>(column.data()) && column.null_slots_hold_placeholders();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "core/overloaded.h"
+
 namespace pelto {
 
 std::int64_t int64_from_double(double value) {
@@ -12,42 +14,33 @@ std::int64_t int64_from_double(double value) {
 }
 
 std::int64_t cell_to_int64(const CellValue& value) {
-  switch (value.index()) {
-    case CELL_INT64:
-      return std::get<std::int64_t>(value);
-    case CELL_FLOAT64:
-      return int64_from_double(std::get<double>(value));
-    case CELL_BOOL:
-      return std::get<bool>(value) ? 1 : 0;
-    default:
-      return 0;
-  }
+  return std::visit(Overloaded{
+                        [](std::int64_t number) { return number; },
+                        [](double number) { return int64_from_double(number); },
+                        [](bool flag) { return std::int64_t{flag ? 1 : 0}; },
+                        [](const auto&) { return std::int64_t{0}; },  // null, text
+                    },
+                    value);
 }
 
 double cell_to_float64(const CellValue& value) {
-  switch (value.index()) {
-    case CELL_INT64:
-      return static_cast<double>(std::get<std::int64_t>(value));
-    case CELL_FLOAT64:
-      return std::get<double>(value);
-    case CELL_BOOL:
-      return std::get<bool>(value) ? 1.0 : 0.0;
-    default:
-      return 0.0;
-  }
+  return std::visit(
+      Overloaded{
+          [](std::int64_t number) { return static_cast<double>(number); },
+          [](double number) { return number; }, [](bool flag) { return flag ? 1.0 : 0.0; },
+          [](const auto&) { return 0.0; },  // null, text
+      },
+      value);
 }
 
 bool cell_to_bool(const CellValue& value) {
-  switch (value.index()) {
-    case CELL_INT64:
-      return std::get<std::int64_t>(value) != 0;
-    case CELL_FLOAT64:
-      return std::get<double>(value) != 0.0;  // NaN is true, -0.0 false
-    case CELL_BOOL:
-      return std::get<bool>(value);
-    default:
-      return false;
-  }
+  return std::visit(
+      Overloaded{
+          [](std::int64_t number) { return number != 0; },
+          [](double number) { return number != 0.0; },  // NaN is true, -0.0 false
+          [](bool flag) { return flag; }, [](const auto&) { return false; },  // null, text
+      },
+      value);
 }
 
 std::string cell_to_string(const CellValue& value) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/overloaded.h"
+
 namespace pelto {
 
 std::string int64_text(std::int64_t value) {
@@ -46,18 +48,14 @@ std::string double_text(double value) {
 }
 
 std::string value_text(const CellValue& value) {
-  switch (value.index()) {
-    case CELL_STRING:
-      return std::get<std::string>(value);
-    case CELL_INT64:
-      return int64_text(std::get<std::int64_t>(value));
-    case CELL_FLOAT64:
-      return double_text(std::get<double>(value));
-    case CELL_BOOL:
-      return bool_text(std::get<bool>(value));
-    default:
-      return {};
-  }
+  return std::visit(Overloaded{
+                        [](const NoValue&) { return std::string(); },
+                        [](const std::string& text) { return text; },
+                        [](std::int64_t number) { return int64_text(number); },
+                        [](double number) { return double_text(number); },
+                        [](bool flag) { return bool_text(flag); },
+                    },
+                    value);
 }
 
 }  // namespace pelto

@@ -12,7 +12,8 @@ namespace pelto {
 // The null: the only way to say that a cell is missing.
 using NoValue = std::monostate;
 
-// Alternatives in a fixed order; code dispatches on the index.
+// Alternatives in a fixed order; code reads them with std::visit and Overloaded
+// (core/overloaded.h), never by switching on the index.
 using CellValue = std::variant<NoValue, std::string, std::int64_t, double, bool>;
 
 enum CellIndex : std::size_t {

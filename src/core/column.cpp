@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/cell_convert.h"
+#include "core/overloaded.h"
 
 namespace pelto {
 
@@ -32,7 +33,7 @@ const std::shared_ptr<NullMask>& empty_mask() {
 }
 
 void check_lengths(const ColumnData& data, const NullMask& mask) {
-  if (data.index() != 0 && storage_size(data) != mask.size()) {
+  if (!std::holds_alternative<NoValue>(data) && storage_size(data) != mask.size()) {
     throw std::length_error(kStorageMaskLength);
   }
 }
@@ -121,26 +122,20 @@ void Column::assert_type_consistency() const {
 }
 
 bool Column::holds_rows(std::uint64_t rows) const {
-  return size() == rows && (data_->index() == 0 || storage_size(*data_) == rows);
+  return size() == rows &&
+         (std::holds_alternative<NoValue>(*data_) || storage_size(*data_) == rows);
 }
 
 CellValue Column::at(std::uint64_t i) const {
   assert_type_consistency();
   if (i >= size()) throw std::out_of_range(kColumnIndexOutOfRange);
   if ((*mask_)[i]) return NoValue{};
-  const ColumnData& data = *data_;
-  switch (data.index()) {
-    case 1:
-      return std::get<StringVector>(data)[i];
-    case 2:
-      return std::get<Int64Vector>(data)[i];
-    case 3:
-      return std::get<Float64Vector>(data)[i];
-    case 4:
-      return static_cast<bool>(std::get<BoolVector>(data)[i]);
-    default:
-      return NoValue{};
-  }
+  return std::visit(Overloaded{
+                        [](const NoValue&) -> CellValue { return NoValue{}; },
+                        [i](const BoolVector& values) -> CellValue { return bool{values[i]}; },
+                        [i](const auto& values) -> CellValue { return values[i]; },
+                    },
+                    *data_);
 }
 
 // Shared parts count in every column that holds them.
@@ -148,25 +143,17 @@ std::uint64_t Column::memory_usage() const {
   assert_type_consistency();
   const ColumnData& data = *data_;
   std::uint64_t total = sizeof(Column) + name_.capacity() + mask_->capacity() / 8;
-  switch (data.index()) {
-    case 1: {
-      const auto& strings = std::get<StringVector>(data);
-      total += strings.capacity() * sizeof(std::string);
-      for (const auto& text : strings) total += text.capacity();
-      break;
-    }
-    case 2:
-      total += std::get<Int64Vector>(data).capacity() * 8;
-      break;
-    case 3:
-      total += std::get<Float64Vector>(data).capacity() * 8;
-      break;
-    case 4:
-      total += std::get<BoolVector>(data).capacity() / 8;
-      break;
-    default:
-      break;
-  }
+  total += std::visit(Overloaded{
+                          [](const NoValue&) { return std::uint64_t{0}; },
+                          [](const StringVector& strings) {
+                            std::uint64_t bytes = strings.capacity() * sizeof(std::string);
+                            for (const auto& text : strings) bytes += text.capacity();
+                            return bytes;
+                          },
+                          [](const BoolVector& bits) { return std::uint64_t{bits.capacity() / 8}; },
+                          [](const auto& numbers) { return std::uint64_t{numbers.capacity() * 8}; },
+                      },
+                      data);
   return total;
 }
 
@@ -243,22 +230,14 @@ void Column::push_back(const CellValue& value) {
   assert_type_consistency();
   assert_appendable();
   ColumnData& data = own_data();
-  switch (data.index()) {
-    case 1:
-      std::get<StringVector>(data).push_back(cell_to_string(value));
-      break;
-    case 2:
-      std::get<Int64Vector>(data).push_back(cell_to_int64(value));
-      break;
-    case 3:
-      std::get<Float64Vector>(data).push_back(cell_to_float64(value));
-      break;
-    case 4:
-      std::get<BoolVector>(data).push_back(cell_to_bool(value));
-      break;
-    default:
-      break;
-  }
+  std::visit(Overloaded{
+                 [](NoValue&) {},
+                 [&value](StringVector& texts) { texts.push_back(cell_to_string(value)); },
+                 [&value](Int64Vector& numbers) { numbers.push_back(cell_to_int64(value)); },
+                 [&value](Float64Vector& numbers) { numbers.push_back(cell_to_float64(value)); },
+                 [&value](BoolVector& bits) { bits.push_back(cell_to_bool(value)); },
+             },
+             data);
   push_mask_entry(false);
 }
 

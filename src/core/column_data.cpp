@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "core/bit_words.h"
+#include "core/overloaded.h"
 
 namespace pelto {
 
@@ -52,21 +53,26 @@ bool all_null_slots(const Vector& values, const NullMask& mask, IsPlaceholder is
 
 bool null_slots_are_placeholders(const ColumnData& data, const NullMask& mask) {
   if (storage_size(data) != mask.size()) return true;
-  switch (data.index()) {
-    case 1:
-      return all_null_slots(std::get<StringVector>(data), mask,
-                            [](const std::string& text) { return text.empty(); });
-    case 2:
-      return all_null_slots(std::get<Int64Vector>(data), mask,
-                            [](std::int64_t value) { return value == 0; });
-    case 3:  // -0.0 is no placeholder: its bits differ
-      return all_null_slots(std::get<Float64Vector>(data), mask,
-                            [](double value) { return std::bit_cast<std::uint64_t>(value) == 0; });
-    case 4:
-      return all_null_slots(std::get<BoolVector>(data), mask, [](bool value) { return !value; });
-    default:
-      return true;
-  }
+  return std::visit(
+      Overloaded{
+          [](const NoValue&) { return true; },
+          [&mask](const StringVector& texts) {
+            return all_null_slots(texts, mask,
+                                  [](const std::string& text) { return text.empty(); });
+          },
+          [&mask](const Int64Vector& values) {
+            return all_null_slots(values, mask, [](std::int64_t value) { return value == 0; });
+          },
+          [&mask](const Float64Vector& values) {  // -0.0 is no placeholder: its bits differ
+            return all_null_slots(values, mask, [](double value) {
+              return std::bit_cast<std::uint64_t>(value) == 0;
+            });
+          },
+          [&mask](const BoolVector& values) {
+            return all_null_slots(values, mask, [](bool value) { return !value; });
+          },
+      },
+      data);
 }
 
 }  // namespace pelto

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/bit_words.h"
+#include "core/overloaded.h"
 #include "interop/utf8.h"
 
 namespace pelto {
@@ -126,32 +127,27 @@ void export_column_array(const Column& column, const std::string& format,
     return;
   }
   const std::int64_t null_count = build_validity(column.null_mask(), data->validity);
-  const ColumnData& storage = column.data();
-  switch (column.dtype()) {
-    case DType::INT64:
-      if (format == "tdD") {
-        export_days(column, std::get<Int64Vector>(storage), *data);
-        break;
-      }
-      export_values_in_place(std::get<Int64Vector>(storage), *data);
-      data->keep_alive = std::move(keep_alive);
-      break;
-    case DType::FLOAT64:
-      export_values_in_place(std::get<Float64Vector>(storage), *data);
-      data->keep_alive = std::move(keep_alive);
-      break;
-    case DType::BOOL:
-      export_bools(std::get<BoolVector>(storage), *data);
-      break;
-    default: {
-      const auto& values = std::get<StringVector>(storage);
-      if (format == "U") {
-        export_strings(column, values, data->offsets64, *data);
-      } else {
-        export_strings(column, values, data->offsets32, *data);
-      }
-    }
-  }
+  std::visit(Overloaded{
+                 [](const NoValue&) {},  // left above
+                 [&](const Int64Vector& values) {
+                   if (format == "tdD") return export_days(column, values, *data);
+                   export_values_in_place(values, *data);
+                   data->keep_alive = std::move(keep_alive);
+                 },
+                 [&](const Float64Vector& values) {
+                   export_values_in_place(values, *data);
+                   data->keep_alive = std::move(keep_alive);
+                 },
+                 [&](const BoolVector& values) { export_bools(values, *data); },
+                 [&](const StringVector& values) {
+                   if (format == "U") {
+                     export_strings(column, values, data->offsets64, *data);
+                   } else {
+                     export_strings(column, values, data->offsets32, *data);
+                   }
+                 },
+             },
+             column.data());
   publish_array(std::move(data), length, null_count, out);
 }
 

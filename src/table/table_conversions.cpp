@@ -10,6 +10,7 @@
 #include "clean/shortest_double_text.h"
 #include "clean/temporal_text.h"
 #include "clean/text_casts.h"
+#include "core/overloaded.h"
 #include "kernels/value_texts.h"
 #include "table/table_columns.h"
 #include "text/bool_text.h"
@@ -49,29 +50,33 @@ TextColumn temporal_text_column(const Column& values, TemporalKind kind) {
 }
 
 // Numbers and bools as the text cast_strict gives them, written straight into a text column.
-TextColumn value_text_column(const Column& values) {
+TextColumn value_text_column(const TableColumn& source) {
   TextColumnBuilder builder;
-  builder.reserve(values.size());
-  const NullMask& nulls = values.null_mask();
-  switch (values.dtype()) {
-    case DType::INT64:
-      value_texts(
-          std::get<Int64Vector>(values.data()), nulls,
-          [](std::int64_t value, std::string& out) { out += int64_text(value); }, builder);
-      break;
-    case DType::FLOAT64:
-      value_texts(
-          std::get<Float64Vector>(values.data()), nulls,
-          [](double value, std::string& out) { append_shortest_double_text(out, value); }, builder);
-      break;
-    case DType::BOOL:
-      value_texts(
-          BitReader(std::get<BoolVector>(values.data())), nulls,
-          [](bool value, std::string& out) { out += bool_word(value); }, builder);
-      break;
-    default:  // no values: every row is null
-      for (std::uint64_t row = 0; row < values.size(); ++row) builder.append_null();
-  }
+  builder.reserve(source.size());
+  visit_storage(
+      source,
+      Overloaded{
+          [&builder](const ValueStorage<Int64Vector>& storage) {
+            value_texts(
+                storage.values, storage.nulls,
+                [](std::int64_t value, std::string& out) { out += int64_text(value); }, builder);
+          },
+          [&builder](const ValueStorage<Float64Vector>& storage) {
+            value_texts(
+                storage.values, storage.nulls,
+                [](double value, std::string& out) { append_shortest_double_text(out, value); },
+                builder);
+          },
+          [&builder](const ValueStorage<BoolVector>& storage) {
+            value_texts(
+                BitReader(storage.values), storage.nulls,
+                [](bool value, std::string& out) { out += bool_word(value); }, builder);
+          },
+          [&builder](const NullStorage& storage) {  // no values: every row is null
+            for (std::uint64_t row = 0; row < storage.size; ++row) builder.append_null();
+          },
+          [](const TextColumn&) {},  // text is never cast to text
+      });
   return builder.finish();
 }
 
@@ -96,7 +101,7 @@ TableColumn cast_table_column(const TableColumn& source, DType target, CellFailu
     }
   }
   if (target == DType::STRING) {
-    return {source.name, LogicalType::STRING, value_text_column(values)};
+    return {source.name, LogicalType::STRING, value_text_column(source)};
   }
   return table_column(source.name, cast_column(values, target, failures));
 }

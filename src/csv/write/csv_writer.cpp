@@ -6,6 +6,7 @@
 
 #include "clean/temporal_text.h"
 #include "core/cancellation.h"
+#include "core/overloaded.h"
 #include "csv/write/field_format.h"
 #include "csv/write/write_errors.h"
 #include "io/byte_order_mark.h"
@@ -34,22 +35,16 @@ ColumnCursor cursor_of(const Column& column, std::uint64_t rows) {
     throw std::invalid_argument(kUnequalColumnLengths);
   }
   ColumnCursor cursor{.type = column.dtype(), .nulls = column.null_mask().begin()};
-  switch (column.dtype()) {
-    case DType::STRING:
-      cursor.text = StringVectorCells(std::get<StringVector>(data), column.null_mask());
-      break;
-    case DType::INT64:
-      cursor.int64s = std::get<Int64Vector>(data).data();
-      break;
-    case DType::FLOAT64:
-      cursor.float64s = std::get<Float64Vector>(data).data();
-      break;
-    case DType::BOOL:
-      cursor.bools = std::get<BoolVector>(data).begin();
-      break;
-    default:
-      break;
-  }
+  std::visit(Overloaded{
+                 [](const NoValue&) {},
+                 [&](const StringVector& texts) {
+                   cursor.text = StringVectorCells(texts, column.null_mask());
+                 },
+                 [&cursor](const Int64Vector& values) { cursor.int64s = values.data(); },
+                 [&cursor](const Float64Vector& values) { cursor.float64s = values.data(); },
+                 [&cursor](const BoolVector& values) { cursor.bools = values.begin(); },
+             },
+             data);
   return cursor;
 }
 
