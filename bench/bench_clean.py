@@ -14,8 +14,7 @@ core (os.sched_setaffinity); polars also runs with its default threads.
 import os
 import pathlib
 
-from measure import (every_engine_figures, measure_stored_operation, operation_arguments,
-                     print_ratio_table, store_once)
+from measure import measure_stored_operation, operation_bench, print_ratio_table
 from results import write_results
 
 SEED = 20261215
@@ -142,14 +141,11 @@ def run_worker(engine, operation_name, rows, repeat):
 
 
 def main():
-    args = operation_arguments(__doc__.splitlines()[0], 5, "transforms")
-    if args.worker:
-        run_worker(args.worker, args.operation, args.rows, args.repeat)
+    args, names, figures = operation_bench(__file__, __doc__.splitlines()[0], "transforms",
+                                           OPERATIONS, ENGINES, data_path, generate,
+                                           run_worker)
+    if figures is None:
         return
-
-    store_once(data_path(args.rows), lambda: generate(args.rows))
-    names = [name for name in OPERATIONS if args.only is None or args.only in name]
-    figures = every_engine_figures(__file__, ENGINES, names, args)
 
     print(f"{args.rows} rows, best of {args.repeat}; ratio = peer time / pelto time "
           "(above 1: pelto faster); peak = resident memory the transform adds, MiB")

@@ -16,8 +16,8 @@ the best of at least 50 calls.
 """
 import pathlib
 
-from measure import (every_engine_figures, measure_stored_operation, operation_arguments,
-                     operation_figures, pin_to_one_core, print_ratio_table, store_once)
+from measure import (measure_stored_operation, operation_bench, operation_figures, pin_to_one_core,
+                     print_ratio_table)
 from results import write_results
 
 SEED = 20270106
@@ -179,14 +179,11 @@ def run_worker(engine, operation_name, rows, repeat):
 
 
 def main():
-    args = operation_arguments(__doc__.splitlines()[0], 5, "operations")
-    if args.worker:
-        run_worker(args.worker, args.operation, args.rows, args.repeat)
+    args, names, figures = operation_bench(__file__, __doc__.splitlines()[0], "operations",
+                                           OPERATIONS, ENGINES, data_path, generate,
+                                           run_worker)
+    if figures is None:
         return
-
-    store_once(data_path(args.rows), lambda: generate(args.rows))
-    names = [name for name in OPERATIONS if args.only is None or args.only in name]
-    figures = every_engine_figures(__file__, ENGINES, names, args)
     exports = {name: operation_figures(__file__, "pelto", name, args) for name in EXPORTS
                if args.only is None or args.only in name}
 

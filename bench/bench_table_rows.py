@@ -14,8 +14,7 @@ import os
 import pathlib
 import pickle
 
-from measure import (every_engine_figures, operation_arguments, print_operation_figures,
-                     print_ratio_table, store_once)
+from measure import operation_bench, print_operation_figures, print_ratio_table
 from results import write_results
 
 SEED = 20270104
@@ -132,13 +131,11 @@ def run_worker(engine, operation_name, rows, repeat):
 
 
 def main():
-    args = operation_arguments(__doc__.splitlines()[0], 5, "operations")
-    if args.worker:
-        run_worker(args.worker, args.operation, args.rows, args.repeat)
+    args, names, figures = operation_bench(__file__, __doc__.splitlines()[0], "operations",
+                                           OPERATIONS, ENGINES, data_path, generate,
+                                           run_worker)
+    if figures is None:
         return
-    store_once(data_path(args.rows), lambda: generate(args.rows))
-    names = [name for name in OPERATIONS if args.only is None or args.only in name]
-    figures = every_engine_figures(__file__, ENGINES, names, args)
     print(f"{args.rows} rows, best of {args.repeat}; ratio = peer time / TableData time "
           "(above 1: TableData faster); peak = resident memory the call adds, MiB")
     print_ratio_table(figures, "TableData", "operation", width=16)

@@ -91,6 +91,20 @@ def every_engine_figures(script, engines, names, args):
             for engine, env in engines.items()}
 
 
+def operation_bench(script, description, what, operations, engines, data_path, generate,
+                    run_worker, default_repeat=5):
+    """The start every benchmark of named operations shares: in its worker process, the
+    worker's run and no figures; else the rows stored once and every engine's figures of the
+    operations --only picks. Returns (arguments, the operations' names, figures or None)."""
+    args = operation_arguments(description, default_repeat, what)
+    if args.worker:
+        run_worker(args.worker, args.operation, args.rows, args.repeat)
+        return args, [], None
+    store_once(data_path(args.rows), lambda: generate(args.rows))
+    names = [name for name in operations if args.only is None or args.only in name]
+    return args, names, every_engine_figures(script, engines, names, args)
+
+
 def print_operation_figures(operation, repeat, row_count):
     """The worker's last line: best time, peak and row count of `operation`, as JSON."""
     best, peak_mib, rows = best_time_and_peak(operation, repeat, row_count)
