@@ -11,20 +11,15 @@ core (os.sched_setaffinity); polars also runs with its default threads.
 
     python bench/bench_clean.py [--rows N] [--repeat R]
 """
-import os
 import pathlib
 
-from measure import measure_stored_operation, operation_bench, print_ratio_table
+from measure import (PEER_ENGINES, PINNED_PEERS, measure_stored_operation, operation_bench,
+                     pin_to_one_core, print_ratio_table)
 from results import write_results
 
 SEED = 20261215
-ENGINES = {  # name: extra environment
-    "pelto": {},
-    "pandas": {},
-    "polars 1 thread": {"POLARS_MAX_THREADS": "1"},
-    "polars": {},
-}
-PINNED = {"pelto", "pandas", "polars 1 thread"}
+ENGINES = PEER_ENGINES
+PINNED = PINNED_PEERS
 OPERATIONS = ["drop_nulls", "fill_nulls", "fill_nulls i, f", "drop_duplicates first", "drop_duplicates last",
               "drop_duplicates none", "strip_whitespace", "normalize_case lower",
               "normalize_case upper", "normalize_case title", "rename_columns",
@@ -135,7 +130,7 @@ def data_path(rows):
 
 def run_worker(engine, operation_name, rows, repeat):
     if engine in PINNED:
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        pin_to_one_core()
     build = {"pelto": pelto_operations, "pandas": pandas_operations}.get(engine, polars_operations)
     measure_stored_operation(data_path(rows), build, operation_name, repeat)
 

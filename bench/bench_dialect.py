@@ -9,7 +9,6 @@ one thread pinned to one core, and the threaded read on the cores there are.
 """
 import argparse
 import json
-import os
 import pathlib
 import random
 import sys

@@ -16,18 +16,13 @@ the best of at least 50 calls.
 """
 import pathlib
 
-from measure import (measure_stored_operation, operation_bench, operation_figures, pin_to_one_core,
-                     print_ratio_table)
+from measure import (PEER_ENGINES, PINNED_PEERS, measure_stored_operation, operation_bench,
+                     operation_figures, pin_to_one_core, print_ratio_table)
 from results import write_results
 
 SEED = 20270106
-ENGINES = {  # name: extra environment
-    "pelto": {},
-    "pandas": {},
-    "polars 1 thread": {"POLARS_MAX_THREADS": "1"},
-    "polars": {},
-}
-PINNED = {"pelto", "pandas", "polars 1 thread"}
+ENGINES = PEER_ENGINES
+PINNED = PINNED_PEERS
 OPERATIONS = ["filter (bool mask)", "take (row array)", "drop_nulls", "drop_duplicates", "strip",
               "lower", "upper", "replace"]
 EXPORTS = ["polars.DataFrame 1 M", "polars.DataFrame 10", "pyarrow.table 1 M",

@@ -11,17 +11,16 @@ normalize_case, the speed ASCII columns must keep.
     python bench/bench_text.py [--rows N] [--repeat R] [--only TEXT]
 """
 import json
-import os
 import pathlib
 import pickle
 
-from measure import best_time_and_peak, operation_arguments, operation_figures, store_once
+from measure import (PEER_ENGINES, PINNED_PEERS, best_time_and_peak, operation_arguments,
+                     operation_figures, pin_to_one_core, store_once)
 from results import write_results
 
 SEED = 20261217
-ENGINES = {"pelto": {}, "pandas": {}, "polars 1 thread": {"POLARS_MAX_THREADS": "1"},
-           "polars": {}}
-PINNED = {"pelto", "pandas", "polars 1 thread"}
+ENGINES = PEER_ENGINES
+PINNED = PINNED_PEERS
 OPERATIONS = ["lower name", "upper name", "strip name", "lower code", "upper code",
               "replace literal name", "replace regex code", "extract code"]
 FIRST = ["Émilie", "ANN", "josé", "Zoë", "Οδυσσέας", "Фёдор", "李", "Grace", "björn", "Łukasz",
@@ -121,7 +120,7 @@ def data_path(rows):
 
 def run_worker(engine, operation_name, rows, repeat):
     if engine in PINNED or engine == "pelto today":
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        pin_to_one_core()
     with open(data_path(rows), "rb") as stored:
         data = pickle.load(stored)
     row_count, operations = BUILDERS.get(engine, polars_operations)(data)

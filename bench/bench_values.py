@@ -15,23 +15,18 @@ its own users write it (the code is in PANDAS and POLARS below and in bench/RESU
     python bench/bench_values.py [--rows N] [--repeat R] [--only TEXT]
 """
 import json
-import os
 import pathlib
 import pickle
 import sys
 
-from measure import best_time_and_peak, operation_arguments, operation_figures, store_once
+from measure import (PEER_ENGINES, PINNED_PEERS, best_time_and_peak, operation_arguments,
+                     operation_figures, pin_to_one_core, store_once)
 from results import write_results
 
 SEED = 20261216
 HERE = pathlib.Path(__file__).resolve().parent
-ENGINES = {  # name: extra environment
-    "pelto": {},
-    "pandas": {},
-    "polars 1 thread": {"POLARS_MAX_THREADS": "1"},
-    "polars": {},
-}
-PINNED = {"pelto", "pandas", "polars 1 thread"}
+ENGINES = PEER_ENGINES
+PINNED = PINNED_PEERS
 MARKERS = ["N/A", "n/a", "-"]
 
 # The code each engine runs; `d` is that engine's table (for pelto the frame, `T` the Table over
@@ -139,7 +134,7 @@ def data_path(rows):
 
 def run_worker(engine, name, rows, repeat):
     if engine in PINNED:
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        pin_to_one_core()
     import numpy as np
 
     with open(data_path(rows), "rb") as stored:

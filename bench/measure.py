@@ -12,6 +12,13 @@ import sys
 import time
 
 
+# The engines of a benchmark against pandas and polars (name: extra environment), and those of
+# them pinned to one core: polars runs both on one thread and at its default threads.
+PEER_ENGINES = {"pelto": {}, "pandas": {}, "polars 1 thread": {"POLARS_MAX_THREADS": "1"},
+                "polars": {}}
+PINNED_PEERS = {"pelto", "pandas", "polars 1 thread"}
+
+
 def pin_to_one_core():
     """Pins this process to one core: PELTO_BENCH_CORE if set (on a shared machine the first
     core is where every other benchmark pins itself too), else the first it may use."""
