@@ -112,6 +112,16 @@ std::string shown_type(LogicalType type) {
                                             : logical_type_name(type);
 }
 
+// The two sides of a mismatch by their shown names, or by their full ones where the shown
+// names agree (a UTC timestamp against a plain one), so the message never names one type twice.
+std::string mismatch_text(LogicalType known, LogicalType other) {
+  const bool alike = shown_type(known) == shown_type(other);
+  const auto name = [alike](LogicalType type) {
+    return alike ? logical_type_name(type) : shown_type(type);
+  };
+  return name(known) + " in one table and " + name(other) + " in another";
+}
+
 TableData concat_of_tables(const std::vector<TableData>& tables) {
   std::uint64_t rows = 0;
   for (const TableData& table : tables) rows += table.num_rows();
@@ -123,8 +133,7 @@ TableData concat_of_tables(const std::vector<TableData>& tables) {
     return concat_tables(tables);
   } catch (const ConcatTypeMismatch& mismatch) {
     throw py::type_error("column " + std::string(py::repr(name_to_python(mismatch.name()))) +
-                         " is " + shown_type(mismatch.known()) + " in one table and " +
-                         shown_type(mismatch.other()) + " in another");
+                         " is " + mismatch_text(mismatch.known(), mismatch.other()));
   }
 }
 

@@ -129,6 +129,8 @@ def test_concat_matches_columns_by_name():
 @pytest.mark.parametrize("left, right, message", [
     ({"v": ["a"]}, {"v": [1]}, "column 'v' is string in one table and int64 in another"),
     ({"v": [dt.date(2024, 1, 1)]}, {"v": [1]}, "column 'v' is date in one table and int64"),
+    ({"v": [dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)]}, {"v": [dt.datetime(2024, 1, 1)]},
+     r"column 'v' is timestamp\[UTC\] in one table and timestamp in another"),
 ])
 def test_concat_type_mismatch(left, right, message):
     with pytest.raises(TypeError, match=message):
