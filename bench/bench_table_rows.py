@@ -5,8 +5,9 @@ pandas and polars.
 names of 20-30 (some non-ASCII), an int64, a float64 with nulls and a date. Every engine builds
 its frame from the same stored lists; pelto, pandas and polars 1 thread are pinned to one core
 (the last), polars at its default threads beside them. write_csv writes to /dev/shm, so the disk is no part
-of the figure; the Frame path is today's Table.write_csv (dates formatted into a text column
-first, then written).
+of the figure. The Frame path's drop_duplicates is the module's Frame; its write_csv goes
+through a Table made from the Frame, and a Table now holds a TableData, so that figure times the
+same writer as TableData's (it was the Frame's writer, with dates formatted into text first).
 
     python bench/bench_table_rows.py [--rows N] [--repeat R] [--only NAME]
 """
