@@ -137,8 +137,11 @@ def frame_concat(tables):
             if known == "null" or {known, type_name} == {"int64", "float64"}:
                 types[name] = "float64" if known != "null" else type_name
                 continue
-            raise TypeError(f"column {name!r} is {_temporal.type_name(known)} in one table and "
-                            f"{_temporal.type_name(type_name)} in another")
+            shown = [_temporal.type_name(known), _temporal.type_name(type_name)]
+            if shown[0] == shown[1]:  # a UTC timestamp against a plain one: the full names
+                shown = [known, type_name]
+            raise TypeError(f"column {name!r} is {shown[0]} in one table and "
+                            f"{shown[1]} in another")
     kinds = [t if t in ("date", "timestamp", "timestamp[UTC]") else None for t in types.values()]
     storage = ["int64" if kind else ("string" if t == "null" else t)
                for kind, t in zip(kinds, types.values())]
