@@ -165,9 +165,11 @@ def test_invalid_utf8_names_column_and_row():
 END_TEXTS = ["".join(random.Random(SEED + n).choices("ab \n", k=n % 6)) for n in range(400)]
 END_PATTERNS = [r"$", r"a$", r"\s$", r"\s*$", r"(a)$", r"(a$)", r"(a|b$)", r"a$|b", r"(?:b\n?)$",
                 r"(?P<x>\w*)$", r"(a)(?m:$)", r"(?m)b$", r"[$]", r"\$", r"(?:(a)|(b))$$"]
+# $ with more pattern after it, which can only take the final newline; (?m)^ after it.
+MORE_AFTER_END = [r"a$b", r"a$\n", r"(a$)?b", r"(a$)+", r"(a$|b)c", r"a$\n?$", r"(?m)^", r"(?m)^b"]
 
 
-@pytest.mark.parametrize("pattern", END_PATTERNS)
+@pytest.mark.parametrize("pattern", END_PATTERNS + MORE_AFTER_END)
 def test_text_end_agrees_with_re(pattern):
     table = Table.from_dict({"t": END_TEXTS})
     assert (table.replace_text("t", pattern, "<\\g<0>>", regex=True).to_list("t")
@@ -186,8 +188,3 @@ def test_text_end_agrees_with_re(pattern):
             [p[i] if i < len(p) else None for p in pieces] for i in range(3)]
 
 
-@pytest.mark.parametrize("pattern, position", [(r"a$b", 1), (r"a$\n", 1), (r"(a$)?b", 2),
-                                               (r"(a$)+", 2), (r"(a$|b)c", 2)])
-def test_text_end_followed_by_more_pattern_is_refused(pattern, position):
-    with pytest.raises(ValueError, match=rf"'\$' followed by more pattern at position {position} is not supported \(\$ also "):
-        TABLE.replace_text("t", pattern, "", regex=True)
