@@ -21,7 +21,6 @@ namespace {
 constexpr std::string_view kSpaceMembers = "\\t-\\r\\x1c-\\x1f\\x85\\p{Z}";
 constexpr std::string_view kWordMembers = "\\p{L}\\p{N}_";
 constexpr std::string_view kDigitMembers = "\\p{Nd}";
-
 // Built by appending: GCC 12 warns wrongly about "literal" + std::string temporaries.
 std::string quoted(std::string_view pattern) {
   std::string text(1, '\'');
@@ -31,8 +30,27 @@ std::string quoted(std::string_view pattern) {
 }
 
 constexpr std::string_view kLinearTime =
-    "patterns match in linear time, which rules out backreferences, lookaround and possessive "
-    "repeats";
+    "patterns keep to what runs in linear time, which rules out backreferences, lookaround and "
+    "possessive repeats";
+
+// Python's \b (or \B): a word character on exactly one side (or on neither or both), with
+// Python's \w, in one-character lookaround: the engine's own \w differs between its versions.
+// Python 3.11's \B never matches in an empty text.
+std::string word_boundary(bool boundary) {
+  std::string word(1, '[');
+  word.append(kWordMembers);
+  word += ']';
+  const auto look = [&](std::string_view kind) {
+    std::string part(kind);
+    part.append(word);
+    part += ')';
+    return part;
+  };
+  std::string out = boundary ? "(?:" : "(?!\\A\\z)(?:";
+  out.append(look("(?<=")).append(look(boundary ? "(?!" : "(?=")).append("|");
+  out.append(look("(?<!")).append(look(boundary ? "(?=" : "(?!")).append(")");
+  return out;
+}
 
 [[noreturn]] void refuse(std::string_view pattern, std::size_t position, const std::string& what,
                          std::string_view why = kLinearTime) {
@@ -163,11 +181,13 @@ class SyntaxTranslation {
         refuse(pattern_, i_, std::string("a backreference \\") + next);
       case 'b':
       case 'B':
-        if (in_class_ && next == 'b') {
+        if (in_class_) {
+          if (next == 'B') refuse(pattern_, i_, "\\B inside a character class");
           emit("\\x08", 2);  // backspace, as in Python
           return;
         }
-        refuse(pattern_, i_, std::string("a word boundary \\") + next);
+        emit(word_boundary(next == 'b'), 2);
+        return;
       case 'u':
       case 'U':
         unicode_escape(next == 'u' ? 4 : 8);
