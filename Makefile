@@ -50,15 +50,15 @@ test-cpp: $(VENV)/.tools system-deps
 	$(CMAKE) --build build/cpp
 	$(VENV)/bin/ctest --test-dir build/cpp --output-on-failure -j2
 
-# The libraries the module links, from Debian: ICU (Unicode data), RE2 (patterns) and the
+# The libraries the module links, from Debian: ICU (Unicode data), PCRE2 (patterns) and the
 # compression libraries. The package's own build needs them, so `make demo` installs them too.
 build-deps:
-	@if [ ! -f /usr/include/unicode/ucasemap.h ] || [ ! -f /usr/include/re2/re2.h ] || \
+	@if [ ! -f /usr/include/unicode/ucasemap.h ] || [ ! -f /usr/include/pcre2.h ] || \
 	  [ ! -f /usr/include/zlib.h ] || [ ! -f /usr/include/zstd.h ] || \
 	  [ ! -f /usr/include/bzlib.h ] || [ ! -f /usr/include/lzma.h ] || \
 	  [ ! -f /usr/include/libdeflate.h ]; then \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-	    libicu-dev libre2-dev zlib1g-dev libzstd-dev libbz2-dev liblzma-dev \
+	    libicu-dev libpcre2-dev zlib1g-dev libzstd-dev libbz2-dev liblzma-dev \
 	    libdeflate-dev >/dev/null; \
 	fi
 

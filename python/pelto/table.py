@@ -455,8 +455,9 @@ class Table:
                      regex: bool = False) -> Table:
         """Every occurrence of `pattern` in the texts replaced, as str.replace does; with
         regex=True, `pattern` is a regular expression in Python's re syntax and
-        `replacement` may use \\1 and \\g<name> as in re.sub. Patterns match in linear
-        time, so backreferences and lookaround are not available."""
+        `replacement` may use \\1 and \\g<name> as in re.sub. Backreferences and
+        lookaround are not available, and a search that backtracks without end is a
+        ValueError."""
         _text.checked_text(replacement, "replacement")
         pattern = (_text.checked_regex(pattern) if regex
                    else _text.checked_text(pattern, "pattern"))

@@ -1,12 +1,14 @@
-// Python's re syntax carried to RE2's, the constructs RE2 lacks refused by name, and the
+// Python's re syntax carried to PCRE2's, the constructs left out refused by name, and the
 // search itself.
 #include "text/text_pattern.h"
 
-#include <re2/re2.h>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 #include <algorithm>
 #include <cctype>
-#include <map>
+#include <cstdint>
+#include <new>
 
 #include "text/digits.h"
 
@@ -19,7 +21,6 @@ namespace {
 constexpr std::string_view kSpaceMembers = "\\t-\\r\\x1c-\\x1f\\x85\\p{Z}";
 constexpr std::string_view kWordMembers = "\\p{L}\\p{N}_";
 constexpr std::string_view kDigitMembers = "\\p{Nd}";
-
 // Built by appending: GCC 12 warns wrongly about "literal" + std::string temporaries.
 std::string quoted(std::string_view pattern) {
   std::string text(1, '\'');
@@ -29,8 +30,27 @@ std::string quoted(std::string_view pattern) {
 }
 
 constexpr std::string_view kLinearTime =
-    "patterns match in linear time, which rules out backreferences, lookaround and possessive "
-    "repeats";
+    "patterns keep to what runs in linear time, which rules out backreferences, lookaround and "
+    "possessive repeats";
+
+// Python's \b (or \B): a word character on exactly one side (or on neither or both), with
+// Python's \w, in one-character lookaround: the engine's own \w differs between its versions.
+// Python 3.11's \B never matches in an empty text.
+std::string word_boundary(bool boundary) {
+  std::string word(1, '[');
+  word.append(kWordMembers);
+  word += ']';
+  const auto look = [&](std::string_view kind) {
+    std::string part(kind);
+    part.append(word);
+    part += ')';
+    return part;
+  };
+  std::string out = boundary ? "(?:" : "(?!\\A\\z)(?:";
+  out.append(look("(?<=")).append(look(boundary ? "(?!" : "(?=")).append("|");
+  out.append(look("(?<!")).append(look(boundary ? "(?=" : "(?!")).append(")");
+  return out;
+}
 
 [[noreturn]] void refuse(std::string_view pattern, std::size_t position, const std::string& what,
                          std::string_view why = kLinearTime) {
@@ -45,19 +65,12 @@ bool is_hex(char c) {
   return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-// Python's $ (without the m flag) also matches just before a final newline; RE2 has no
-// lookahead to say so. It becomes "(?:(\n)\z|\z)": the hidden group takes the final newline,
-// and the search moves every position at the text's end back before it. This is exact only
-// when nothing after the $ can take text, so a $ followed by more pattern is refused.
-constexpr std::string_view kFlagLetters = "aiLmsux-";
-constexpr std::string_view kTextEnd = "(?:(\\n)\\z|\\z)";
-
 class SyntaxTranslation {
  public:
   explicit SyntaxTranslation(std::string_view pattern) : pattern_(pattern) {}
 
-  const std::vector<int>& hidden_groups() const { return hidden_groups_; }
-  int engine_groups() const { return groups_; }
+  // The position in the pattern as written of each byte of the translation, and one past.
+  const std::vector<std::size_t>& source_positions() const { return source_; }
 
   std::string run() {
     while (i_ < pattern_.size()) {
@@ -71,19 +84,15 @@ class SyntaxTranslation {
         open_class();
       } else if (c == '(') {
         open_group();
-      } else if (c == ')') {
-        close_group();
-      } else if (c == '$' && !multiline_) {
-        text_end();
       } else if ((c == '*' || c == '+' || c == '?' || c == '}') && at(1) == '+') {
         refuse(pattern_, i_ + 1, "a possessive repeat");
       } else if (c == '{' && at(1) == ',' && is_digit(at(2))) {
-        out_ += "{0";  // Python reads {,n} as {0,n}
-        ++i_;
+        emit("{0", 2);  // Python reads {,n} as {0,n}
       } else {
         copy(1);
       }
     }
+    source_.push_back(pattern_.size());
     return out_;
   }
 
@@ -91,9 +100,12 @@ class SyntaxTranslation {
   char at(std::size_t ahead) const {
     return i_ + ahead < pattern_.size() ? pattern_[i_ + ahead] : '\0';
   }
-  void copy(std::size_t count) {
-    out_.append(pattern_.substr(i_, count));
-    i_ += count;
+  void copy(std::size_t count) { emit(pattern_.substr(i_, count), count); }
+  // Writes `text` for the next `consumed` bytes of the pattern.
+  void emit(std::string_view text, std::size_t consumed) {
+    out_.append(text);
+    source_.insert(source_.end(), text.size(), i_);
+    i_ += consumed;
   }
 
   void open_class() {
@@ -104,99 +116,15 @@ class SyntaxTranslation {
   }
 
   void open_group() {
-    scoped_multiline_.push_back(multiline_);
-    if (at(1) == '?') return group_extension();
-    ++groups_;
+    if (at(1) == '*') refuse(pattern_, i_, "a backtracking verb (*");
+    if (at(1) == '?') group_extension();
     copy(1);
   }
 
-  void close_group() {
-    if (!scoped_multiline_.empty()) {
-      multiline_ = scoped_multiline_.back();
-      scoped_multiline_.pop_back();
-    }
-    copy(1);
-  }
-
-  void text_end() {
-    if (!only_group_ends_follow(i_ + 1)) {
-      refuse(pattern_, i_, "'$' followed by more pattern",
-             "$ also matches before a final newline, and what follows it there would need "
-             "lookahead");
-    }
-    out_.append(kTextEnd);
-    hidden_groups_.push_back(++groups_);
-    ++i_;
-  }
-
-  // Whether everything the pattern can match after `from` on this branch is empty: group
-  // ends without repeats, other $s and other branches.
-  bool only_group_ends_follow(std::size_t from) const {
-    for (std::size_t k = from; k < pattern_.size(); ++k) {
-      const char c = pattern_[k];
-      if (c == '$') continue;
-      if (c == '|') {
-        k = end_of_group(k);
-        if (k == pattern_.size()) return true;
-      } else if (c != ')') {
-        return false;
-      }
-      const char next = k + 1 < pattern_.size() ? pattern_[k + 1] : '\0';
-      if (next == '*' || next == '+' || next == '?' || next == '{') return false;
-    }
-    return true;
-  }
-
-  // The position of the ')' closing the group that holds `from` (the size at top level).
-  std::size_t end_of_group(std::size_t from) const {
-    int depth = 0;
-    bool in_class = false;
-    std::size_t body = 0;
-    for (std::size_t k = from; k < pattern_.size(); ++k) {
-      const char c = pattern_[k];
-      if (c == '\\') {
-        ++k;
-      } else if (in_class) {
-        in_class = !(c == ']' && k > body);
-      } else if (c == '[') {
-        body = k + 1 + (k + 1 < pattern_.size() && pattern_[k + 1] == '^');
-        if (body < pattern_.size() && pattern_[body] == ']') ++body;
-        in_class = true;
-      } else if (c == '(') {
-        ++depth;
-      } else if (c == ')' && depth-- == 0) {
-        return k;
-      }
-    }
-    return pattern_.size();
-  }
-
-  // Inline flags: with "m", $ is the engine's own line end, which is Python's too. Returns
-  // whether a global flag group was copied whole.
-  bool inline_flags() {
-    std::size_t k = i_ + 2;
-    bool on = true;
-    bool multiline = multiline_;
-    for (; k < pattern_.size() && kFlagLetters.find(pattern_[k]) != std::string_view::npos; ++k) {
-      if (pattern_[k] == '-') on = false;
-      if (pattern_[k] == 'm') multiline = on;
-    }
-    if (k < pattern_.size() && pattern_[k] == ':') multiline_ = multiline;
-    if (k >= pattern_.size() || pattern_[k] != ')') return false;
-    // A global flag group holds for the rest of the pattern and opens no group.
-    scoped_multiline_.pop_back();
-    multiline_ = multiline;
-    copy(k + 1 - i_);
-    return true;
-  }
-
+  // What follows "(?": the constructs the engine has beyond Python's, and those that
+  // backtrack without bound, are refused by name.
   void group_extension() {
     const char kind = at(2);
-    if (kind == 'P' && at(3) == '<') ++groups_;
-    if (kind == '<' && at(3) != '=' && at(3) != '!') ++groups_;
-    if (kind != '\0' && kFlagLetters.find(kind) != std::string_view::npos && inline_flags()) {
-      return;
-    }
     if (kind == '=' || kind == '!') refuse(pattern_, i_, std::string("a lookahead (?") + kind);
     if (kind == '<' && (at(3) == '=' || at(3) == '!')) {
       refuse(pattern_, i_, std::string("a lookbehind (?<") + at(3));
@@ -204,33 +132,33 @@ class SyntaxTranslation {
     if (kind == 'P' && at(3) == '=') refuse(pattern_, i_, "a backreference (?P=");
     if (kind == '>') refuse(pattern_, i_, "an atomic group (?>");
     if (kind == '(') refuse(pattern_, i_, "a conditional group (?(");
-    copy(2);
+    if ((kind == 'P' && at(3) == '>') || kind == '&' || kind == 'R' || is_digit(kind) ||
+        ((kind == '+' || kind == '-') && is_digit(at(3)))) {
+      refuse(pattern_, i_, "a subroutine call", "Python's re has no such construct");
+    }
   }
-
   void class_or_members(std::string_view members, bool negated, char letter) {
     if (in_class_) {
       if (negated) {
         refuse(pattern_, i_, std::string("\\") + letter + " inside a character class");
       }
-      out_.append(members);
+      emit(members, 2);
     } else {
-      out_ += negated ? "[^" : "[";
-      out_.append(members);
-      out_ += "]";
+      std::string members_class(negated ? "[^" : "[");
+      members_class.append(members);
+      members_class += ']';
+      emit(members_class, 2);
     }
-    i_ += 2;
   }
 
   void escape() {
     const char next = at(1);
     switch (next) {
       case 'd':
-        out_.append(kDigitMembers);
-        i_ += 2;
+        emit(kDigitMembers, 2);
         return;
       case 'D':
-        out_ += "\\P{Nd}";
-        i_ += 2;
+        emit("\\P{Nd}", 2);
         return;
       case 'w':
       case 'W':
@@ -241,17 +169,25 @@ class SyntaxTranslation {
         class_or_members(kSpaceMembers, next == 'S', next);
         return;
       case 'Z':
-        out_ += "\\z";
-        i_ += 2;
+        emit("\\z", 2);  // the engine's \\Z, like $, also matches before a final newline
         return;
+      case 'v':
+        emit("\\x0b", 2);  // the engine's \\v is a class of vertical space
+        return;
+      case 'N':
+        refuse(pattern_, i_, "a named character \\N", "write the character or \\u");
+      case 'g':
+      case 'k':
+        refuse(pattern_, i_, std::string("a backreference \\") + next);
       case 'b':
       case 'B':
-        if (in_class_ && next == 'b') {
-          out_ += "\\x08";  // backspace, as in Python
-          i_ += 2;
+        if (in_class_) {
+          if (next == 'B') refuse(pattern_, i_, "\\B inside a character class");
+          emit("\\x08", 2);  // backspace, as in Python
           return;
         }
-        refuse(pattern_, i_, std::string("a word boundary \\") + next);
+        emit(word_boundary(next == 'b'), 2);
+        return;
       case 'u':
       case 'U':
         unicode_escape(next == 'u' ? 4 : 8);
@@ -271,32 +207,108 @@ class SyntaxTranslation {
                            " at position " + std::to_string(i_));
       }
     }
-    out_ += "\\x{";
-    out_.append(pattern_.substr(i_ + 2, digits));
-    out_ += "}";
-    i_ += 2 + digits;
+    std::string code_point("\\x{");
+    code_point.append(pattern_.substr(i_ + 2, digits));
+    code_point += '}';
+    emit(code_point, 2 + digits);
   }
 
   std::string_view pattern_;
   std::string out_;
+  std::vector<std::size_t> source_;
   std::size_t i_ = 0;
   bool in_class_ = false;
   std::size_t class_body_ = 0;
-  bool multiline_ = false;
-  std::vector<bool> scoped_multiline_;  // the m flag outside each open group
-  int groups_ = 0;                      // the engine's capturing groups so far
-  std::vector<int> hidden_groups_;      // the engine's numbers of the $ groups
 };
 
-RE2::Options engine_options() {
-  RE2::Options options;
-  options.set_encoding(RE2::Options::EncodingUTF8);
-  options.set_log_errors(false);
-  options.set_max_mem(64 << 20);  // Unicode classes make large automata
-  return options;
+// Options that make the engine read the pattern as Python does: code points, Unicode
+// classes, and (?m)^ matching after a final newline too.
+constexpr std::uint32_t kCompileOptions =
+    PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C;
+
+// The engine backtracks; a search stops after this many steps (about 20 ms), so a pattern
+// with nested repeats fails with an error instead of stalling a job.
+constexpr std::uint32_t kMatchLimit = 10'000'000;
+// Patterns that repeat groups over long texts need more than the default 32 KiB of stack.
+constexpr std::size_t kJitStackStart = 32 << 10;
+constexpr std::size_t kJitStackMax = 8 << 20;
+
+std::string engine_message(int code) {
+  PCRE2_UCHAR buffer[256];
+  const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
+  return length < 0
+             ? "error " + std::to_string(code)
+             : std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+}
+
+struct CodeFree {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct CompileContextFree {
+  void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
+};
+
+}  // namespace
+
+struct TextPattern::CompiledRegex {
+  std::unique_ptr<pcre2_code, CodeFree> code;
+  bool jitted = false;
+};
+
+// A search's state, made once per call: the match data and the stack and limit of the JIT.
+struct SearchScratch {
+  explicit SearchScratch(const pcre2_code* code)
+      : owner(code),
+        data(pcre2_match_data_create_from_pattern(code, nullptr)),
+        context(pcre2_match_context_create(nullptr)),
+        stack(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr)) {
+    if (data == nullptr || context == nullptr || stack == nullptr) throw std::bad_alloc();
+    pcre2_set_match_limit(context, kMatchLimit);
+    pcre2_jit_stack_assign(context, nullptr, stack);
+  }
+  SearchScratch(const SearchScratch&) = delete;
+  SearchScratch& operator=(const SearchScratch&) = delete;
+  ~SearchScratch() {
+    pcre2_jit_stack_free(stack);
+    pcre2_match_context_free(context);
+    pcre2_match_data_free(data);
+  }
+
+  const pcre2_code* owner;
+  pcre2_match_data* data;
+  pcre2_match_context* context;
+  pcre2_jit_stack* stack;
+};
+
+MatchGroups::MatchGroups() = default;
+MatchGroups::MatchGroups(MatchGroups&&) noexcept = default;
+MatchGroups& MatchGroups::operator=(MatchGroups&&) noexcept = default;
+MatchGroups::~MatchGroups() = default;
+
+namespace {
+
+std::vector<std::string> names_of_groups(const pcre2_code* code) {
+  std::uint32_t groups = 0;
+  std::uint32_t named = 0;
+  std::uint32_t entry_size = 0;
+  PCRE2_SPTR table = nullptr;
+  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+  pcre2_pattern_info(code, PCRE2_INFO_NAMECOUNT, &named);
+  pcre2_pattern_info(code, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
+  pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
+  std::vector<std::string> names(groups + 1);
+  for (std::uint32_t n = 0; n < named; ++n) {
+    // Each entry: the group's number in two bytes, then its name, zero-terminated.
+    const PCRE2_SPTR entry = table + n * entry_size;
+    const std::size_t number = (static_cast<std::size_t>(entry[0]) << 8) | entry[1];
+    names[number] = reinterpret_cast<const char*>(entry + 2);
+  }
+  return names;
 }
 
 }  // namespace
+
+TextPattern::TextPattern() = default;
 
 TextPattern TextPattern::literal(std::string_view text) {
   TextPattern pattern;
@@ -309,25 +321,26 @@ TextPattern TextPattern::regex(std::string_view text) {
   pattern.pattern_ = std::string(text);
   SyntaxTranslation translation(text);
   const std::string translated = translation.run();
-  pattern.text_end_groups_ = translation.hidden_groups();
-  for (int g = 1; g <= translation.engine_groups(); ++g) {
-    if (std::find(pattern.text_end_groups_.begin(), pattern.text_end_groups_.end(), g) ==
-        pattern.text_end_groups_.end()) {
-      pattern.engine_group_.push_back(g);
-    }
+  const std::unique_ptr<pcre2_compile_context, CompileContextFree> context(
+      pcre2_compile_context_create(nullptr));
+  if (!context) throw std::bad_alloc();
+  pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
+                    kCompileOptions, &error, &offset, context.get());
+  if (code == nullptr) {
+    const auto& source = translation.source_positions();
+    const std::size_t position = source[std::min(offset, source.size() - 1)];
+    throw PatternError("invalid pattern " + quoted(text) + ": " + engine_message(error) +
+                       " at position " + std::to_string(position));
   }
-  pattern.regex_ = std::make_unique<RE2>(re2::StringPiece(translated.data(), translated.size()),
-                                         engine_options());
-  const RE2& regex = *pattern.regex_;
-  if (!regex.ok()) {
-    // The engine names the offending part; it is found in the pattern as written, since the
-    // translation only widens escapes.
-    const std::string& part = regex.error_arg();
-    const std::size_t position = part.empty() ? std::string_view::npos : text.find(part);
-    std::string message = "invalid pattern " + quoted(text) + ": " + regex.error();
-    if (position != std::string_view::npos) message += " at position " + std::to_string(position);
-    throw PatternError(message);
-  }
+  pattern.regex_ = std::make_unique<CompiledRegex>();
+  pattern.regex_->code.reset(code);
+  // Without the JIT (a platform it does not support) the interpreter gives the same results.
+  pattern.regex_->jitted = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+  pattern.group_names_ = names_of_groups(code);
   return pattern;
 }
 
@@ -336,68 +349,57 @@ TextPattern& TextPattern::operator=(TextPattern&&) noexcept = default;
 TextPattern::~TextPattern() = default;
 
 int TextPattern::group_count() const {
-  return static_cast<int>(engine_group_.size()) - 1;
+  return static_cast<int>(group_names_.size()) - 1;
 }
 
 std::vector<std::string> TextPattern::group_names() const {
-  std::vector<std::string> names(engine_group_.size());
-  if (regex_) {
-    for (const auto& [engine_number, name] : regex_->CapturingGroupNames()) {
-      const int number = group_number(name);
-      if (number > 0) names[static_cast<std::size_t>(number)] = name;
-    }
-  }
-  return names;
+  return group_names_;
 }
 
 int TextPattern::group_number(std::string_view name) const {
-  if (!regex_) return -1;
-  const auto& numbers = regex_->NamedCapturingGroups();
-  const auto found = numbers.find(std::string(name));
-  if (found == numbers.end()) return -1;
-  const auto at = std::find(engine_group_.begin(), engine_group_.end(), found->second);
-  return at == engine_group_.end() ? -1 : static_cast<int>(at - engine_group_.begin());
+  if (name.empty()) return -1;
+  const auto at = std::find(group_names_.begin(), group_names_.end(), name);
+  return at == group_names_.end() ? -1 : static_cast<int>(at - group_names_.begin());
 }
 
 bool TextPattern::find(std::string_view text, std::size_t from, MatchGroups& groups) const {
-  groups.resize(engine_group_.size());
   if (!regex_) {
+    groups.groups_.resize(1);
     const std::size_t at = text.find(pattern_, from);
     if (at == std::string_view::npos) return false;
-    groups[0] = text.substr(at, pattern_.size());
+    groups.groups_[0] = text.substr(at, pattern_.size());
     return true;
   }
   return find_regex(text, from, groups);
 }
 
 bool TextPattern::find_regex(std::string_view text, std::size_t from, MatchGroups& groups) const {
-  const std::size_t count = static_cast<std::size_t>(regex_->NumberOfCapturingGroups()) + 1;
-  constexpr std::size_t kStackGroups = 16;
-  re2::StringPiece stack_pieces[kStackGroups];
-  std::vector<re2::StringPiece> heap_pieces(count > kStackGroups ? count : 0);
-  re2::StringPiece* pieces = count > kStackGroups ? heap_pieces.data() : stack_pieces;
-  if (!regex_->Match(re2::StringPiece(text.data(), text.size()), from, text.size(), RE2::UNANCHORED,
-                     pieces, static_cast<int>(count))) {
-    return false;
+  const pcre2_code* code = regex_->code.get();
+  if (!groups.scratch_ || groups.scratch_->owner != code) {
+    groups.scratch_ = std::make_unique<SearchScratch>(code);
   }
-  // A $ that took the final newline matched just before it, as Python's does: every
-  // position at the text's end moves back by one.
-  const bool before_final_newline = std::any_of(text_end_groups_.begin(), text_end_groups_.end(),
-                                                [&](int g) { return pieces[g].data() != nullptr; });
-  const char* const end = text.data() + text.size();
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    const re2::StringPiece& piece = pieces[engine_group_[g]];
-    if (piece.data() == nullptr) {
-      groups[g] = std::string_view();
-      continue;
-    }
-    const char* begin = piece.data();
-    std::size_t size = piece.size();
-    if (before_final_newline) {
-      if (begin == end) --begin;
-      if (begin + size > end - 1) size = static_cast<std::size_t>(end - 1 - begin);
-    }
-    groups[g] = std::string_view(begin, size);
+  SearchScratch& scratch = *groups.scratch_;
+  const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+  const int result = regex_->jitted
+                         ? pcre2_jit_match(code, subject, text.size(), from, PCRE2_NO_UTF_CHECK,
+                                           scratch.data, scratch.context)
+                         : pcre2_match(code, subject, text.size(), from, PCRE2_NO_UTF_CHECK,
+                                       scratch.data, scratch.context);
+  if (result == PCRE2_ERROR_NOMATCH) return false;
+  if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_JIT_STACKLIMIT) {
+    throw PatternError("pattern " + quoted(pattern_) + " backtracks too much on a text of " +
+                       std::to_string(text.size()) +
+                       " bytes: nested repeats such as (a+)+ try every way to split a text");
+  }
+  if (result < 0) {
+    throw PatternError("pattern " + quoted(pattern_) + ": " + engine_message(result));
+  }
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.data);
+  groups.groups_.resize(group_names_.size());
+  for (std::size_t g = 0; g < groups.groups_.size(); ++g) {
+    const PCRE2_SIZE begin = ovector[2 * g];
+    groups.groups_[g] =
+        begin == PCRE2_UNSET ? std::string_view() : text.substr(begin, ovector[2 * g + 1] - begin);
   }
   return true;
 }

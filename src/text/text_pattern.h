@@ -1,6 +1,6 @@
 // What replace, extract and split look for in a text: a literal text, or a regular
-// expression in Python's re syntax run by RE2, which matches in linear time. Matches are
-// visited as Python's re.sub and re.split visit them.
+// expression in Python's re syntax run by PCRE2's JIT. Matches are visited as Python's
+// re.sub and re.split visit them.
 #pragma once
 
 #include <memory>
@@ -8,10 +8,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace re2 {
-class RE2;
-}
 
 namespace pelto {
 
@@ -22,8 +18,26 @@ class PatternError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// Group 0 is the whole match; a group that took no part in it has a null data().
-using MatchGroups = std::vector<std::string_view>;
+class TextPattern;
+struct SearchScratch;
+
+// The groups of the last match: group 0 is the whole match; a group that took no part in it
+// has a null data(). One is kept per call, so the engine's match state is made only once.
+class MatchGroups {
+ public:
+  MatchGroups();
+  MatchGroups(MatchGroups&&) noexcept;
+  MatchGroups& operator=(MatchGroups&&) noexcept;
+  ~MatchGroups();
+
+  std::string_view operator[](std::size_t group) const { return groups_[group]; }
+  std::size_t size() const { return groups_.size(); }
+
+ private:
+  friend class TextPattern;
+  std::vector<std::string_view> groups_;
+  std::unique_ptr<SearchScratch> scratch_;  // the engine's, for one pattern
+};
 
 class TextPattern {
  public:
@@ -43,20 +57,21 @@ class TextPattern {
   // The group's number, or -1 when no group has this name.
   int group_number(std::string_view name) const;
 
-  // The first match starting at or after `from` (a code point boundary of valid UTF-8),
-  // with group_count() + 1 groups.
+  // The first match starting at or after `from`, with group_count() + 1 groups. The text
+  // must be valid UTF-8 (every caller checks it once) and `from` a code point boundary.
+  // Throws PatternError when a search backtracks past the engine's limit.
   bool find(std::string_view text, std::size_t from, MatchGroups& groups) const;
 
  private:
-  TextPattern() = default;
+  struct CompiledRegex;
+
+  TextPattern();
 
   bool find_regex(std::string_view text, std::size_t from, MatchGroups& groups) const;
 
   std::string pattern_;
-  std::unique_ptr<re2::RE2> regex_;  // null for a literal
-  // The engine's number of each group from 0; the engine's other groups stand for $.
-  std::vector<int> engine_group_{0};
-  std::vector<int> text_end_groups_;
+  std::unique_ptr<CompiledRegex> regex_;  // null for a literal
+  std::vector<std::string> group_names_{""};
 };
 
 // Length of the UTF-8 sequence led by `lead` (1 for ASCII and for a stray byte).

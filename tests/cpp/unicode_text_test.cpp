@@ -122,6 +122,13 @@ TEST(TextPatternTest, ErrorsNamePatternAndPosition) {
   EXPECT_NE(message("a(?=b)").find("lookahead (?= at position 1"), std::string::npos);
   EXPECT_NE(message("a++").find("possessive repeat at position 2"), std::string::npos);
   EXPECT_NE(message("a(b").find("pattern 'a(b'"), std::string::npos);
+  // What the engine has beyond Python's re, and Python's \N{name}, which it reads otherwise.
+  EXPECT_NE(message("(a)(?1)").find("subroutine call at position 3"), std::string::npos);
+  EXPECT_NE(message("(?P<n>a)\\k<n>").find("backreference \\k at position 8"), std::string::npos);
+  EXPECT_NE(message("a(*SKIP)").find("backtracking verb (* at position 1"), std::string::npos);
+  EXPECT_NE(message("\\N{EM DASH}").find("named character \\N at position 0"), std::string::npos);
+  // The engine's position in the translation is given in the pattern as written.
+  EXPECT_NE(message("\\d\\w{2,1}").find("quantifier at position 8"), std::string::npos);
   const TextPattern two = TextPattern::regex("(a)(?P<n>b)");
   EXPECT_THROW(TextReplacement::python_template("\\3", two), PatternError);
   EXPECT_THROW(TextReplacement::python_template("\\g<m>", two), PatternError);

@@ -69,6 +69,12 @@ def test_regex_replace_text_agrees_with_re_sub(pattern, replacement):
     assert result == each(lambda t: re.sub(pattern, replacement, t))
 
 
+@pytest.mark.parametrize("pattern", [r"\b", r"\B", r"\b\w", r"\w\b", r"\B\w+", r"(?i)\bé"])
+def test_word_boundaries_agree_with_re(pattern):
+    result = TABLE.replace_text("t", pattern, "|", regex=True).to_list("t")
+    assert result == each(lambda t: re.sub(pattern, "|", t))
+
+
 @pytest.mark.parametrize("pattern, replacement", [("Σ", "s"), ("", "-"), ("e\u0301", "é"),
                                                   ("\\1", "x"), (" ", "")])
 def test_literal_replace_text_agrees_with_str_replace(pattern, replacement):
@@ -131,11 +137,22 @@ def test_split_and_extract_place_and_name_columns():
     ("(ab", r"invalid pattern '\(ab': missing \), unterminated subpattern at position 0"),
     (r"(a)\1", r"backreference \\1 at position 3 is not supported"),
     (r"a(?<=b)", r"lookbehind \(\?<= at position 1 is not supported"),
-    (r"\bword", r"word boundary \\b at position 0 is not supported"),
+    (r"(?P<x>a)(?P=x)", r"backreference \(\?P= at position 8 is not supported"),
 ])
 def test_pattern_errors_name_pattern_and_position(pattern, message):
     with pytest.raises(ValueError, match=message):
         TABLE.replace_text("t", pattern, "", regex=True)
+
+
+@pytest.mark.parametrize("run", [
+    lambda t: t.replace_text("t", r"(a|aa)+$", "", regex=True),
+    lambda t: t.extract("t", r"((a|aa)+)$"),
+    lambda t: t.filter("matches(t, '(a|aa)+$')"),
+])
+def test_runaway_backtracking_is_an_error_not_a_hang(run):
+    with pytest.raises(ValueError, match=r"pattern '\(\(?a\|aa\)\+\)?\$' backtracks too much on "
+                                         r"a text of 61 bytes"):
+        run(Table.from_dict({"t": ["ok", "a" * 60 + "!"]}))
 
 
 def test_replacement_errors_and_other_argument_errors():
@@ -165,9 +182,11 @@ def test_invalid_utf8_names_column_and_row():
 END_TEXTS = ["".join(random.Random(SEED + n).choices("ab \n", k=n % 6)) for n in range(400)]
 END_PATTERNS = [r"$", r"a$", r"\s$", r"\s*$", r"(a)$", r"(a$)", r"(a|b$)", r"a$|b", r"(?:b\n?)$",
                 r"(?P<x>\w*)$", r"(a)(?m:$)", r"(?m)b$", r"[$]", r"\$", r"(?:(a)|(b))$$"]
+# $ with more pattern after it, which can only take the final newline; (?m)^ after it.
+MORE_AFTER_END = [r"a$b", r"a$\n", r"(a$)?b", r"(a$)+", r"(a$|b)c", r"a$\n?$", r"(?m)^", r"(?m)^b"]
 
 
-@pytest.mark.parametrize("pattern", END_PATTERNS)
+@pytest.mark.parametrize("pattern", END_PATTERNS + MORE_AFTER_END)
 def test_text_end_agrees_with_re(pattern):
     table = Table.from_dict({"t": END_TEXTS})
     assert (table.replace_text("t", pattern, "<\\g<0>>", regex=True).to_list("t")
@@ -186,8 +205,3 @@ def test_text_end_agrees_with_re(pattern):
             [p[i] if i < len(p) else None for p in pieces] for i in range(3)]
 
 
-@pytest.mark.parametrize("pattern, position", [(r"a$b", 1), (r"a$\n", 1), (r"(a$)?b", 2),
-                                               (r"(a$)+", 2), (r"(a$|b)c", 2)])
-def test_text_end_followed_by_more_pattern_is_refused(pattern, position):
-    with pytest.raises(ValueError, match=rf"'\$' followed by more pattern at position {position} is not supported \(\$ also "):
-        TABLE.replace_text("t", pattern, "", regex=True)
