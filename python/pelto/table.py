@@ -123,7 +123,7 @@ class Table:
                 values = _one_type(name, values)
             columns[name] = values
             kinds.append(kind)
-        return cls._of(core.Frame.from_dict(columns, hints), settled_kinds(kinds))
+        return cls._of_data(_lists_to_data(columns, hints, settled_kinds(kinds)))
 
     @classmethod
     def from_arrow(cls, data: Any, *, as_text: bool = False) -> Table:
@@ -671,6 +671,35 @@ def _one_type(name: str, values: list[Any]) -> list[Any]:
             raise TypeError(f"column {name!r} mixes {type(first).__name__} values with "
                             f"{type(value).__name__}: row {row} holds {value!r}")
     return values
+
+
+# Python handles Ctrl-C between calls, not inside one: a large dict is converted this many rows
+# per call, each a few milliseconds, so a stop never waits for the whole dict.
+_ROWS_PER_CONVERSION = 1 << 16
+
+
+def _lists_to_data(columns: dict[str, list[Any]], hints: dict[str, core.DType],
+                   kinds: Kinds) -> _native.TableData:
+    lengths = {len(values) for values in columns.values()}
+    if len(lengths) != 1 or (rows := lengths.pop()) <= _ROWS_PER_CONVERSION:
+        # One call, which also names columns of unequal lengths with their whole counts.
+        return _native.TableData.from_frame(core.Frame.from_dict(columns, hints), list(kinds))
+    hints = _whole_column_types(columns, hints)
+    return _native.concat_tables([
+        _native.TableData.from_frame(core.Frame.from_dict(
+            {name: values[start:start + _ROWS_PER_CONVERSION]
+             for name, values in columns.items()}, hints), list(kinds))
+        for start in range(0, rows, _ROWS_PER_CONVERSION)])
+
+
+def _whole_column_types(columns: dict[str, list[Any]],
+                        hints: dict[str, core.DType]) -> dict[str, core.DType]:
+    """Every column's type as one conversion of all its rows chooses it (from its first value
+    that is not None), so that each piece of rows gets it whatever its own first value."""
+    unhinted = [name for name in columns if name not in hints]
+    firsts = core.Frame.from_dict({name: [next((v for v in columns[name] if v is not None), None)]
+                                   for name in unhinted})
+    return hints | {name: firsts.column_by_index(i).dtype() for i, name in enumerate(unhinted)}
 
 
 def _temporal_kind(values: list[Any]) -> str | None:

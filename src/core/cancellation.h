@@ -1,12 +1,16 @@
-// One flag that long native loops poll between blocks of work (never per cell), so that a
-// caller waiting on them, such as Python on Ctrl-C, can stop them. A stopped loop throws
-// Cancelled, which unwinds like any error: no partial result, no file left behind.
+// A call's request to stop, which the long native loops run for that call poll between blocks
+// of work (never per cell), so that a caller waiting on them, such as Python on Ctrl-C, can stop
+// them. A loop sees only the request of the call it runs for: the thread's current StopScope,
+// which threads started for the call take over (carrying_stop). Loops outside any scope, such as
+// every call of the module, are never stopped. A stopped loop throws Cancelled, which unwinds
+// like any error: no partial result, no file left behind.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 namespace pelto {
 
@@ -19,12 +23,48 @@ class Cancelled : public std::exception {
   const char* what() const noexcept override { return "the work was cancelled"; }
 };
 
+// One call's request to stop; it outlives every thread working for the call.
+class StopRequest {
+ public:
+  void request() noexcept { requested_.store(true, std::memory_order_relaxed); }
+  bool requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> requested_{false};
+};
+
 namespace detail {
-inline std::atomic<bool> cancellation_requested{false};
+inline thread_local const StopRequest* current_stop = nullptr;
 }  // namespace detail
 
+// Makes `stop` (or none) the request that loops on this thread poll, for the scope's life.
+class StopScope {
+ public:
+  explicit StopScope(const StopRequest* stop) noexcept : outer_(detail::current_stop) {
+    detail::current_stop = stop;
+  }
+  ~StopScope() { detail::current_stop = outer_; }
+  StopScope(const StopScope&) = delete;
+  StopScope& operator=(const StopScope&) = delete;
+
+ private:
+  const StopRequest* outer_;
+};
+
+// work(arguments...) for a thread started on the calling thread's behalf: it runs under the
+// caller's request, so the caller's stop reaches it.
+template <class Work, class... Arguments>
+auto carrying_stop(Work work, Arguments... arguments) {
+  return [stop = detail::current_stop, work = std::move(work),
+          ... arguments = std::move(arguments)]() mutable {
+    const StopScope scope(stop);
+    return work(arguments...);
+  };
+}
+
 inline void throw_if_cancelled() {
-  if (detail::cancellation_requested.load(std::memory_order_relaxed)) [[unlikely]]
+  const StopRequest* const stop = detail::current_stop;
+  if (stop != nullptr && stop->requested()) [[unlikely]]
     throw Cancelled();
 }
 
@@ -49,19 +89,6 @@ class PeriodicCheck {
 
  private:
   std::uint64_t steps_ = 0;
-};
-
-// Asks every running CancellableCall to stop.
-void request_cancellation();
-
-// Marks a call that may be cancelled; the request is forgotten once the last one has ended, so
-// the next call starts afresh.
-class CancellableCall {
- public:
-  CancellableCall();
-  ~CancellableCall();
-  CancellableCall(const CancellableCall&) = delete;
-  CancellableCall& operator=(const CancellableCall&) = delete;
 };
 
 }  // namespace pelto

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 #include "core/overloaded.h"
 #include "interop/utf8.h"
 
@@ -88,6 +89,7 @@ void export_strings(const Column& column, const StringVector& values, std::vecto
   Offset position = 0;
   offsets[0] = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i % kRowsBetweenChecks == 0) throw_if_cancelled();
     const std::string& value = values[i];
     if (!is_valid_utf8(value)) throw_invalid_text(column, i);
     std::memcpy(out + position, value.data(), value.size());

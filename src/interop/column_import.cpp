@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/cancellation.h"
 #include "interop/arrow_text.h"
 
 namespace pelto {
@@ -313,12 +314,14 @@ void ColumnImporter::append_text(const ArraySlice& slice, const std::vector<BitW
   strings_.reserve(strings_.size() + slice.length);
   if (arrow_type_.kind == ArrowKind::UTF8) {  // the common case, without a switch per row
     for (std::int64_t i = 0; i < slice.length; ++i) {
+      if (i % kRowsBetweenChecks == 0) throw_if_cancelled();
       strings_.emplace_back(is_set(nulls, i) ? std::string_view()
                                              : offset_value<std::int32_t>(slice, i));
     }
     return;
   }
   for (std::int64_t i = 0; i < slice.length; ++i) {
+    if (i % kRowsBetweenChecks == 0) throw_if_cancelled();
     if (is_set(nulls, i)) {
       strings_.emplace_back();
     } else {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/cancellation.h"
 #include "interop/exported_array.h"
 
 namespace pelto {
@@ -43,6 +44,7 @@ void export_text_large_string(const TextColumn& column, ArrowArray* out) {
   auto data = std::make_unique<ExportedArray>();
   std::uint64_t total = 0;
   for (std::uint64_t row = 0; row < column.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     if (!column.is_null(row)) total += column.views()[row].length;
   }
   data->offsets64.resize(column.size() + 1);
@@ -51,6 +53,7 @@ void export_text_large_string(const TextColumn& column, ArrowArray* out) {
   std::int64_t position = 0;
   data->offsets64[0] = 0;
   for (std::uint64_t row = 0; row < column.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     if (!column.is_null(row)) {
       const std::string_view value = column.text(row);
       std::memcpy(text + position, value.data(), value.size());

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/cancellation.h"
 #include "interop/arrow_bitmap.h"
 #include "interop/utf8.h"
 
@@ -87,6 +88,7 @@ TextColumn adopt_offsets(const ArraySlice& slice, const std::shared_ptr<const vo
   std::vector<TextView> views(static_cast<std::size_t>(rows));
   std::vector<std::pair<std::int64_t, std::int64_t>> ranges;  // [start, end) of each block
   for (std::int64_t row = 0; row < rows; ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     if (validity.is_null(row)) continue;
     const auto start = static_cast<std::int64_t>(offsets[row]);
     const auto end = static_cast<std::int64_t>(offsets[row + 1]);
@@ -159,6 +161,7 @@ TextColumn adopt_views(const ArraySlice& slice, const std::shared_ptr<const void
   const TextView* views = aligned ? reinterpret_cast<const TextView*>(raw) : copied.data();
   bool null_outside = false;
   for (std::int64_t row = 0; row < rows; ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
     const TextView& view = views[row];
     const bool in_bounds = inside(view, blocks);
     if (validity.is_null(row)) {
@@ -222,6 +225,7 @@ TextColumn concat_text(const std::vector<TextColumn>& pieces) {
   for (const TextColumn& piece : pieces) {
     const auto moved = static_cast<std::int32_t>(blocks.size());
     for (std::uint64_t row = 0; row < piece.size(); ++row, ++at) {
+      if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
       const TextView& view = piece.views()[row];
       views.push_back(view.is_inline() ? view : view.in_other_block(view.block() + moved));
       if (nulls > 0 && !piece.is_null(row)) set_bit(bits, at);

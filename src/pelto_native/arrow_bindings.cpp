@@ -30,7 +30,8 @@ py::capsule export_schema(const Frame& frame, const KindList& logical) {
 // A copy of the frame that shares every column's storage (columns with NumPy views excepted:
 // their copies get storage of their own). The arrays read the copy's storage in place and keep
 // it alive; appending to the frame later gives its column new storage and leaves them intact.
-// Releasing it is only reference counting, so consumers may release on any thread.
+// Releasing it is only reference counting, so consumers may release on any thread. The copy is
+// the call's own, so a large one is exported without the lock, and Ctrl-C stops it.
 std::shared_ptr<const Frame> snapshot_of(const Frame& frame) {
   return std::make_shared<const Frame>(frame);
 }
@@ -38,7 +39,9 @@ std::shared_ptr<const Frame> snapshot_of(const Frame& frame) {
 py::capsule export_stream(const Frame& frame, const KindList& logical) {
   auto stream = std::make_unique<ArrowArrayStream>();
   const auto snapshot = snapshot_of(frame);
-  export_frame_stream(*snapshot, snapshot, stream.get(), column_kinds(frame, logical));
+  const ColumnKinds kinds = column_kinds(frame, logical);
+  unlocked_on(*snapshot,
+              [&](const Frame&) { export_frame_stream(*snapshot, snapshot, stream.get(), kinds); });
   return capsule_of(std::move(stream), kStreamCapsule);
 }
 
@@ -46,7 +49,9 @@ py::typing::Tuple<py::capsule, py::capsule> export_array(const Frame& frame,
                                                          const KindList& logical) {
   auto array = std::make_unique<ArrowArray>();
   const auto snapshot = snapshot_of(frame);
-  export_frame_array(*snapshot, snapshot, array.get(), column_kinds(frame, logical));
+  const ColumnKinds kinds = column_kinds(frame, logical);
+  unlocked_on(*snapshot,
+              [&](const Frame&) { export_frame_array(*snapshot, snapshot, array.get(), kinds); });
   py::capsule array_capsule = capsule_of(std::move(array), kArrayCapsule);
   return py::make_tuple(export_schema(frame, logical), std::move(array_capsule));
 }
@@ -64,23 +69,23 @@ Imported imported(Frame frame, const ColumnKinds& kinds) {
 }
 
 // The frame being built is private to the call, so the lock is released while the producer
-// fills its arrays (a producer may need the lock on threads of its own).
+// fills its arrays (a producer may need the lock on threads of its own), and Ctrl-C stops it.
 Frame import_stream_kinds(const py::capsule& capsule, ArrowImportOptions options,
                           ColumnKinds* kinds) {
   ArrowArrayStream& stream = capsule_contents<ArrowArrayStream>(capsule, kStreamCapsule);
-  py::gil_scoped_release unlocked;
-  return pelto::import_stream(stream, options, kinds);
+  return run_interruptible([&] { return pelto::import_stream(stream, options, kinds); });
 }
 
 Frame import_array_kinds(const py::capsule& schema_capsule, const py::capsule& array_capsule,
                          ArrowImportOptions options, ColumnKinds* kinds) {
   const ArrowSchema& schema = capsule_contents<ArrowSchema>(schema_capsule, kSchemaCapsule);
   const ArrowArray& array = capsule_contents<ArrowArray>(array_capsule, kArrayCapsule);
-  py::gil_scoped_release unlocked;
-  FrameImporter importer(schema, options);
-  importer.append(array);
-  if (kinds != nullptr) *kinds = importer.temporal_kinds();
-  return importer.finish();
+  return run_interruptible([&] {
+    FrameImporter importer(schema, options);
+    importer.append(array);
+    if (kinds != nullptr) *kinds = importer.temporal_kinds();
+    return importer.finish();
+  });
 }
 
 Frame import_stream(const py::capsule& capsule, bool as_text) {

@@ -1,8 +1,8 @@
 // Native work that Ctrl-C stops. The work runs on a helper thread while the calling thread,
 // without the interpreter lock, lets Python check for signals every few dozen milliseconds;
-// on Ctrl-C the work is asked to stop (it polls a shared flag between blocks of rows), is
-// waited for, and the KeyboardInterrupt is raised. Off the main thread, where Python handles
-// no signals, the work runs on the calling thread.
+// on Ctrl-C the work is asked to stop (it polls its call's own request between blocks of rows,
+// so other calls running meanwhile go on), is waited for, and the KeyboardInterrupt is raised. Off
+// the main thread, where Python handles no signals, the work runs on the calling thread.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -24,12 +24,15 @@ bool on_main_thread();
 template <class Work>
 std::invoke_result_t<Work&> run_interruptible(Work&& work) {
   using Result = std::invoke_result_t<Work&>;
-  const CancellableCall call;
   if (!on_main_thread()) {
     const pybind11::gil_scoped_release unlocked;
     return work();
   }
-  std::packaged_task<Result()> task([&work]() -> Result { return work(); });
+  StopRequest stop;
+  std::packaged_task<Result()> task([&work, &stop]() -> Result {
+    const StopScope scope(&stop);
+    return work();
+  });
   std::future<Result> done = task.get_future();
   bool interrupted = false;
   {
@@ -39,7 +42,7 @@ std::invoke_result_t<Work&> run_interruptible(Work&& work) {
       const pybind11::gil_scoped_acquire locked;
       if (PyErr_CheckSignals() != 0) {  // the handler's exception is now set
         interrupted = true;
-        request_cancellation();
+        stop.request();
         break;
       }
     }

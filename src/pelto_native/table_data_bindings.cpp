@@ -1,6 +1,7 @@
 // TableData for Python: conversion from and to frames, row selection, and the Arrow
 // PyCapsule protocol (text as string_view in place; large_string through a wrapper for
-// pandas). Every loop runs without the interpreter lock: a TableData never changes.
+// pandas). Every loop runs without the interpreter lock (a TableData never changes), and Ctrl-C
+// stops an import or a large export.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -36,10 +37,7 @@ py::capsule schema_capsule(const TableData& table, TextLayout text) {
 
 py::capsule stream_capsule(const TableData& table, TextLayout text) {
   auto stream = std::make_unique<ArrowArrayStream>();
-  {
-    const py::gil_scoped_release unlocked;
-    export_table_stream(table, text, stream.get());
-  }
+  unlocked_on(table, [&] { export_table_stream(table, text, stream.get()); });
   return capsule_of(std::move(stream), kStreamCapsule);
 }
 
@@ -47,10 +45,7 @@ py::typing::Tuple<py::capsule, py::capsule> array_capsules(const TableData& tabl
                                                            TextLayout text) {
   py::capsule schema = schema_capsule(table, text);
   auto array = std::make_unique<ArrowArray>();
-  {
-    const py::gil_scoped_release unlocked;
-    export_table_array(table, text, array.get());
-  }
+  unlocked_on(table, [&] { export_table_array(table, text, array.get()); });
   return py::make_tuple(std::move(schema), capsule_of(std::move(array), kArrayCapsule));
 }
 
@@ -89,8 +84,7 @@ TableData from_arrow(const py::object& data, bool as_text) {
   if (py::hasattr(data, "__arrow_c_stream__")) {
     const py::capsule capsule = data.attr("__arrow_c_stream__")();
     ArrowArrayStream& stream = capsule_contents<ArrowArrayStream>(capsule, kStreamCapsule);
-    const py::gil_scoped_release unlocked;
-    return import_table_stream(stream, as_text);
+    return run_interruptible([&] { return import_table_stream(stream, as_text); });
   }
   if (py::hasattr(data, "__arrow_c_array__")) {
     const py::tuple capsules = data.attr("__arrow_c_array__")();
@@ -99,10 +93,11 @@ TableData from_arrow(const py::object& data, bool as_text) {
         capsule_contents<ArrowSchema>(capsules[0].cast<py::capsule>(), kSchemaCapsule);
     ArrowArray& array =
         capsule_contents<ArrowArray>(capsules[1].cast<py::capsule>(), kArrayCapsule);
-    const py::gil_scoped_release unlocked;
-    TableImporter importer(schema, as_text);
-    importer.append(array);  // taken over: the capsule is left with nothing to release
-    return importer.finish();
+    return run_interruptible([&] {
+      TableImporter importer(schema, as_text);
+      importer.append(array);  // taken over: the capsule is left with nothing to release
+      return importer.finish();
+    });
   }
   throw py::type_error(
       "from_arrow expects an object with __arrow_c_stream__ or "

@@ -57,6 +57,32 @@ def test_timestamps_from_python_values():
         Table.from_dict({"d": [dt.date(2020, 1, 1), "x"]})
 
 
+def test_a_large_dict_converts_as_one_call_would():
+    # Converted in pieces of rows (so that Ctrl-C stops it): each column keeps the type its
+    # first value gives the whole column, whatever the first value of a later piece.
+    rows = 150_000
+    data = {
+        "late": [None] * 70_000 + [str(i) for i in range(rows - 70_000)],
+        "ints": [None] * 100_000 + list(range(rows - 100_000)),
+        "mixed": [1, 2.5] * (rows // 2),
+        "flags": [True, None, False] * (rows // 3),
+        "days": [dt.date(2020, 1, 1), None] * (rows // 2),
+        "empty": [None] * rows,
+        "hinted": [None] * 80_000 + [1.5] * (rows - 80_000),
+    }
+    hints = {"hinted": _pelto_cpp.FLOAT64}
+    table = Table.from_dict(data, hints)
+    assert table.dtypes == {"late": "string", "ints": "int64", "mixed": "float64",
+                            "flags": "bool", "days": "date", "empty": "string",
+                            "hinted": "float64"}
+    assert table.shape == (rows, len(data))
+    assert table.to_list("late") == data["late"] and table.to_list("ints") == data["ints"]
+    assert table.to_list("days") == data["days"] and table.to_list("flags") == data["flags"]
+    with pytest.raises(ValueError, match="column 'b' has 70000 values, but column 'a' has "
+                       "140000"):
+        Table.from_dict({"a": [1] * 140_000, "b": [1] * 70_000})
+
+
 @pytest.mark.parametrize("column, expected", [
     ("id", [1.0, 2.0, np.nan, 4.0]),             # nulls: a float64 copy holding NaN
     ("score", [9.5, np.nan, 7.25, 9.5]),

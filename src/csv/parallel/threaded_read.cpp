@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/bit_words.h"
+#include "core/cancellation.h"
 #include "core/column_concat.h"
 #include "core/fresh_storage.h"
 #include "csv/parallel/byte_range_read.h"
@@ -49,7 +50,8 @@ void run_jobs(std::size_t count, std::size_t threads, const std::function<void(s
   };
   {
     std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < std::min(threads, count); ++t) helpers.emplace_back(work);
+    for (std::size_t t = 1; t < std::min(threads, count); ++t)
+      helpers.emplace_back(carrying_stop(work));
     work();
   }  // joined here
   if (failure) std::rethrow_exception(failure);

@@ -328,7 +328,7 @@ void check_utf8_in_place(const MappedFile& mapped, std::size_t threads) {
           failures[i] = std::current_exception();
         }
       };
-      for (std::size_t i = 1; i < slices; ++i) helpers.emplace_back(check, i);
+      for (std::size_t i = 1; i < slices; ++i) helpers.emplace_back(carrying_stop(check, i));
       check(0);
     }
     for (const std::exception_ptr& failure : failures)
