@@ -1,9 +1,11 @@
 // memfd files.
 #include "io/memory_file.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -17,7 +19,40 @@ std::runtime_error memory_error(const char* what) {
                             std::strerror(errno));
 }
 
+// A write to a page of the file that is not there yet stops the writer while the system makes
+// it: for inflated text that was two thirds again of the inflating itself. Populated in pieces
+// of this size on another core, ahead of the writer, the pages are there when it comes.
+constexpr std::size_t kPagesAheadPiece = std::size_t{4} << 20;
+
+bool has_spare_core() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  return ::sched_getaffinity(0, sizeof(cores), &cores) == 0 && CPU_COUNT(&cores) > 1;
+}
+
 }  // namespace
+
+std::jthread MemoryFile::pages_ahead(char* begin, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (bytes < 2 * kPagesAheadPiece || !has_spare_core()) return {};
+  // Whole pages only: the first one may hold text written before.
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+  const auto stop = (reinterpret_cast<std::uintptr_t>(begin) + bytes) / page * page;
+  return std::jthread([start, stop](const std::stop_token& stopped) {
+    for (std::uintptr_t at = start; at < stop && !stopped.stop_requested();
+         at += kPagesAheadPiece) {
+      // Advice only: a page it leaves out is made when it is written.
+      ::madvise(reinterpret_cast<void*>(at), std::min(kPagesAheadPiece, stop - at),
+                MADV_POPULATE_WRITE);
+    }
+  });
+#else
+  (void)begin;
+  (void)bytes;
+  return {};
+#endif
+}
 
 MemoryFile::MemoryFile() : fd_(::memfd_create("pelto-input", MFD_CLOEXEC)) {
   if (fd_ < 0) throw memory_error("memfd_create");

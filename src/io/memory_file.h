@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace pelto {
 
@@ -38,7 +39,8 @@ class MemoryFile {
   }
 
   // Grows the file by `capacity` bytes, calls fill(data, capacity) with them mapped for
-  // writing, and keeps as many of them as fill returns (at most `capacity`).
+  // writing, and keeps as many of them as fill returns (at most `capacity`). Where there is a
+  // core to spare, the pages are made ready ahead of fill's writing on another thread.
   template <class Fill>
   void fill_end(std::size_t capacity, Fill&& fill) {
     const std::size_t before = size_;
@@ -46,6 +48,7 @@ class MemoryFile {
     char* const data = map_for_writing();
     std::size_t written = 0;
     try {
+      const std::jthread ahead = pages_ahead(data + before, capacity);
       written = fill(data + before, capacity);
     } catch (...) {
       unmap(data);
@@ -61,6 +64,9 @@ class MemoryFile {
 
  private:
   char* map_for_writing();
+  // A thread that populates the pages of [begin, begin + bytes) in order until it is stopped
+  // (its destructor stops and joins it); none for a small range or a process on one core.
+  static std::jthread pages_ahead(char* begin, std::size_t bytes);
   void unmap(char* data);
   void truncate(std::size_t size);
 
