@@ -89,6 +89,11 @@ std::uint64_t RecordCounter::inside_of(const char* block, const ByteMasks& masks
                                        std::uint64_t parity, std::uint64_t valid) {
   const std::uint64_t inside = parity ^ (in_quotes_ ? ~std::uint64_t{0} : 0);
   if (dialect_ != Dialect::FIELD_START) return inside;
+  if (masks.quotes == 0) {  // most blocks: nothing opens, and only the last byte matters next
+    const char last = block[kBlock - 1];
+    can_open_ = last == delimiter_ || last == '\n' || last == '\r';
+    return inside;
+  }
   const std::uint64_t boundaries =
       masks.delimiters | masks.line_feeds | masks.carriage_returns | masks.quotes;
   const std::uint64_t may_open = (boundaries << 1) | (can_open_ ? 1 : 0);
@@ -221,9 +226,11 @@ __attribute__((target("avx2,pclmul,popcnt"))) const char* RecordCounter::add_wid
     __builtin_prefetch(p + kPrefetchDistance);
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const ByteMasks masks{wide_bits(low, high, quote), wide_bits(low, high, line_feed),
-                          wide_bits(low, high, carriage_return),
-                          dialect_ == Dialect::FIELD_START ? wide_bits(low, high, delimiter) : 0};
+    ByteMasks masks{wide_bits(low, high, quote), wide_bits(low, high, line_feed),
+                    wide_bits(low, high, carriage_return), 0};
+    // Delimiters matter only to tell where a quote may open a section (inside_of).
+    if (dialect_ == Dialect::FIELD_START && masks.quotes != 0)
+      masks.delimiters = wide_bits(low, high, delimiter);
     // Multiplying by all ones without carries gives each bit the parity of the bits below
     // and at it.
     const auto parity = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_clmulepi64_si128(

@@ -34,7 +34,8 @@ class RecordCounter {
   explicit RecordCounter(const SpecialBytes& special, Walk walk = Walk::FASTEST)
       : walk_(walk), dialect_(special.dialect()), delimiter_(special.delimiter()) {}
 
-  // Bit i of each mask stands for byte i of a 64-byte block (delimiters: with FIELD_START only).
+  // Bit i of each mask stands for byte i of a 64-byte block (delimiters: with FIELD_START, and
+  // the fastest walk looks for them only in blocks that hold a quote).
   struct ByteMasks {
     std::uint64_t quotes;
     std::uint64_t line_feeds;
