@@ -526,11 +526,11 @@ def import_array_typed(schema: typing_extensions.CapsuleType, array: typing_exte
     """
     import_array, with dates and timestamps as in import_stream_typed.
     """
-def import_stream(stream: typing_extensions.CapsuleType, as_text: bool = False) -> _pelto_cpp.Frame:
+def import_stream(stream: typing_extensions.CapsuleType, as_text: bool = False, producer: typing.Any = None) -> _pelto_cpp.Frame:
     """
-    A new Frame from an 'arrow_array_stream' capsule, every chunk concatenated.
+    A new Frame from an 'arrow_array_stream' capsule, every chunk concatenated; producer is the object that gave the capsule, whose len() says whether the import is long enough for Ctrl-C to be watched.
     """
-def import_stream_typed(stream: typing_extensions.CapsuleType, as_text: bool = False) -> Imported:
+def import_stream_typed(stream: typing_extensions.CapsuleType, as_text: bool = False, producer: typing.Any = None) -> Imported:
     """
     import_stream, with date32, date64 and timestamps of any unit read as int64 days or microseconds; logical gives their kinds (a zoned timestamp is 'timestamp[UTC]').
     """

@@ -75,7 +75,7 @@ def from_arrow(data: Any, *, as_text: bool = False) -> Frame:
     """
     stream_or_schema, array = _capsules(data, "from_arrow")
     if array is None:
-        return _native.import_stream(stream_or_schema, as_text)
+        return _native.import_stream(stream_or_schema, as_text, data)
     return _native.import_array(stream_or_schema, array, as_text)
 
 
@@ -84,7 +84,7 @@ def import_typed(data: Any, *, as_text: bool, caller: str) -> _native.Imported:
     read as int64 days or microseconds and their kinds."""
     stream_or_schema, array = _capsules(data, caller)
     if array is None:
-        return _native.import_stream_typed(stream_or_schema, as_text)
+        return _native.import_stream_typed(stream_or_schema, as_text, data)
     return _native.import_array_typed(stream_or_schema, array, as_text)
 
 

@@ -4,6 +4,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "bindings/error_translation.h"
@@ -70,17 +71,18 @@ Imported imported(Frame frame, const ColumnKinds& kinds) {
 
 // The frame being built is private to the call, so the lock is released while the producer
 // fills its arrays (a producer may need the lock on threads of its own), and Ctrl-C stops it.
-Frame import_stream_kinds(const py::capsule& capsule, ArrowImportOptions options,
-                          ColumnKinds* kinds) {
+Frame import_stream_kinds(const py::capsule& capsule, const py::object& producer,
+                          ArrowImportOptions options, ColumnKinds* kinds) {
   ArrowArrayStream& stream = capsule_contents<ArrowArrayStream>(capsule, kStreamCapsule);
-  return run_interruptible([&] { return pelto::import_stream(stream, options, kinds); });
+  return unlocked_for(rows_told(producer),
+                      [&] { return pelto::import_stream(stream, options, kinds); });
 }
 
 Frame import_array_kinds(const py::capsule& schema_capsule, const py::capsule& array_capsule,
                          ArrowImportOptions options, ColumnKinds* kinds) {
   const ArrowSchema& schema = capsule_contents<ArrowSchema>(schema_capsule, kSchemaCapsule);
   const ArrowArray& array = capsule_contents<ArrowArray>(array_capsule, kArrayCapsule);
-  return run_interruptible([&] {
+  return unlocked_for(static_cast<std::uint64_t>(std::max<std::int64_t>(array.length, 0)), [&] {
     FrameImporter importer(schema, options);
     importer.append(array);
     if (kinds != nullptr) *kinds = importer.temporal_kinds();
@@ -88,8 +90,8 @@ Frame import_array_kinds(const py::capsule& schema_capsule, const py::capsule& a
   });
 }
 
-Frame import_stream(const py::capsule& capsule, bool as_text) {
-  return import_stream_kinds(capsule, {as_text, false}, nullptr);
+Frame import_stream(const py::capsule& capsule, bool as_text, const py::object& producer) {
+  return import_stream_kinds(capsule, producer, {as_text, false}, nullptr);
 }
 
 Frame import_array(const py::capsule& schema_capsule, const py::capsule& array_capsule,
@@ -97,9 +99,9 @@ Frame import_array(const py::capsule& schema_capsule, const py::capsule& array_c
   return import_array_kinds(schema_capsule, array_capsule, {as_text, false}, nullptr);
 }
 
-Imported import_stream_typed(const py::capsule& capsule, bool as_text) {
+Imported import_stream_typed(const py::capsule& capsule, bool as_text, const py::object& producer) {
   ColumnKinds kinds;
-  Frame frame = import_stream_kinds(capsule, {as_text, true}, &kinds);
+  Frame frame = import_stream_kinds(capsule, producer, {as_text, true}, &kinds);
   return imported(std::move(frame), kinds);
 }
 
@@ -130,7 +132,10 @@ void register_arrow(py::module_& module) {
   module.def("export_array", &export_array, py::arg("frame"), logical,
              "A pair of 'arrow_schema' and 'arrow_array' capsules: the frame as a struct array.");
   module.def("import_stream", &import_stream, py::arg("stream"), py::arg("as_text") = false,
-             "A new Frame from an 'arrow_array_stream' capsule, every chunk concatenated.");
+             py::arg("producer") = py::none(),
+             "A new Frame from an 'arrow_array_stream' capsule, every chunk concatenated; "
+             "producer is the object that gave the capsule, whose len() says whether the import "
+             "is long enough for Ctrl-C to be watched.");
   module.def("import_array", &import_array, py::arg("schema"), py::arg("array"),
              py::arg("as_text") = false,
              "A new Frame from 'arrow_schema' and 'arrow_array' capsules of a struct array.");
@@ -140,7 +145,7 @@ void register_arrow(py::module_& module) {
       .def_readonly("frame", &Imported::frame)
       .def_readonly("logical", &Imported::logical);
   module.def("import_stream_typed", &import_stream_typed, py::arg("stream"),
-             py::arg("as_text") = false,
+             py::arg("as_text") = false, py::arg("producer") = py::none(),
              "import_stream, with date32, date64 and timestamps of any unit read as int64 days "
              "or microseconds; logical gives their kinds (a zoned timestamp is 'timestamp[UTC]').");
   module.def("import_array_typed", &import_array_typed, py::arg("schema"), py::arg("array"),

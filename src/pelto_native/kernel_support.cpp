@@ -85,4 +85,14 @@ void register_unknown_column_error() {
   });
 }
 
+std::optional<std::uint64_t> rows_told(const py::handle& producer) {
+  // A table of pyarrow, polars or pandas has a len(); a stream of batches has none.
+  const Py_ssize_t rows = PyObject_LengthHint(producer.ptr(), -1);
+  if (rows < 0) {
+    PyErr_Clear();  // a len() that fails tells nothing
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(rows);
+}
+
 }  // namespace pelto::native

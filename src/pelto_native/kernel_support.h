@@ -23,26 +23,33 @@ namespace pelto::native {
 // Frames up to this many rows take less time than a thread to watch for Ctrl-C costs.
 inline constexpr std::uint64_t kRowsWorthWatching = std::uint64_t{1} << 16;
 
-// Runs work(frame) with the lock released, on a copy taken under the lock that shares the
-// frame's storage: appends from other threads then give the frame new storage and never
-// reach the storage being read. On a large frame Ctrl-C stops it (run_interruptible).
+// Runs work() with the lock released; Ctrl-C stops it (run_interruptible) when it goes over
+// more rows than that, or a number not known beforehand.
 template <class Work>
-auto unlocked_on(const Frame& frame, const Work& work) {
-  const Frame snapshot = frame;
-  if (snapshot.num_rows() > kRowsWorthWatching)
-    return run_interruptible([&] { return work(snapshot); });
-  const pybind11::gil_scoped_release unlocked;
-  return work(snapshot);
-}
-
-// Runs work() with the lock released on a table, which never changes; on a large table Ctrl-C
-// stops it (run_interruptible).
-template <class Work>
-auto unlocked_on(const TableData& table, const Work& work) {
-  if (table.num_rows() > kRowsWorthWatching) return run_interruptible(work);
+auto unlocked_for(std::optional<std::uint64_t> rows, const Work& work) {
+  if (!rows || *rows > kRowsWorthWatching) return run_interruptible(work);
   const pybind11::gil_scoped_release unlocked;
   return work();
 }
+
+// Runs work(frame) with the lock released, on a copy taken under the lock that shares the
+// frame's storage: appends from other threads then give the frame new storage and never
+// reach the storage being read. On a large frame Ctrl-C stops it.
+template <class Work>
+auto unlocked_on(const Frame& frame, const Work& work) {
+  const Frame snapshot = frame;
+  return unlocked_for(snapshot.num_rows(), [&] { return work(snapshot); });
+}
+
+// Runs work() with the lock released on a table, which never changes; on a large table Ctrl-C
+// stops it.
+template <class Work>
+auto unlocked_on(const TableData& table, const Work& work) {
+  return unlocked_for(table.num_rows(), work);
+}
+
+// The rows an Arrow producer says it holds (its len()), if it says.
+std::optional<std::uint64_t> rows_told(const pybind11::handle& producer);
 
 // The items of a dict of str to str, in the dict's order.
 std::vector<std::pair<std::string, std::string>> text_mapping(const pybind11::dict& mapping,

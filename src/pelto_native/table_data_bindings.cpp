@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "interop/table_export.h"
@@ -84,7 +85,7 @@ TableData from_arrow(const py::object& data, bool as_text) {
   if (py::hasattr(data, "__arrow_c_stream__")) {
     const py::capsule capsule = data.attr("__arrow_c_stream__")();
     ArrowArrayStream& stream = capsule_contents<ArrowArrayStream>(capsule, kStreamCapsule);
-    return run_interruptible([&] { return import_table_stream(stream, as_text); });
+    return unlocked_for(rows_told(data), [&] { return import_table_stream(stream, as_text); });
   }
   if (py::hasattr(data, "__arrow_c_array__")) {
     const py::tuple capsules = data.attr("__arrow_c_array__")();
@@ -93,7 +94,7 @@ TableData from_arrow(const py::object& data, bool as_text) {
         capsule_contents<ArrowSchema>(capsules[0].cast<py::capsule>(), kSchemaCapsule);
     ArrowArray& array =
         capsule_contents<ArrowArray>(capsules[1].cast<py::capsule>(), kArrayCapsule);
-    return run_interruptible([&] {
+    return unlocked_for(static_cast<std::uint64_t>(std::max<std::int64_t>(array.length, 0)), [&] {
       TableImporter importer(schema, as_text);
       importer.append(array);  // taken over: the capsule is left with nothing to release
       return importer.finish();
