@@ -56,10 +56,10 @@ build-deps:
 	@if [ ! -f /usr/include/unicode/ucasemap.h ] || [ ! -f /usr/include/pcre2.h ] || \
 	  [ ! -f /usr/include/zlib.h ] || [ ! -f /usr/include/zstd.h ] || \
 	  [ ! -f /usr/include/bzlib.h ] || [ ! -f /usr/include/lzma.h ] || \
-	  [ ! -f /usr/include/libdeflate.h ]; then \
+	  [ ! -f /usr/include/isa-l/igzip_lib.h ]; then \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
 	    libicu-dev libpcre2-dev zlib1g-dev libzstd-dev libbz2-dev liblzma-dev \
-	    libdeflate-dev >/dev/null; \
+	    libisal-dev >/dev/null; \
 	fi
 
 # GoogleTest and Google Benchmark for the C++ tests, beside the build's own libraries.

@@ -1,12 +1,11 @@
-// Whole-buffer inflating with libdeflate.
+// Inflating gzip in memory with ISA-L.
 #include "io/gzip_whole.h"
 
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <new>
 
 namespace pelto {
 
@@ -15,8 +14,8 @@ namespace {
 // Deflate gives at most 1032 bytes of text for one compressed byte.
 constexpr std::uint64_t kMaxRatio = 1032;
 constexpr std::uint64_t kLeastGuess = std::uint64_t{1} << 16;
-
-using Inflater = std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>;
+// ISA-L counts its buffers in 32 bits: larger ones are handed over in slices.
+constexpr std::size_t kSlice = std::size_t{1} << 30;
 
 // A member's trailer ends with its text size modulo 2^32; that of the last member ends the input.
 std::uint64_t last_member_size(std::string_view compressed) {
@@ -26,47 +25,85 @@ std::uint64_t last_member_size(std::string_view compressed) {
          std::uint64_t{end[-1]} << 24;
 }
 
-enum class Member { DONE, TOO_SMALL, FAULT };
+// One inflating stream over the whole input, its members one after the other.
+class GzipInflater {
+ public:
+  explicit GzipInflater(std::string_view compressed)
+      : state_(std::make_unique<inflate_state>()), input_(compressed) {
+    start_member();
+    state_->avail_in = 0;
+  }
 
-// Inflates the member at the start of `input` into `capacity` bytes at the end of `out`; on
-// DONE, `used` is the compressed bytes it took.
-Member inflate_member(libdeflate_decompressor* inflater, std::string_view input,
-                      std::uint64_t capacity, MemoryFile& out, std::size_t& used) {
-  Member outcome = Member::FAULT;
-  out.fill_end(static_cast<std::size_t>(capacity), [&](char* data, std::size_t room) {
-    std::size_t written = 0;
-    const libdeflate_result result = libdeflate_gzip_decompress_ex(
-        inflater, input.data(), input.size(), data, room, &used, &written);
-    outcome = result == LIBDEFLATE_SUCCESS                ? Member::DONE
-              : result == LIBDEFLATE_INSUFFICIENT_SPACE ? Member::TOO_SMALL
-                                                        : Member::FAULT;
-    return outcome == Member::DONE ? written : 0;
-  });
-  return outcome;
-}
+  enum class Outcome { ROOM_FULL, DONE, FAULT };
+
+  // Writes text to [data, data + room) until the room is full, the input is done or faulty;
+  // `written` is the bytes it wrote.
+  Outcome fill(char* data, std::size_t room, std::size_t& written) {
+    written = 0;
+    while (written < room) {
+      feed();
+      state_->next_out = reinterpret_cast<std::uint8_t*>(data + written);
+      state_->avail_out = static_cast<std::uint32_t>(std::min(room - written, kSlice));
+      const std::uint32_t before = state_->avail_out;
+      if (isal_inflate(state_.get()) != ISAL_DECOMP_OK) return Outcome::FAULT;
+      written += before - state_->avail_out;
+      const bool input_left = state_->avail_in > 0 || fed_ < input_.size();
+      if (state_->block_state == ISAL_BLOCK_FINISH) {
+        if (!input_left) return Outcome::DONE;
+        next_member();
+      } else if (!input_left && state_->avail_out > 0) {
+        return Outcome::FAULT;  // the input ends inside a member
+      }
+    }
+    return Outcome::ROOM_FULL;
+  }
+
+ private:
+  void start_member() {
+    isal_inflate_init(state_.get());
+    state_->crc_flag = ISAL_GZIP;  // the header read, the CRC and length checked
+  }
+  void next_member() {
+    std::uint8_t* const next = state_->next_in;
+    const std::uint32_t left = state_->avail_in;
+    start_member();
+    state_->next_in = next;
+    state_->avail_in = left;
+  }
+  void feed() {
+    if (state_->avail_in > 0 || fed_ == input_.size()) return;
+    const std::size_t slice = std::min(kSlice, input_.size() - fed_);
+    state_->next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(input_.data() + fed_));
+    state_->avail_in = static_cast<std::uint32_t>(slice);
+    fed_ += slice;
+  }
+
+  std::unique_ptr<inflate_state> state_;  // its history buffer makes it too large for a stack
+  std::string_view input_;
+  std::size_t fed_ = 0;
+};
 
 }  // namespace
 
 bool inflate_gzip_whole(std::string_view compressed, MemoryFile& out) {
-  const Inflater inflater(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-  if (!inflater) throw std::bad_alloc();
-  while (!compressed.empty()) {
-    // The last member's size is exact for the one member of most files (under 4 GiB of text);
-    // another member's is a guess, doubled until the text fits.
-    const std::uint64_t most = compressed.size() * kMaxRatio + kLeastGuess;
-    std::uint64_t capacity = last_member_size(compressed);
-    std::size_t used = 0;
-    for (Member member = Member::TOO_SMALL; member != Member::DONE;) {
-      member = inflate_member(inflater.get(), compressed, capacity, out, used);
-      if (member == Member::FAULT) return false;
-      if (member == Member::TOO_SMALL) {
-        if (capacity >= most) return false;
-        capacity = std::min(most, std::max({capacity * 2, compressed.size() * 4, kLeastGuess}));
-      }
-    }
-    compressed.remove_prefix(used);
+  GzipInflater inflater(compressed);
+  // The last member's size is exact for the one member of most files (under 4 GiB of text);
+  // the text of others grows the file in doubling steps.
+  const std::uint64_t most = compressed.size() * kMaxRatio + kLeastGuess;
+  std::uint64_t capacity = std::max(last_member_size(compressed), kLeastGuess);
+  std::uint64_t total = 0;
+  for (;;) {
+    auto outcome = GzipInflater::Outcome::FAULT;
+    out.fill_end(static_cast<std::size_t>(capacity), [&](char* data, std::size_t room) {
+      std::size_t written = 0;
+      outcome = inflater.fill(data, room, written);
+      return written;
+    });
+    total += capacity;
+    if (outcome != GzipInflater::Outcome::ROOM_FULL) return outcome == GzipInflater::Outcome::DONE;
+    if (total >= most) return false;
+    capacity = std::min(most - total, std::max({total, compressed.size() * 4, kLeastGuess}));
   }
-  return true;
 }
 
 }  // namespace pelto
