@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/cancellation.h"
+
 namespace pelto {
 
 namespace {
@@ -14,8 +16,10 @@ namespace {
 // Deflate gives at most 1032 bytes of text for one compressed byte.
 constexpr std::uint64_t kMaxRatio = 1032;
 constexpr std::uint64_t kLeastGuess = std::uint64_t{1} << 16;
-// ISA-L counts its buffers in 32 bits: larger ones are handed over in slices.
+// ISA-L counts its buffers in 32 bits: larger input is handed over in slices.
 constexpr std::size_t kSlice = std::size_t{1} << 30;
+// Text is written in steps of this size, a stop request polled before each: some milliseconds.
+constexpr std::size_t kStep = std::size_t{8} << 20;
 
 // A member's trailer ends with its text size modulo 2^32; that of the last member ends the input.
 std::uint64_t last_member_size(std::string_view compressed) {
@@ -37,13 +41,14 @@ class GzipInflater {
   enum class Outcome { ROOM_FULL, DONE, FAULT };
 
   // Writes text to [data, data + room) until the room is full, the input is done or faulty;
-  // `written` is the bytes it wrote.
+  // `written` is the bytes it wrote. Throws Cancelled when the call is asked to stop.
   Outcome fill(char* data, std::size_t room, std::size_t& written) {
     written = 0;
     while (written < room) {
+      throw_if_cancelled();
       feed();
       state_->next_out = reinterpret_cast<std::uint8_t*>(data + written);
-      state_->avail_out = static_cast<std::uint32_t>(std::min(room - written, kSlice));
+      state_->avail_out = static_cast<std::uint32_t>(std::min(room - written, kStep));
       const std::uint32_t before = state_->avail_out;
       if (isal_inflate(state_.get()) != ISAL_DECOMP_OK) return Outcome::FAULT;
       written += before - state_->avail_out;
