@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace pelto {
 
@@ -23,6 +25,11 @@ std::runtime_error memory_error(const char* what) {
 // it: for inflated text that was two thirds again of the inflating itself. Populated in pieces
 // of this size on another core, ahead of the writer, the pages are there when it comes.
 constexpr std::size_t kPagesAheadPiece = std::size_t{4} << 20;
+
+// Closing a memory file gives its pages back to the system, about 13 ms for 100 MB: time the
+// read that held it would otherwise spend, after its result is made, before its caller has it.
+// A file this large is closed on another core where there is one.
+constexpr std::size_t kClosedAsideBytes = std::size_t{32} << 20;
 
 bool has_spare_core() {
   cpu_set_t cores;
@@ -59,6 +66,14 @@ MemoryFile::MemoryFile() : fd_(::memfd_create("pelto-input", MFD_CLOEXEC)) {
 }
 
 MemoryFile::~MemoryFile() {
+  if (size_ >= kClosedAsideBytes && has_spare_core()) {
+    try {
+      std::thread([fd = fd_] { ::close(fd); }).detach();  // it touches nothing else
+      return;
+    } catch (const std::system_error&) {
+      // No thread to spare: closed here.
+    }
+  }
   ::close(fd_);
 }
 
