@@ -14,6 +14,7 @@ class MemoryFile {
  public:
   // Throws std::runtime_error when the system gives no such file.
   MemoryFile();
+  // A large file is closed on another core where there is one (see kClosedAsideBytes).
   ~MemoryFile();
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
