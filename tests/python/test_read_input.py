@@ -7,10 +7,12 @@ import lzma
 import os
 import random
 import signal
+import struct
 import subprocess
 import sys
 import threading
 import time
+import zlib
 
 import pytest
 
@@ -138,6 +140,36 @@ def test_compressed_input_whatever_its_name(tmp_path, format):
     path.write_bytes(packed[: len(packed) // 2])
     with pytest.raises(CsvError, match=f"^{path}: Corrupt {format} input"):
         pelto.read_csv(path)
+
+
+def _gzip_with_every_header_field(data):
+    # FEXTRA, FNAME, FCOMMENT and FHCRC, which gzip.compress never writes.
+    packer = zlib.compressobj(6, zlib.DEFLATED, -15)
+    body = packer.compress(data) + packer.flush()
+    header = (b"\x1f\x8b\x08\x1e\0\0\0\0\0\xff" + struct.pack("<H", 4) + b"abcd"
+              + b"data.csv\0a comment\0")
+    header += struct.pack("<H", zlib.crc32(header) & 0xFFFF)
+    return header + body + struct.pack("<II", zlib.crc32(data), len(data))
+
+
+GZIP_MEMBERS = {
+    "empty member first": lambda data: gzip.compress(b"") + gzip.compress(data),
+    "empty member last": lambda data: gzip.compress(data) + gzip.compress(b""),
+    "a member per 1000 bytes": lambda data: b"".join(
+        gzip.compress(data[at:at + 1000]) for at in range(0, len(data), 1000)),
+    "stored blocks": lambda data: gzip.compress(data, 0),
+    "every header field": _gzip_with_every_header_field,
+}
+
+
+@pytest.mark.parametrize("pack", GZIP_MEMBERS.values(), ids=GZIP_MEMBERS.keys())
+def test_gzip_members_and_headers_read_as_their_text(tmp_path, pack):
+    text = b"id,name\n" + b"".join(b"%d,n%d\n" % (i, i) for i in range(100_000))
+    path = tmp_path / "data.csv.gz"
+    path.write_bytes(pack(text))
+    table = pelto.read_csv(path)
+    assert table.shape == (100_000, 2)
+    assert table.to_list("name")[::49_999] == ["n0", "n49999", "n99998"]
 
 
 def test_damaged_gzip_is_named_alike_from_a_file_and_from_a_pipe(tmp_path):
