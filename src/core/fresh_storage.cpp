@@ -36,11 +36,11 @@ bool hint_pays() {
   return (enabled == "always" || enabled == "madvise") && (defrag == "defer" || defrag == "never");
 }
 
-void advise_huge_pages(std::uintptr_t begin, std::uintptr_t end) {
+void advise_huge_pages(std::uintptr_t begin, std::uintptr_t end, HugePages huge_pages) {
   static const bool pays = hint_pays();
   const auto start = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const auto stop = end & ~(kHugePage - 1);
-  if (pays && stop >= start + 2 * kHugePage) {
+  if ((pays || huge_pages == HugePages::ALWAYS) && stop >= start + 2 * kHugePage) {
     ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);  // only a hint
   }
 }
@@ -63,9 +63,9 @@ void populate_pages(std::uintptr_t begin, std::uintptr_t end) {
 
 }  // namespace
 
-void prepare_fresh_storage(const void* begin, std::size_t bytes) {
+void prepare_fresh_storage(const void* begin, std::size_t bytes, HugePages huge_pages) {
   const auto start = reinterpret_cast<std::uintptr_t>(begin);
-  advise_huge_pages(start, start + bytes);  // before the pages exist
+  advise_huge_pages(start, start + bytes, huge_pages);  // before the pages exist
   populate_pages(start, start + bytes);
 }
 
