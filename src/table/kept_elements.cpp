@@ -89,7 +89,7 @@ std::size_t compact_views_by_loop(const TextView* views, std::size_t rows,
 namespace {
 
 #if defined(__x86_64__)
-#define PELTO_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,popcnt")))
+#define PELTO_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,popcnt,bmi2")))
 
 PELTO_AVX512 std::size_t compact_values_avx512(const void* values, std::size_t rows,
                                                std::span<const BitWord> kept, const BitWord* nulls,
@@ -109,9 +109,13 @@ PELTO_AVX512 std::size_t compact_values_avx512(const void* values, std::size_t r
     }
     for (std::size_t lane = 0; lane < kWordBits; lane += 8) {
       const auto take = static_cast<__mmask8>(keep >> lane);
-      const __m512i row_values = _mm512_maskz_mov_epi64(
-          static_cast<__mmask8>(loaded >> lane), _mm512_loadu_si512(in + lane * kValueBytes));
-      _mm512_storeu_si512(out + next * kValueBytes, _mm512_maskz_compress_epi64(take, row_values));
+      // Nulls are cleared after the compression (their kept positions by a bit extract): a
+      // clear before it would be folded into a masked load.
+      const auto valid_kept = static_cast<__mmask8>(_pext_u32((loaded >> lane) & 0xFF, take));
+      const __m512i kept_values =
+          _mm512_maskz_compress_epi64(take, _mm512_loadu_si512(in + lane * kValueBytes));
+      _mm512_storeu_si512(out + next * kValueBytes,
+                          _mm512_maskz_mov_epi64(valid_kept, kept_values));
       next += static_cast<std::size_t>(_mm_popcnt_u32(take));
     }
   }
@@ -179,7 +183,7 @@ bool has_avx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("popcnt");
+         __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
 }
 #endif
 

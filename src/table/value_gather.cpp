@@ -32,7 +32,8 @@ std::vector<Number> filter_numbers(const std::vector<Number>& values, const BitR
                                    bool has_nulls, std::span<const BitWord> kept,
                                    std::uint64_t kept_rows) {
   static_assert(sizeof(Number) == 8);
-  std::vector<Number> result = fresh_vector<Number>(kept_rows + kCompactionSlack);
+  std::vector<Number> result =
+      fresh_vector<Number>(kept_rows + kCompactionSlack, HugePages::ALWAYS);
   compact_values(values.data(), values.size(), kept, has_nulls ? nulls.words() : nullptr,
                  result.data());
   result.resize(kept_rows);
