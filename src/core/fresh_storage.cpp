@@ -45,6 +45,15 @@ void advise_huge_pages(std::uintptr_t begin, std::uintptr_t end, HugePages huge_
   }
 }
 
+// Whether the page in the middle of [start, stop) is mapped: storage the allocator hands out
+// again (a filter run twice) has every page mapped, and walking them all to populate them cost
+// a value filter a sixth of its time; fresh storage has none.
+bool already_mapped(std::uintptr_t start, std::uintptr_t stop) {
+  const std::uintptr_t middle = (start + (stop - start) / 2) & ~(kPage - 1);
+  unsigned char resident = 0;
+  return ::mincore(reinterpret_cast<void*>(middle), kPage, &resident) == 0 && (resident & 1) != 0;
+}
+
 // Faulting the pages in one by one was measured at about an eighth of the kernel time of a
 // read of a string-heavy real file; populating them in one call saves most of the per-fault
 // work (the pages are still cleared and charged). All of them are written by the walks anyway.
@@ -52,7 +61,7 @@ void populate_pages(std::uintptr_t begin, std::uintptr_t end) {
 #ifdef MADV_POPULATE_WRITE
   const auto start = begin & ~(kPage - 1);
   const auto stop = end & ~(kPage - 1);
-  if (stop >= start + kSmallestPopulated) {
+  if (stop >= start + kSmallestPopulated && !already_mapped(start, stop)) {
     ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_POPULATE_WRITE);  // a hint
   }
 #else
