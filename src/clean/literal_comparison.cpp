@@ -67,7 +67,11 @@ PELTO_AVX512 void vector_words(std::size_t whole_words, const Compare& compare, 
   }
 }
 
+// The predicate immediates of the comparisons, in the order of Comparison, as the lanes'
+// compare instruction reads them.
 struct IntLanes {
+  static constexpr int kPredicates[] = {_MM_CMPINT_EQ, _MM_CMPINT_NE,  _MM_CMPINT_LT,
+                                        _MM_CMPINT_LE, _MM_CMPINT_NLE, _MM_CMPINT_NLT};
   const std::int64_t* values;
   __m512i literal;
   template <int kPredicate>
@@ -76,7 +80,10 @@ struct IntLanes {
   }
 };
 
+// The ordered predicates are false for NaN, and "not equal" is true for it, as in C++.
 struct DoubleLanes {
+  static constexpr int kPredicates[] = {_CMP_EQ_OQ, _CMP_NEQ_UQ, _CMP_LT_OQ,
+                                        _CMP_LE_OQ, _CMP_GT_OQ,  _CMP_GE_OQ};
   const double* values;
   __m512d literal;
   template <int kPredicate>
@@ -85,58 +92,38 @@ struct DoubleLanes {
   }
 };
 
+// The comparison as a template argument, so that each loop compares with an immediate.
+template <class Lanes>
+PELTO_AVX512 void compared_lanes(Comparison comparison, std::size_t whole_words, const Lanes& lanes,
+                                 BitWord* words) {
+  constexpr const int* p = Lanes::kPredicates;
+  switch (comparison) {
+    case Comparison::EQUAL:
+      return vector_words<p[0]>(whole_words, lanes, words);
+    case Comparison::NOT_EQUAL:
+      return vector_words<p[1]>(whole_words, lanes, words);
+    case Comparison::LESS:
+      return vector_words<p[2]>(whole_words, lanes, words);
+    case Comparison::LESS_EQUAL:
+      return vector_words<p[3]>(whole_words, lanes, words);
+    case Comparison::GREATER:
+      return vector_words<p[4]>(whole_words, lanes, words);
+    case Comparison::GREATER_EQUAL:
+      return vector_words<p[5]>(whole_words, lanes, words);
+  }
+}
+
 PELTO_AVX512 void int_words_avx512(std::span<const std::int64_t> values, Comparison comparison,
                                    std::int64_t literal, BitWord* words) {
   const std::size_t whole = values.size() / kWordBits;
-  const IntLanes lanes{values.data(), _mm512_set1_epi64(literal)};
-  switch (comparison) {
-    case Comparison::EQUAL:
-      vector_words<_MM_CMPINT_EQ>(whole, lanes, words);
-      break;
-    case Comparison::NOT_EQUAL:
-      vector_words<_MM_CMPINT_NE>(whole, lanes, words);
-      break;
-    case Comparison::LESS:
-      vector_words<_MM_CMPINT_LT>(whole, lanes, words);
-      break;
-    case Comparison::LESS_EQUAL:
-      vector_words<_MM_CMPINT_LE>(whole, lanes, words);
-      break;
-    case Comparison::GREATER:
-      vector_words<_MM_CMPINT_NLE>(whole, lanes, words);
-      break;
-    case Comparison::GREATER_EQUAL:
-      vector_words<_MM_CMPINT_NLT>(whole, lanes, words);
-      break;
-  }
+  compared_lanes(comparison, whole, IntLanes{values.data(), _mm512_set1_epi64(literal)}, words);
   compare_rows(values, whole * kWordBits, comparison, literal, words);
 }
 
-// The ordered predicates are false for NaN, and "not equal" is true for it, as in C++.
 PELTO_AVX512 void double_words_avx512(std::span<const double> values, Comparison comparison,
                                       double literal, BitWord* words) {
   const std::size_t whole = values.size() / kWordBits;
-  const DoubleLanes lanes{values.data(), _mm512_set1_pd(literal)};
-  switch (comparison) {
-    case Comparison::EQUAL:
-      vector_words<_CMP_EQ_OQ>(whole, lanes, words);
-      break;
-    case Comparison::NOT_EQUAL:
-      vector_words<_CMP_NEQ_UQ>(whole, lanes, words);
-      break;
-    case Comparison::LESS:
-      vector_words<_CMP_LT_OQ>(whole, lanes, words);
-      break;
-    case Comparison::LESS_EQUAL:
-      vector_words<_CMP_LE_OQ>(whole, lanes, words);
-      break;
-    case Comparison::GREATER:
-      vector_words<_CMP_GT_OQ>(whole, lanes, words);
-      break;
-    case Comparison::GREATER_EQUAL:
-      vector_words<_CMP_GE_OQ>(whole, lanes, words);
-      break;
-  }
+  compared_lanes(comparison, whole, DoubleLanes{values.data(), _mm512_set1_pd(literal)}, words);
   compare_rows(values, whole * kWordBits, comparison, literal, words);
 }
 
@@ -172,74 +159,69 @@ bool has_avx512() {
          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
          __builtin_cpu_supports("bmi2");
 }
-#endif
 
 bool vector_loops() {
-#if defined(__x86_64__)
   static const bool chosen = has_avx512();
   return chosen;
-#else
-  return false;
+}
 #endif
+
+// The words of `rows` rows, filled by fill(words).
+template <class Fill>
+std::vector<BitWord> filled_words(std::size_t rows, const Fill& fill) {
+  std::vector<BitWord> words(word_count(rows), 0);
+  fill(words.data());
+  return words;
 }
 
 }  // namespace
 
 std::vector<BitWord> compared_words_by_loop(std::span<const std::int64_t> values,
                                             Comparison comparison, std::int64_t literal) {
-  std::vector<BitWord> words(word_count(values.size()), 0);
-  compare_rows(values, 0, comparison, literal, words.data());
-  return words;
+  return filled_words(values.size(),
+                      [&](BitWord* words) { compare_rows(values, 0, comparison, literal, words); });
 }
 
 std::vector<BitWord> compared_words_by_loop(std::span<const double> values, Comparison comparison,
                                             double literal) {
-  std::vector<BitWord> words(word_count(values.size()), 0);
-  compare_rows(values, 0, comparison, literal, words.data());
-  return words;
+  return filled_words(values.size(),
+                      [&](BitWord* words) { compare_rows(values, 0, comparison, literal, words); });
 }
 
 std::vector<BitWord> same_view_words_by_loop(std::span<const TextView> views,
                                              const TextView& wanted, bool equal) {
-  std::vector<BitWord> words(word_count(views.size()), 0);
-  same_view_rows(views, 0, wanted, equal, words.data());
-  return words;
+  return filled_words(views.size(),
+                      [&](BitWord* words) { same_view_rows(views, 0, wanted, equal, words); });
 }
 
 std::vector<BitWord> compared_words(std::span<const std::int64_t> values, Comparison comparison,
                                     std::int64_t literal) {
+  return filled_words(values.size(), [&](BitWord* words) {
 #if defined(__x86_64__)
-  if (vector_loops()) {
-    std::vector<BitWord> words(word_count(values.size()), 0);
-    int_words_avx512(values, comparison, literal, words.data());
-    return words;
-  }
+    if (vector_loops()) return int_words_avx512(values, comparison, literal, words);
 #endif
-  return compared_words_by_loop(values, comparison, literal);
+    compare_rows(values, 0, comparison, literal, words);
+  });
 }
 
 std::vector<BitWord> compared_words(std::span<const double> values, Comparison comparison,
                                     double literal) {
+  return filled_words(values.size(), [&](BitWord* words) {
 #if defined(__x86_64__)
-  if (vector_loops()) {
-    std::vector<BitWord> words(word_count(values.size()), 0);
-    double_words_avx512(values, comparison, literal, words.data());
-    return words;
-  }
+    if (vector_loops()) return double_words_avx512(values, comparison, literal, words);
 #endif
-  return compared_words_by_loop(values, comparison, literal);
+    compare_rows(values, 0, comparison, literal, words);
+  });
 }
 
 std::vector<BitWord> same_view_words(std::span<const TextView> views, const TextView& wanted,
                                      bool equal) {
+  return filled_words(views.size(), [&](BitWord* words) {
 #if defined(__x86_64__)
-  if (vector_loops()) {
-    std::vector<BitWord> words(word_count(views.size()), 0);
-    view_words_avx512(views, wanted, equal, words.data());
-    return words;
-  }
+    if (vector_loops()) return view_words_avx512(views, wanted, equal, words);
 #endif
-  return same_view_words_by_loop(views, wanted, equal);
+    same_view_rows(views, 0, wanted, equal, words);
+  });
 }
 
 }  // namespace pelto
