@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "clean/column_reading.h"
+#include "clean/literal_comparison.h"
 #include "clean/named_columns.h"
 #include "kernels/text_cells.h"
 
@@ -52,20 +53,6 @@ Words true_words(const Column& column, const char* what) {
   return words;
 }
 
-// `symbol` as a function of (column value, literal), the literal having been on the left when
-// `mirrored`.
-template <class T, class Visit>
-void with_comparison(const std::string& symbol, bool mirrored, const Visit& visit) {
-  if (symbol == "==") return visit(std::equal_to<T>{});
-  if (symbol == "!=") return visit(std::not_equal_to<T>{});
-  const bool less = (symbol[0] == '<') != mirrored;
-  const bool or_equal = symbol.size() == 2;
-  if (less && or_equal) return visit(std::less_equal<T>{});
-  if (less) return visit(std::less<T>{});
-  if (or_equal) return visit(std::greater_equal<T>{});
-  visit(std::greater<T>{});
-}
-
 bool is_comparison(const std::string& symbol) {
   return symbol == "==" || symbol == "!=" || symbol == "<" || symbol == "<=" || symbol == ">" ||
          symbol == ">=";
@@ -85,10 +72,7 @@ bool same_text(std::string_view text, std::string_view literal) {
 
 // A literal of up to 12 bytes against the views themselves (see same_view_bytes).
 Words equal_views(const TextColumn& column, bool equal, std::string_view literal) {
-  const TextView wanted = TextView::inline_text(literal);
-  const TextView* views = column.views().data();
-  return test_words(column.size(),
-                    [&](std::size_t row) { return same_view_bytes(views[row], wanted) == equal; });
+  return same_view_words(column.views(), TextView::inline_text(literal), equal);
 }
 
 template <TextCells Cells>
@@ -106,10 +90,11 @@ Words compare_text_cells(const Cells& cells, const std::string& symbol, bool mir
     });
   }
   Words words;
-  with_comparison<std::string_view>(symbol, mirrored, [&](const auto& compare) {
-    words = test_words(cells.size(),
-                       [&](std::size_t row) { return compare(cells.text(row), literal); });
-  });
+  with_comparison_operator<std::string_view>(
+      comparison_of(symbol, mirrored), [&](const auto& compare) {
+        words = test_words(cells.size(),
+                           [&](std::size_t row) { return compare(cells.text(row), literal); });
+      });
   return words;
 }
 
@@ -137,9 +122,8 @@ std::optional<Words> compare_with_literal(const AnyColumn& source, const std::st
   std::optional<Words> words;
   const auto numbers = [&](const auto* values, auto value) {
     using T = decltype(value);
-    with_comparison<T>(symbol, mirrored, [&](const auto& compare) {
-      words = test_words(rows, [&](std::size_t row) { return compare(values[row], value); });
-    });
+    words =
+        compared_words(std::span<const T>(values, rows), comparison_of(symbol, mirrored), value);
   };
   const auto* int_literal = std::get_if<std::int64_t>(&literal);
   const auto* float_literal = std::get_if<double>(&literal);

@@ -335,7 +335,7 @@ Values integer_arithmetic(const std::string& symbol, const Values& left, const V
                           std::size_t rows, Bytes nulls) {
   Values result;
   result.type = DType::INT64;
-  result.ints.resize(rows);
+  result.ints = fresh_vector<std::int64_t>(rows, HugePages::ALWAYS);
   std::int64_t* out = result.ints.data();
   const auto loop = [&](const auto& a, const auto& b, const auto& op) {
     for (std::size_t row = 0; row < rows; ++row) {
@@ -383,7 +383,7 @@ Values arithmetic(const std::string& symbol, Values left, Values right, std::siz
   if (integers) return integer_arithmetic(symbol, left, right, rows, std::move(nulls));
   Values result;
   result.type = DType::FLOAT64;
-  result.floats = fresh_vector<double>(rows);
+  result.floats = fresh_vector<double>(rows, HugePages::ALWAYS);
   double* out = result.floats.data();
   read_as_float(left, [&](const auto& a) {
     read_as_float(right, [&](const auto& b) {

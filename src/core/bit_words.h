@@ -30,6 +30,8 @@ class BitReader {
   bool bit(std::size_t i) const { return (words_[i / kWordBits] >> (i % kWordBits)) & 1; }
   bool operator[](std::size_t i) const { return bit(i); }
   bool any() const;
+  // The words in place; bits past the end may be set.
+  const BitWord* words() const { return words_; }
 
  private:
   const BitWord* words_;

@@ -36,13 +36,22 @@ bool hint_pays() {
   return (enabled == "always" || enabled == "madvise") && (defrag == "defer" || defrag == "never");
 }
 
-void advise_huge_pages(std::uintptr_t begin, std::uintptr_t end) {
+void advise_huge_pages(std::uintptr_t begin, std::uintptr_t end, HugePages huge_pages) {
   static const bool pays = hint_pays();
   const auto start = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const auto stop = end & ~(kHugePage - 1);
-  if (pays && stop >= start + 2 * kHugePage) {
+  if ((pays || huge_pages == HugePages::ALWAYS) && stop >= start + 2 * kHugePage) {
     ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);  // only a hint
   }
+}
+
+// Whether the page in the middle of [start, stop) is mapped: storage the allocator hands out
+// again (a filter run twice) has every page mapped, and walking them all to populate them cost
+// a value filter a sixth of its time; fresh storage has none.
+bool already_mapped(std::uintptr_t start, std::uintptr_t stop) {
+  const std::uintptr_t middle = (start + (stop - start) / 2) & ~(kPage - 1);
+  unsigned char resident = 0;
+  return ::mincore(reinterpret_cast<void*>(middle), kPage, &resident) == 0 && (resident & 1) != 0;
 }
 
 // Faulting the pages in one by one was measured at about an eighth of the kernel time of a
@@ -52,7 +61,7 @@ void populate_pages(std::uintptr_t begin, std::uintptr_t end) {
 #ifdef MADV_POPULATE_WRITE
   const auto start = begin & ~(kPage - 1);
   const auto stop = end & ~(kPage - 1);
-  if (stop >= start + kSmallestPopulated) {
+  if (stop >= start + kSmallestPopulated && !already_mapped(start, stop)) {
     ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_POPULATE_WRITE);  // a hint
   }
 #else
@@ -63,9 +72,9 @@ void populate_pages(std::uintptr_t begin, std::uintptr_t end) {
 
 }  // namespace
 
-void prepare_fresh_storage(const void* begin, std::size_t bytes) {
+void prepare_fresh_storage(const void* begin, std::size_t bytes, HugePages huge_pages) {
   const auto start = reinterpret_cast<std::uintptr_t>(begin);
-  advise_huge_pages(start, start + bytes);  // before the pages exist
+  advise_huge_pages(start, start + bytes, huge_pages);  // before the pages exist
   populate_pages(start, start + bytes);
 }
 

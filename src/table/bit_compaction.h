@@ -2,10 +2,7 @@
 // filters use to build null and bool bits a word at a time.
 #pragma once
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
 
@@ -15,11 +12,23 @@ namespace pelto {
 
 inline constexpr BitWord kAllBits = ~BitWord{0};
 
+struct ExtractedBits {
+  BitWord bits;
+  unsigned count;  // of set bits in the keep word
+};
+
 // The bits of `bits` at the set bits of `keep`, packed from bit 0 in order (a parallel bit
-// extract): the processor's instruction where it has a fast one, else a loop over `keep`.
-BitWord extract_bits(BitWord bits, BitWord keep);
+// extract), with their number: the processor's instructions where it has fast ones, else a
+// loop over `keep`.
+ExtractedBits extract_kept_bits(BitWord bits, BitWord keep);
+inline BitWord extract_bits(BitWord bits, BitWord keep) {
+  return extract_kept_bits(bits, keep).bits;
+}
 // The same by a loop over the kept bits: what processors without a fast instruction run.
 BitWord extract_bits_by_loop(BitWord bits, BitWord keep);
+
+// The number of set bits in `words`.
+std::uint64_t count_set_bits(std::span<const BitWord> words);
 
 // Growing bit storage for `bits` bits: each append ors in the bits of one source word that
 // a keep word selects.
@@ -28,8 +37,10 @@ class KeptBitsAppender {
   explicit KeptBitsAppender(std::size_t bits) : words_(word_count(bits), 0) {}
 
   void append(BitWord bits, BitWord keep) {
-    const BitWord packed = keep == kAllBits ? bits : extract_bits(bits, keep);
-    const auto count = static_cast<std::size_t>(std::popcount(keep));
+    const ExtractedBits kept =
+        keep == kAllBits ? ExtractedBits{bits, kWordBits} : extract_kept_bits(bits, keep);
+    const BitWord packed = kept.bits;
+    const std::size_t count = kept.count;
     if (count == 0) return;
     const std::size_t shift = next_ % kWordBits;
     words_[next_ / kWordBits] |= packed << shift;
@@ -58,21 +69,8 @@ std::vector<BitWord> compacted_bits(const WordOf& word_of, std::span<const BitWo
   return std::move(result).finish();
 }
 
-// The mask packed one bit per row, bits past the end clear. Eight bools (bytes of 0 or 1) are
-// read as one integer whose multiple by kGatherBytes holds byte i's bit at bit 56 + i.
-inline std::vector<BitWord> packed_mask(std::span<const bool> mask) {
-  constexpr std::uint64_t kGatherBytes = 0x0102040810204080;
-  std::vector<BitWord> words(word_count(mask.size()), 0);
-  const std::size_t whole_bytes = mask.size() / 8;
-  for (std::size_t i = 0; i < whole_bytes; ++i) {
-    std::uint64_t eight = 0;
-    std::memcpy(&eight, mask.data() + i * 8, sizeof eight);
-    words[i / 8] |= ((eight * kGatherBytes) >> 56) << (i % 8 * 8);
-  }
-  for (std::size_t row = whole_bytes * 8; row < mask.size(); ++row) {
-    words[row / kWordBits] |= static_cast<BitWord>(mask[row]) << (row % kWordBits);
-  }
-  return words;
-}
+// The mask packed one bit per row, bits past the end clear.
+std::vector<BitWord> packed_mask(std::span<const bool> mask);
+std::vector<BitWord> packed_mask_by_loop(std::span<const bool> mask);
 
 }  // namespace pelto

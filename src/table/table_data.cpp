@@ -2,7 +2,6 @@
 // block and value vector it can.
 #include "table/table_data.h"
 
-#include <bit>
 #include <stdexcept>
 
 #include "clean/filter_rows.h"
@@ -193,8 +192,7 @@ TableData TableData::filter(std::span<const bool> mask) const {
 }
 
 TableData TableData::take_set(std::span<const BitWord> kept) const {
-  std::uint64_t staying = 0;
-  for (const BitWord word : kept) staying += static_cast<std::uint64_t>(std::popcount(word));
+  const std::uint64_t staying = count_set_bits(kept);
   if (staying == rows_) return *this;
   return select_rows(
       staying, [&](const TextColumn& text) { return filter_text(text, kept, staying); },

@@ -24,6 +24,11 @@ struct TextView {
   std::array<char, 12> body{};
 
   bool is_inline() const { return length <= kMaxInline; }
+  // The bytes the view keeps in a block, without a branch (mixed lengths would mispredict one).
+  std::uint64_t bytes_in_block() const {
+    return (std::uint64_t{0} - static_cast<std::uint64_t>(!is_inline())) &
+           static_cast<std::uint64_t>(length);
+  }
   std::int32_t block() const { return read_int(4); }
   std::int32_t offset() const { return read_int(8); }
 

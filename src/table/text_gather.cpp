@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "table/bit_compaction.h"
+#include "table/kept_elements.h"
 #include "table/prefetch_distance.h"
 
 namespace pelto {
@@ -43,16 +44,6 @@ std::shared_ptr<TextView> unwritten_views(std::size_t rows) {
   return std::shared_ptr<TextView>(views, [](TextView* owned) { std::free(owned); });
 }
 
-// Every bit set where `condition` holds, none otherwise: a mask that selects without a branch.
-std::uint64_t all_bits_if(bool condition) {
-  return std::uint64_t{0} - static_cast<std::uint64_t>(condition);
-}
-
-// Bytes a view keeps in a block, without a branch (mixed lengths would mispredict one).
-std::uint64_t out_of_line_bytes(const TextView& view) {
-  return all_bits_if(!view.is_inline()) & static_cast<std::uint64_t>(view.length);
-}
-
 // The validity of `rows` gathered cells, `valid_of(i)` for the i-th, where the source has
 // nulls; empty where it has none.
 template <class ValidOf>
@@ -70,8 +61,7 @@ std::vector<BitWord> gathered_validity(const TextColumn& source, std::size_t row
 // (empty: no null).
 TextColumn gathered(const TextColumn& source, std::shared_ptr<TextView> views, std::size_t rows,
                     std::uint64_t out_of_line, std::vector<BitWord> bits) {
-  std::uint64_t valid = 0;
-  for (const BitWord word : bits) valid += static_cast<std::uint64_t>(std::popcount(word));
+  const std::uint64_t valid = count_set_bits(bits);
   const std::uint64_t null_count = bits.empty() ? 0 : rows - valid;
   auto validity =
       null_count == 0 ? nullptr : std::make_shared<const std::vector<BitWord>>(std::move(bits));
@@ -91,37 +81,11 @@ TextColumn gather_rows(const TextColumn& column, std::size_t rows, const RowOf& 
     // Rows far apart stall on each view's load: the one a few rows ahead is fetched meanwhile.
     if (i + kPrefetchRows < rows) __builtin_prefetch(source + row_of(i + kPrefetchRows));
     out[i] = source[row_of(i)];
-    out_of_line += out_of_line_bytes(out[i]);
+    out_of_line += out[i].bytes_in_block();
   }
   return gathered(
       column, std::move(views), rows, out_of_line,
       gathered_validity(column, rows, [&](std::size_t i) { return !column.is_null(row_of(i)); }));
-}
-
-// Writes the kept rows' views to `out` and gives the bytes they keep in blocks, counted only
-// with `kCounts` (below the compaction threshold nothing reads the count, and the count costs
-// a short text column as much as its copy).
-template <bool kCounts>
-std::uint64_t compact_views(const TextColumn& column, std::span<const BitWord> kept,
-                            TextView* out) {
-  const TextView* source = column.views().data();
-  std::size_t next = 0;
-  std::uint64_t out_of_line = 0;
-  for (std::size_t w = 0; w < kept.size(); ++w) {
-    const BitWord keep = kept[w];
-    if (keep == 0) continue;
-    const std::size_t first = w * kWordBits;
-    const std::size_t count = std::min<std::size_t>(kWordBits, column.size() - first);
-    for (std::size_t k = 0; k < count; ++k) {
-      const BitWord taken = (keep >> k) & 1;
-      out[next] = source[first + k];
-      if constexpr (kCounts) {
-        out_of_line += out_of_line_bytes(source[first + k]) & all_bits_if(taken != 0);
-      }
-      next += taken;
-    }
-  }
-  return out_of_line;
 }
 
 }  // namespace
@@ -154,15 +118,15 @@ TextColumn filter_text(const TextColumn& column, std::span<const bool> mask) {
   return filter_text(column, kept, kept_rows);
 }
 
-// Every row's view is written at the next free place, which moves on only for a kept row: no
-// branch on the mask, which mispredicts on random masks.
 TextColumn filter_text(const TextColumn& column, std::span<const BitWord> kept,
                        std::uint64_t kept_rows) {
   if (kept_rows == column.size()) return column;
-  std::shared_ptr<TextView> views = unwritten_views(kept_rows + 1);  // room for a last write
-  const std::uint64_t out_of_line = column.block_bytes() < kCompactionThreshold
-                                        ? compact_views<false>(column, kept, views.get())
-                                        : compact_views<true>(column, kept, views.get());
+  std::shared_ptr<TextView> views = unwritten_views(kept_rows + kCompactionSlack);
+  // Below the compaction threshold nothing reads the count of kept block bytes.
+  std::uint64_t out_of_line = 0;
+  const bool counts = column.block_bytes() >= kCompactionThreshold;
+  compact_views(column.views().data(), column.size(), kept, views.get(),
+                counts ? &out_of_line : nullptr);
   std::vector<BitWord> bits;
   if (column.validity() != nullptr) {
     const std::vector<BitWord>& valid = *column.validity();

@@ -1,6 +1,5 @@
-// Value gathers: a filter compacts each 64-row word without a branch per row (masks are
-// random), copying a word that keeps every valid row whole; a take prefetches the rows ahead
-// so that its cache misses overlap.
+// Value gathers: a filter compacts the kept rows (see kept_elements.h); a take prefetches the rows
+// ahead so that its cache misses overlap.
 #include "table/value_gather.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "core/fresh_storage.h"
 #include "table/bit_compaction.h"
+#include "table/kept_elements.h"
 #include "table/prefetch_distance.h"
 
 namespace pelto {
@@ -27,31 +27,15 @@ Number value_if(Number value, BitWord valid) {
   return std::bit_cast<Number>(bits);
 }
 
-// Every row's value is written at the next free place, which moves on only for a kept row.
 template <class Number>
 std::vector<Number> filter_numbers(const std::vector<Number>& values, const BitReader& nulls,
                                    bool has_nulls, std::span<const BitWord> kept,
                                    std::uint64_t kept_rows) {
-  std::vector<Number> result = fresh_vector<Number>(kept_rows + 1);  // room for a last write
-  const Number* in = values.data();
-  Number* out = result.data();
-  std::size_t next = 0;
-  for (std::size_t w = 0; w < kept.size(); ++w) {
-    const BitWord keep = kept[w];
-    if (keep == 0) continue;
-    const std::size_t first = w * kWordBits;
-    const BitWord valid = valid_word(nulls, has_nulls, w);
-    if (keep == kAllBits && valid == kAllBits) {
-      std::copy_n(in + first, kWordBits, out + next);
-      next += kWordBits;
-      continue;
-    }
-    const std::size_t count = std::min(kWordBits, values.size() - first);
-    for (std::size_t k = 0; k < count; ++k) {
-      out[next] = value_if(in[first + k], (valid >> k) & 1);
-      next += (keep >> k) & 1;
-    }
-  }
+  static_assert(sizeof(Number) == 8);
+  std::vector<Number> result =
+      fresh_vector<Number>(kept_rows + kCompactionSlack, HugePages::ALWAYS);
+  compact_values(values.data(), values.size(), kept, has_nulls ? nulls.words() : nullptr,
+                 result.data());
   result.resize(kept_rows);
   return result;
 }

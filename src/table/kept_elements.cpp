@@ -1,0 +1,237 @@
+// The vector loop compresses eight lanes in a register and stores the whole register, moving
+// on by the kept count: storing a compression straight to memory is microcoded and slow on
+// the Zen 4 cores that have AVX-512, and so, measured, are loads masked to the kept rows
+// (a filter of two text columns took twice as long). So whole words are loaded whole, a null
+// row's value is cleared in the register, and the last, partial word goes to the portable
+// loop, which reads nothing past the last row.
+#include "table/kept_elements.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace pelto {
+
+namespace {
+
+constexpr BitWord kAllRows = ~BitWord{0};
+constexpr std::size_t kValueBytes = 8;
+
+BitWord valid_word(const BitWord* nulls, std::size_t w) {
+  return nulls == nullptr ? kAllRows : ~nulls[w];
+}
+
+// Every bit set where `condition` holds, none otherwise: a mask that selects without a branch.
+std::uint64_t all_bits_if(bool condition) {
+  return std::uint64_t{0} - static_cast<std::uint64_t>(condition);
+}
+
+}  // namespace
+
+// Every row's value is written at the next free place, which moves on only for a kept row: no
+// branch on the mask, which mispredicts on random masks.
+std::size_t compact_values_by_loop(const void* values, std::size_t rows,
+                                   std::span<const BitWord> kept, const BitWord* nulls, void* out) {
+  const auto* in = static_cast<const unsigned char*>(values);
+  auto* to = static_cast<unsigned char*>(out);
+  std::size_t next = 0;
+  for (std::size_t w = 0; w < kept.size(); ++w) {
+    const BitWord keep = kept[w];
+    if (keep == 0) continue;
+    const std::size_t first = w * kWordBits;
+    const BitWord valid_bits = valid_word(nulls, w);
+    if (keep == kAllRows && valid_bits == kAllRows) {
+      std::memcpy(to + next * kValueBytes, in + first * kValueBytes, kWordBits * kValueBytes);
+      next += kWordBits;
+      continue;
+    }
+    const std::size_t count = std::min(kWordBits, rows - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint64_t value = 0;
+      std::memcpy(&value, in + (first + k) * kValueBytes, kValueBytes);
+      value &= all_bits_if(((valid_bits >> k) & 1) != 0);
+      std::memcpy(to + next * kValueBytes, &value, kValueBytes);
+      next += (keep >> k) & 1;
+    }
+  }
+  return next;
+}
+
+std::size_t compact_views_by_loop(const TextView* views, std::size_t rows,
+                                  std::span<const BitWord> kept, TextView* out,
+                                  std::uint64_t* block_bytes) {
+  std::size_t next = 0;
+  std::uint64_t bytes = 0;
+  for (std::size_t w = 0; w < kept.size(); ++w) {
+    const BitWord keep = kept[w];
+    if (keep == 0) continue;
+    const std::size_t first = w * kWordBits;
+    const std::size_t count = std::min(kWordBits, rows - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      const BitWord taken = (keep >> k) & 1;
+      out[next] = views[first + k];
+      // Only where asked: the count costs a short text column as much as its copy.
+      if (block_bytes != nullptr) {
+        bytes += views[first + k].bytes_in_block() & all_bits_if(taken != 0);
+      }
+      next += taken;
+    }
+  }
+  if (block_bytes != nullptr) *block_bytes += bytes;
+  return next;
+}
+
+namespace {
+
+#if defined(__x86_64__)
+#define PELTO_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,popcnt,bmi2")))
+
+// The lines of one word's values 4 KiB ahead of `in`: asked for before the hardware's own
+// prefetcher, which stops at page ends, a filter of 1 M rows took 7% less time. A prefetch
+// past the end of the storage is harmless.
+void prefetch_ahead(const void* in, std::size_t word_bytes) {
+  constexpr std::size_t kAhead = 4096;
+  constexpr std::size_t kLine = 64;
+  const auto* ahead = static_cast<const char*>(in) + kAhead;
+  for (std::size_t line = 0; line < word_bytes; line += kLine) {
+    _mm_prefetch(ahead + line, _MM_HINT_T0);
+  }
+}
+
+PELTO_AVX512 std::size_t compact_values_avx512(const void* values, std::size_t rows,
+                                               std::span<const BitWord> kept, const BitWord* nulls,
+                                               void* to) {
+  auto* out = static_cast<unsigned char*>(to);
+  std::size_t next = 0;
+  const std::size_t whole_words = rows / kWordBits;
+  for (std::size_t w = 0; w < whole_words; ++w) {
+    const BitWord keep = kept[w];
+    if (keep == 0) continue;
+    const auto* in = static_cast<const unsigned char*>(values) + w * kWordBits * kValueBytes;
+    prefetch_ahead(in, kWordBits * kValueBytes);
+    const BitWord loaded = keep & valid_word(nulls, w);
+    if (keep == kAllRows && loaded == kAllRows) {
+      std::memcpy(out + next * kValueBytes, in, kWordBits * kValueBytes);
+      next += kWordBits;
+      continue;
+    }
+    for (std::size_t lane = 0; lane < kWordBits; lane += 8) {
+      const auto take = static_cast<__mmask8>(keep >> lane);
+      // Nulls are cleared after the compression (their kept positions by a bit extract): a
+      // clear before it would be folded into a masked load.
+      const auto valid_kept = static_cast<__mmask8>(_pext_u32((loaded >> lane) & 0xFF, take));
+      const __m512i kept_values =
+          _mm512_maskz_compress_epi64(take, _mm512_loadu_si512(in + lane * kValueBytes));
+      _mm512_storeu_si512(out + next * kValueBytes,
+                          _mm512_maskz_mov_epi64(valid_kept, kept_values));
+      next += static_cast<std::size_t>(_mm_popcnt_u32(take));
+    }
+  }
+  if (whole_words == kept.size()) return next;
+  const std::size_t first = whole_words * kWordBits;
+  return next + compact_values_by_loop(
+                    static_cast<const unsigned char*>(values) + first * kValueBytes, rows - first,
+                    kept.subspan(whole_words), nulls == nullptr ? nullptr : nulls + whole_words,
+                    out + next * kValueBytes);
+}
+
+// A view is two 64-bit lanes: each keep bit of four views is doubled into the eight-lane mask.
+constexpr std::array<std::uint8_t, 16> doubled_bits() {
+  std::array<std::uint8_t, 16> doubled{};
+  for (unsigned bits = 0; bits < 16; ++bits) {
+    for (unsigned k = 0; k < 4; ++k) {
+      if ((bits >> k) & 1) doubled[bits] |= static_cast<std::uint8_t>(3u << (2 * k));
+    }
+  }
+  return doubled;
+}
+
+PELTO_AVX512 std::size_t compact_views_avx512(const TextView* views, std::size_t rows,
+                                              std::span<const BitWord> kept, TextView* out,
+                                              std::uint64_t* block_bytes) {
+  static constexpr std::array<std::uint8_t, 16> kDoubled = doubled_bits();
+  // The length is the low half of a view's first lane.
+  const __m512i length_bits =
+      _mm512_set_epi64(0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF);
+  const __m512i inline_limit = _mm512_set1_epi64(TextView::kMaxInline);
+  __m512i bytes = _mm512_setzero_si512();
+  std::size_t next = 0;
+  const std::size_t whole_words = rows / kWordBits;
+  for (std::size_t w = 0; w < whole_words; ++w) {
+    const BitWord keep = kept[w];
+    if (keep == 0) continue;
+    const auto* in = reinterpret_cast<const std::uint64_t*>(views + w * kWordBits);
+    prefetch_ahead(in, kWordBits * sizeof(TextView));
+    for (std::size_t row = 0; row < kWordBits; row += 4) {
+      const unsigned four = (keep >> row) & 15;
+      const __mmask8 take = kDoubled[four];
+      const __m512i kept_views =
+          _mm512_maskz_compress_epi64(take, _mm512_loadu_si512(in + 2 * row));
+      _mm512_storeu_si512(out + next, kept_views);
+      next += static_cast<std::size_t>(_mm_popcnt_u32(four));
+      if (block_bytes != nullptr) {
+        const __m512i lengths = _mm512_and_si512(kept_views, length_bits);
+        const __mmask8 out_of_line = _mm512_cmpgt_epi64_mask(lengths, inline_limit);
+        bytes = _mm512_mask_add_epi64(bytes, out_of_line, bytes, lengths);
+      }
+    }
+  }
+  if (block_bytes != nullptr) {
+    // Summed from memory: GCC 12 warns inside its own header's reduction.
+    std::array<std::uint64_t, 8> lanes{};
+    _mm512_storeu_si512(lanes.data(), bytes);
+    for (const std::uint64_t lane : lanes) *block_bytes += lane;
+  }
+  if (whole_words == kept.size()) return next;
+  const std::size_t first = whole_words * kWordBits;
+  return next + compact_views_by_loop(views + first, rows - first, kept.subspan(whole_words),
+                                      out + next, block_bytes);
+}
+
+bool has_avx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
+}
+#endif
+
+using CompactValues = std::size_t (*)(const void*, std::size_t, std::span<const BitWord>,
+                                      const BitWord*, void*);
+using CompactViews = std::size_t (*)(const TextView*, std::size_t, std::span<const BitWord>,
+                                     TextView*, std::uint64_t*);
+
+CompactValues chosen_values_loop() {
+#if defined(__x86_64__)
+  if (has_avx512()) return compact_values_avx512;
+#endif
+  return compact_values_by_loop;
+}
+
+CompactViews chosen_views_loop() {
+#if defined(__x86_64__)
+  if (has_avx512()) return compact_views_avx512;
+#endif
+  return compact_views_by_loop;
+}
+
+}  // namespace
+
+std::size_t compact_values(const void* values, std::size_t rows, std::span<const BitWord> kept,
+                           const BitWord* nulls, void* out) {
+  static const CompactValues loop = chosen_values_loop();
+  return loop(values, rows, kept, nulls, out);
+}
+
+std::size_t compact_views(const TextView* views, std::size_t rows, std::span<const BitWord> kept,
+                          TextView* out, std::uint64_t* block_bytes) {
+  static const CompactViews loop = chosen_views_loop();
+  return loop(views, rows, kept, out, block_bytes);
+}
+
+}  // namespace pelto
