@@ -233,13 +233,13 @@ std::vector<ColumnProfile> profile_columns(const TableData& table) {
   profiles.reserve(table.num_cols());
   for (const TableColumn& column : table.columns()) {
     throw_if_cancelled();
-    if (const auto* text = std::get_if<TextColumn>(&column.storage)) {
-      profiles.push_back(profile_text(column.name, *text));
-    } else {
-      ColumnProfile profile = profile_column(std::get<Column>(column.storage));
-      profile.name = column.name;
-      profiles.push_back(std::move(profile));
-    }
+    profiles.push_back(visit_text_or_values(
+        column, [&](const TextColumn& text) { return profile_text(column.name, text); },
+        [&](const Column& values) {
+          ColumnProfile profile = profile_column(values);
+          profile.name = column.name;
+          return profile;
+        }));
   }
   return profiles;
 }

@@ -22,18 +22,20 @@ std::string value_format(const TableColumn& column) {
 
 void export_column(const TableColumn& column, const ArrowField& field, TextLayout text,
                    ArrowArray* out) {
-  if (const auto* storage = std::get_if<TextColumn>(&column.storage)) {
-    if (text == TextLayout::STRING_VIEW) {
-      export_text_views(*storage, out);
-    } else {
-      export_text_large_string(*storage, out);
-    }
-    return;
-  }
-  const Column& values = std::get<Column>(column.storage);
-  // The copy shares the storage the array reads in place; it is what keeps it alive.
-  const auto kept = std::make_shared<const Column>(values);
-  export_column_array(*kept, field.format, kept, out);
+  visit_text_or_values(
+      column,
+      [&](const TextColumn& cells) {
+        if (text == TextLayout::STRING_VIEW) {
+          export_text_views(cells, out);
+        } else {
+          export_text_large_string(cells, out);
+        }
+      },
+      [&](const Column& values) {
+        // The copy shares the storage the array reads in place; it is what keeps it alive.
+        const auto kept = std::make_shared<const Column>(values);
+        export_column_array(*kept, field.format, kept, out);
+      });
 }
 
 void export_checked_array(const TableData& table, const std::vector<ArrowField>& fields,

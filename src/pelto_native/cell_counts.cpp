@@ -140,15 +140,18 @@ std::uint64_t written_nulls(const Column& column, bool empty_text_is_null) {
   return count;
 }
 
-std::uint64_t written_nulls(const TableColumn& column, bool empty_text_is_null) {
-  const auto* text = std::get_if<TextColumn>(&column.storage);
-  if (text == nullptr) return written_nulls(std::get<Column>(column.storage), empty_text_is_null);
-  std::uint64_t count = text->null_count();
+std::uint64_t written_nulls(const TextColumn& text, bool empty_text_is_null) {
+  std::uint64_t count = text.null_count();
   if (!empty_text_is_null) return count;
-  const auto views = text->views();
+  const auto views = text.views();
   for (std::uint64_t i = 0; i < views.size(); ++i)
-    count += views[i].length == 0 && !text->is_null(i);
+    count += views[i].length == 0 && !text.is_null(i);
   return count;
+}
+
+std::uint64_t written_nulls(const TableColumn& column, bool empty_text_is_null) {
+  return std::visit([&](const auto& cells) { return written_nulls(cells, empty_text_is_null); },
+                    column.storage);
 }
 
 // A Frame or a TableData, column by column.

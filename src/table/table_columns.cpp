@@ -36,8 +36,14 @@ ColumnPositions resolve_subset(const TableData& table, const Subset& subset) {
 }
 
 AnyColumn any_column(const TableColumn& column) {
-  if (const auto* text = std::get_if<TextColumn>(&column.storage)) return {nullptr, text};
-  return {&std::get<Column>(column.storage), nullptr};
+  return visit_text_or_values(
+      column,
+      [](const TextColumn& text) {
+        return AnyColumn{nullptr, &text};
+      },
+      [](const Column& values) {
+        return AnyColumn{&values, nullptr};
+      });
 }
 
 NullMask null_mask_of(const TextColumn& column) {

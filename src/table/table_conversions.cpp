@@ -89,52 +89,60 @@ void check_castable(const TableColumn& source, DType target) {
 }
 
 TableColumn cast_table_column(const TableColumn& source, DType target, CellFailures& failures) {
-  if (const auto* text = std::get_if<TextColumn>(&source.storage)) {
-    if (target == DType::STRING) return source;
-    return table_column(source.name, cast_text_cells(null_rows_of(source.name, *text),
-                                                     TextColumnCells(*text), target, failures));
-  }
-  const Column& values = std::get<Column>(source.storage);
-  if (const auto kind = temporal_kind_of(source.type)) {
-    if (target == DType::STRING) {
-      return {source.name, LogicalType::STRING, temporal_text_column(values, *kind)};
-    }
-  }
-  if (target == DType::STRING) {
-    return {source.name, LogicalType::STRING, value_text_column(source)};
-  }
-  return table_column(source.name, cast_column(values, target, failures));
+  return visit_text_or_values(
+      source,
+      [&](const TextColumn& text) {
+        if (target == DType::STRING) return source;
+        return table_column(source.name, cast_text_cells(null_rows_of(source.name, text),
+                                                         TextColumnCells(text), target, failures));
+      },
+      [&](const Column& values) -> TableColumn {
+        if (target != DType::STRING) {
+          return table_column(source.name, cast_column(values, target, failures));
+        }
+        if (const auto kind = temporal_kind_of(source.type)) {
+          return {source.name, LogicalType::STRING, temporal_text_column(values, *kind)};
+        }
+        return {source.name, LogicalType::STRING, value_text_column(source)};
+      });
 }
 
-// The text column a parse reads; a null column has none, anything else is refused.
-const TextColumn* parsed_text(const TableColumn& source) {
-  if (const auto* text = std::get_if<TextColumn>(&source.storage)) return text;
-  if (source.type == LogicalType::NUL) return nullptr;
-  throw_not_text(source.name, shown_type(source.type));
+// A parse reads a text column; a null column parses to nulls, anything else is refused.
+const Column& unparsed_nulls(const TableColumn& source, const Column& values) {
+  if (source.type != LogicalType::NUL) throw_not_text(source.name, shown_type(source.type));
+  return values;
 }
 
 TableColumn parsed_numbers(const TableColumn& source, const NumberFormat& format,
                            CellFailures& failures) {
-  const TextColumn* text = parsed_text(source);
-  if (text == nullptr) {
-    return table_column(source.name,
-                        all_null_column(std::get<Column>(source.storage), DType::INT64));
-  }
-  return table_column(source.name, parse_number_cells(null_rows_of(source.name, *text),
-                                                      TextColumnCells(*text), format, failures));
+  return visit_text_or_values(
+      source,
+      [&](const TextColumn& text) {
+        return table_column(
+            source.name, parse_number_cells(null_rows_of(source.name, text), TextColumnCells(text),
+                                            format, failures));
+      },
+      [&](const Column& values) {
+        return table_column(source.name,
+                            all_null_column(unparsed_nulls(source, values), DType::INT64));
+      });
 }
 
 TableColumn parsed_dates(const TableColumn& source, const MomentReader& reader,
                          CellFailures& failures, std::optional<std::int64_t> assume_offset) {
-  const TextColumn* text = parsed_text(source);
-  if (text == nullptr) {
-    return table_column(source.name,
-                        all_null_column(std::get<Column>(source.storage), DType::INT64),
-                        reader.kind_without_cells());
-  }
-  auto [values, kind] = parse_date_cells(null_rows_of(source.name, *text), TextColumnCells(*text),
-                                         reader, failures, assume_offset);
-  return table_column(source.name, values, kind);
+  return visit_text_or_values(
+      source,
+      [&](const TextColumn& text) {
+        auto [values, kind] =
+            parse_date_cells(null_rows_of(source.name, text), TextColumnCells(text), reader,
+                             failures, assume_offset);
+        return table_column(source.name, values, kind);
+      },
+      [&](const Column& values) {
+        return table_column(source.name,
+                            all_null_column(unparsed_nulls(source, values), DType::INT64),
+                            reader.kind_without_cells());
+      });
 }
 
 std::vector<std::string> names_of(const CastMapping& mapping) {

@@ -40,12 +40,12 @@ Column column_of(const std::string& name, const TextColumn& text) {
 }
 
 bool holds_type(const TableColumn& column) {
-  if (std::holds_alternative<TextColumn>(column.storage)) {
-    return column.type == LogicalType::STRING;
-  }
-  const Column& values = std::get<Column>(column.storage);
-  return column.type != LogicalType::STRING && values.is_type_consistent() &&
-         values.dtype() == storage_type_of(column.type);
+  return visit_text_or_values(
+      column, [&](const TextColumn&) { return column.type == LogicalType::STRING; },
+      [&](const Column& values) {
+        return column.type != LogicalType::STRING && values.is_type_consistent() &&
+               values.dtype() == storage_type_of(column.type);
+      });
 }
 
 }  // namespace
@@ -72,8 +72,7 @@ TextColumn text_column_of(const Column& column) {
 }
 
 std::uint64_t TableColumn::size() const {
-  if (const auto* text = std::get_if<TextColumn>(&storage)) return text->size();
-  return std::get<Column>(storage).size();
+  return std::visit([](const auto& cells) -> std::uint64_t { return cells.size(); }, storage);
 }
 
 TableData::TableData(std::vector<TableColumn> columns, std::uint64_t rows)
@@ -118,12 +117,12 @@ TableData TableData::from_frame(const Frame& frame, const ColumnKinds& kinds) {
 
 Column TableData::frame_column(std::uint64_t i) const {
   const TableColumn& column = columns_.at(i);
-  if (const auto* text = std::get_if<TextColumn>(&column.storage)) {
-    return column_of(column.name, *text);
-  }
-  Column values = std::get<Column>(column.storage);
-  values.set_name(column.name);
-  return values;
+  return visit_text_or_values(
+      column, [&](const TextColumn& text) { return column_of(column.name, text); },
+      [&](Column values) {
+        values.set_name(column.name);
+        return values;
+      });
 }
 
 Frame TableData::to_frame() const {
@@ -150,11 +149,8 @@ std::vector<std::string> TableData::column_names() const {
 std::uint64_t TableData::memory_usage() const {
   std::uint64_t total = 0;
   for (const TableColumn& column : columns_) {
-    if (const auto* text = std::get_if<TextColumn>(&column.storage)) {
-      total += text->memory_usage();
-    } else {
-      total += std::get<Column>(column.storage).memory_usage();
-    }
+    total += std::visit([](const auto& cells) -> std::uint64_t { return cells.memory_usage(); },
+                        column.storage);
   }
   return total;
 }
@@ -165,11 +161,11 @@ TableData TableData::select_rows(std::uint64_t rows, const TextSelect& text,
   std::vector<TableColumn> columns;
   columns.reserve(columns_.size());
   for (const TableColumn& column : columns_) {
-    if (const auto* storage = std::get_if<TextColumn>(&column.storage)) {
-      columns.push_back({column.name, column.type, text(*storage)});
-    } else {
-      columns.push_back({column.name, column.type, values(std::get<Column>(column.storage))});
-    }
+    columns.push_back(
+        {column.name, column.type,
+         visit_text_or_values(
+             column, [&](const TextColumn& cells) -> ColumnStorage { return text(cells); },
+             [&](const Column& cells) -> ColumnStorage { return values(cells); })});
   }
   return TableData(std::move(columns), rows);
 }

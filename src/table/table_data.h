@@ -38,26 +38,36 @@ struct NullStorage {
   std::uint64_t size;
 };
 
+// Calls on_text with a text column's TextColumn, else on_values with the module Column
+// that holds its numbers, bools or nulls: for code that hands value columns whole to the
+// module's functions. Both must return the same type.
+template <class OnText, class OnValues>
+decltype(auto) visit_text_or_values(const TableColumn& column, OnText&& on_text,
+                                    OnValues&& on_values) {
+  if (const auto* text = std::get_if<TextColumn>(&column.storage)) return on_text(*text);
+  return on_values(std::get<Column>(column.storage));
+}
+
 // Calls visitor with the column's typed storage: const TextColumn&, ValueStorage of
-// Int64Vector, Float64Vector or BoolVector, or NullStorage. The one switch over storage
-// kinds; code that needs the storage's type goes through it.
+// Int64Vector, Float64Vector or BoolVector, or NullStorage. With visit_text_or_values, the
+// one switch over storage kinds; code that needs the storage's type goes through them.
 template <class Visitor>
 decltype(auto) visit_storage(const TableColumn& column, Visitor&& visitor) {
-  if (const auto* text = std::get_if<TextColumn>(&column.storage)) return visitor(*text);
-  const Column& values = std::get<Column>(column.storage);
-  switch (storage_type_of(column.type)) {
-    case DType::INT64:
-      return visitor(
-          ValueStorage<Int64Vector>{std::get<Int64Vector>(values.data()), values.null_mask()});
-    case DType::FLOAT64:
-      return visitor(
-          ValueStorage<Float64Vector>{std::get<Float64Vector>(values.data()), values.null_mask()});
-    case DType::BOOL:
-      return visitor(
-          ValueStorage<BoolVector>{std::get<BoolVector>(values.data()), values.null_mask()});
-    default:
-      return visitor(NullStorage{values.size()});
-  }
+  return visit_text_or_values(column, visitor, [&](const Column& values) -> decltype(auto) {
+    switch (storage_type_of(column.type)) {
+      case DType::INT64:
+        return visitor(
+            ValueStorage<Int64Vector>{std::get<Int64Vector>(values.data()), values.null_mask()});
+      case DType::FLOAT64:
+        return visitor(ValueStorage<Float64Vector>{std::get<Float64Vector>(values.data()),
+                                                   values.null_mask()});
+      case DType::BOOL:
+        return visitor(
+            ValueStorage<BoolVector>{std::get<BoolVector>(values.data()), values.null_mask()});
+      default:
+        return visitor(NullStorage{values.size()});
+    }
+  });
 }
 
 // A STRING column's cells as a TextColumn. Text entering a table is checked here, once:

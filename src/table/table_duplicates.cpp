@@ -22,13 +22,13 @@ std::vector<IdentityColumn> identity_columns(const TableData& table, ColumnPosit
   std::vector<IdentityColumn> columns;
   columns.reserve(positions.size());
   for (const std::uint64_t position : positions) {
-    const ColumnStorage& storage = table.column(position).storage;
-    if (const auto* text = std::get_if<TextColumn>(&storage)) {
-      columns.push_back({&masks.emplace_back(null_mask_of(*text)), &kNoValues,
-                         AnyTextCells(TextColumnCells(*text))});
-    } else {
-      columns.push_back(identity_column(std::get<Column>(storage)));
-    }
+    columns.push_back(visit_text_or_values(
+        table.column(position),
+        [&](const TextColumn& text) {
+          return IdentityColumn{&masks.emplace_back(null_mask_of(text)), &kNoValues,
+                                AnyTextCells(TextColumnCells(text))};
+        },
+        [](const Column& values) { return identity_column(values); }));
   }
   return columns;
 }

@@ -13,14 +13,17 @@ namespace {
 
 // Clears in `stays` the bit of every row the column holds a null in.
 void clear_null_rows(const TableColumn& column, std::vector<BitWord>& stays) {
-  if (const auto* text = std::get_if<TextColumn>(&column.storage)) {
-    if (text->validity() == nullptr) return;
-    const std::vector<BitWord>& valid = *text->validity();
-    for (std::size_t w = 0; w < stays.size(); ++w) stays[w] &= valid[w];
-    return;
-  }
-  const BitReader nulls(std::get<Column>(column.storage).null_mask());
-  for (std::size_t w = 0; w < stays.size(); ++w) stays[w] &= ~nulls.word(w);
+  visit_text_or_values(
+      column,
+      [&stays](const TextColumn& text) {
+        if (text.validity() == nullptr) return;
+        const std::vector<BitWord>& valid = *text.validity();
+        for (std::size_t w = 0; w < stays.size(); ++w) stays[w] &= valid[w];
+      },
+      [&stays](const Column& values) {
+        const BitReader nulls(values.null_mask());
+        for (std::size_t w = 0; w < stays.size(); ++w) stays[w] &= ~nulls.word(w);
+      });
 }
 
 std::vector<std::uint64_t> tested_positions(const TableData& table,
@@ -38,13 +41,16 @@ TextColumn filled_text(const TextColumn& source, std::string_view fill) {
 }
 
 TableColumn filled(const TableColumn& source, const CellValue& value) {
-  if (const auto* text = std::get_if<TextColumn>(&source.storage)) {
-    const CellValue fill = fill_value_for(DType::STRING, value);
-    if (fill.index() == CELL_NONE || text->null_count() == 0) return source;
-    return {source.name, source.type, filled_text(*text, std::get<std::string>(fill))};
-  }
-  const Column& values = std::get<Column>(source.storage);
-  return {source.name, source.type, fill_column_nulls(values, value)};
+  return visit_text_or_values(
+      source,
+      [&](const TextColumn& text) -> TableColumn {
+        const CellValue fill = fill_value_for(DType::STRING, value);
+        if (fill.index() == CELL_NONE || text.null_count() == 0) return source;
+        return {source.name, source.type, filled_text(text, std::get<std::string>(fill))};
+      },
+      [&](const Column& values) -> TableColumn {
+        return {source.name, source.type, fill_column_nulls(values, value)};
+      });
 }
 
 }  // namespace

@@ -11,15 +11,17 @@ namespace pelto {
 namespace {
 
 TableColumn replaced(const TableColumn& source, const ValuePairs& pairs) {
-  const auto* text = std::get_if<TextColumn>(&source.storage);
-  if (text == nullptr) {
-    return {source.name, source.type,
-            replace_column_values(std::get<Column>(source.storage), pairs)};
-  }
-  check_replacement_cells(source.name, DType::STRING, pairs);
-  TextColumnSink sink(*text);
-  if (!replace_texts(TextColumnCells(*text), text_swaps(pairs), sink)) return source;
-  return {source.name, source.type, sink.finish()};
+  return visit_text_or_values(
+      source,
+      [&](const TextColumn& text) -> TableColumn {
+        check_replacement_cells(source.name, DType::STRING, pairs);
+        TextColumnSink sink(text);
+        if (!replace_texts(TextColumnCells(text), text_swaps(pairs), sink)) return source;
+        return {source.name, source.type, sink.finish()};
+      },
+      [&](const Column& values) -> TableColumn {
+        return {source.name, source.type, replace_column_values(values, pairs)};
+      });
 }
 
 }  // namespace
