@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 #include <stdexcept>
+#include <type_traits>
 
 #include "core/bit_words.h"
 #include "core/cancellation.h"
@@ -14,12 +15,76 @@ namespace pelto {
 
 namespace {
 
-// Rows taken in sorted or filtered order are far apart: the value a few rows ahead is
-// fetched while this one is copied, so the cache misses overlap instead of queueing.
+// Rows taken in sorted order are far apart: the value a few rows ahead is fetched while this
+// one is copied, so the cache misses overlap instead of queueing.
 template <class Values>
 void prefetch_ahead(const Values& values, const RowPositions& rows, std::size_t i) {
   constexpr std::size_t kAhead = 16;
   if (i + kAhead < rows.size()) __builtin_prefetch(values.data() + rows[i + kAhead]);
+}
+
+// Rows ascending close together (a filter's, drop_nulls') stream through the cache on their
+// own: there a prefetch only adds instructions, 25% of drop_nulls' gather.
+bool scattered(const RowPositions& rows, std::uint64_t begin, std::uint64_t end) {
+  constexpr std::uint64_t kCloseGap = 16;  // rows between neighbours, on average
+  const auto first = rows[begin];
+  const auto last = rows[end - 1];
+  return last < first || last - first > kCloseGap * (end - begin);
+}
+
+// Calls gather(begin, end, prefetch) for blocks of `rows` between cancellation checks;
+// `prefetch` (a std::bool_constant) says whether the block's rows lie far apart.
+template <class Gather>
+void gather_blocks(const RowPositions& rows, const Gather& gather) {
+  for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
+    if (scattered(rows, begin, end)) {
+      gather(begin, end, std::true_type{});
+    } else {
+      gather(begin, end, std::false_type{});
+    }
+  });
+}
+
+// The gathers of one block take their storage as arguments, not as a lambda's captures: a
+// push_back's store would make the compiler reload every captured pointer on every row.
+template <bool kPrefetch, class Number>
+void gather_number_block(const std::vector<Number>& values, const BitReader& nulls, bool has_nulls,
+                         const RowPositions& rows, std::uint64_t begin, std::uint64_t end,
+                         std::vector<Number>& result) {
+  if (has_nulls) {
+    for (auto i = begin; i < end; ++i) {
+      if constexpr (kPrefetch) prefetch_ahead(values, rows, i);
+      const auto row = rows[i];
+      result.push_back(nulls.bit(row) ? Number{} : values[row]);
+    }
+  } else {
+    for (auto i = begin; i < end; ++i) {
+      if constexpr (kPrefetch) prefetch_ahead(values, rows, i);
+      result.push_back(values[rows[i]]);
+    }
+  }
+}
+
+template <bool kPrefetch>
+void gather_string_block(const StringVector& values, const BitReader& nulls, bool has_nulls,
+                         const RowPositions& rows, std::uint64_t begin, std::uint64_t end,
+                         StringVector& result) {
+  if (!has_nulls) {
+    for (auto i = begin; i < end; ++i) {
+      if constexpr (kPrefetch) prefetch_ahead(values, rows, i);
+      result.emplace_back(values[rows[i]]);
+    }
+    return;
+  }
+  for (auto i = begin; i < end; ++i) {
+    if constexpr (kPrefetch) prefetch_ahead(values, rows, i);
+    const auto row = rows[i];
+    if (nulls.bit(row)) {
+      result.emplace_back();
+    } else {
+      result.emplace_back(values[row]);
+    }
+  }
 }
 
 // Null rows get the placeholder, as pushing a null stores it. `has_nulls` false skips the
@@ -30,22 +95,9 @@ std::vector<Number> gather_numbers(const std::vector<Number>& values, const BitR
   std::vector<Number> result;
   result.reserve(rows.size());
   prepare_fresh_storage(result.data(), rows.size() * sizeof(Number));  // filled at once
-  if (has_nulls) {
-    for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
-      for (auto i = begin; i < end; ++i) {
-        prefetch_ahead(values, rows, i);
-        const auto row = rows[i];
-        result.push_back(nulls.bit(row) ? Number{} : values[row]);
-      }
-    });
-  } else {
-    for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
-      for (auto i = begin; i < end; ++i) {
-        prefetch_ahead(values, rows, i);
-        result.push_back(values[rows[i]]);
-      }
-    });
-  }
+  gather_blocks(rows, [&](std::uint64_t begin, std::uint64_t end, auto prefetch) {
+    gather_number_block<prefetch>(values, nulls, has_nulls, rows, begin, end, result);
+  });
   return result;
 }
 
@@ -54,16 +106,8 @@ StringVector gather_strings(const StringVector& values, const BitReader& nulls, 
   StringVector result;
   result.reserve(rows.size());
   prepare_fresh_storage(result.data(), rows.size() * sizeof(std::string));  // filled at once
-  for_each_block(rows.size(), [&](std::uint64_t begin, std::uint64_t end) {
-    for (auto i = begin; i < end; ++i) {
-      prefetch_ahead(values, rows, i);
-      const auto row = rows[i];
-      if (has_nulls && nulls.bit(row)) {
-        result.emplace_back();
-      } else {
-        result.emplace_back(values[row]);
-      }
-    }
+  gather_blocks(rows, [&](std::uint64_t begin, std::uint64_t end, auto prefetch) {
+    gather_string_block<prefetch>(values, nulls, has_nulls, rows, begin, end, result);
   });
   return result;
 }
