@@ -209,10 +209,14 @@ template <class Index>
 bool RowIdentity::rows_match(const std::vector<Index>& first) const {
   for (const auto& source : sources_) {
     const bool matches = with_value_test(source, [&](const auto& values_equal) {
-      for (std::uint64_t row = 0; row < first.size(); ++row) {
-        if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
-        if (first[row] != row && !cells_equal(source.nulls, values_equal, row, first[row]))
-          return false;
+      // The check between blocks, not in the row loop: a test per row cost 3% of a dedup.
+      for (std::uint64_t begin = 0; begin < first.size(); begin += kRowsBetweenChecks) {
+        throw_if_cancelled();
+        const std::uint64_t end = std::min<std::uint64_t>(first.size(), begin + kRowsBetweenChecks);
+        for (std::uint64_t row = begin; row < end; ++row) {
+          if (first[row] != row && !cells_equal(source.nulls, values_equal, row, first[row]))
+            return false;
+        }
       }
       return true;
     });
