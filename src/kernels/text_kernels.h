@@ -4,6 +4,7 @@
 // fails the operation at its row.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -210,6 +211,18 @@ bool change_case_texts(const Cells& cells, const CaseConverter& converter, Sink&
   std::string scratch;
   bool changed = false;
   const auto change_long_text = [&](std::size_t row, std::string_view text) {
+    if constexpr (RoomSink<Sink>) {
+      if (text.size() <= kShortCaseText) {
+        // One pass writes the case and tells a change, ASCII or not.
+        char* to = sink.room(std::max<std::size_t>(4 * text.size(), 8));
+        const ShortTextCase written = write_short_text_case(converter.text_case(), text, to);
+        if (written.end != nullptr) {
+          sink.append_room(static_cast<std::size_t>(written.end - to));
+          changed = changed || written.changed;
+          return;
+        }
+      }
+    }
     const AsciiLetters scan = scan_ascii_letters(text, first_letter);
     if (scan.ascii && !scan.letters) {
       sink.append_same(row, text);

@@ -1,13 +1,19 @@
 // Unicode case, strip and normalization, patterns and replacement templates, and the text
 // kernels over a frame's string columns.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "clean/text_columns.h"
 #include "clean_test_support.h"
+#include "core/cpu_features.h"
+#include "text/short_code_point_case.h"
 #include "text/text_pattern.h"
 #include "text/text_replacement.h"
 #include "text/text_strip.h"
@@ -47,6 +53,58 @@ TEST(UnicodeCaseTest, FullMappingsFinalSigmaAndWords) {
   };
   for (const Case& c : cases) EXPECT_EQ(with_case(c.text_case, c.text), c.expected) << c.text;
   EXPECT_THROW(text_case_named("shout"), std::invalid_argument);
+}
+
+// Random texts of up to 64 bytes from pieces that take every branch: ASCII, Latin, Greek with
+// the capital sigma, Cyrillic, CJK, cases of another length (ŉ, İ, ﬁ) and four-byte code points.
+std::vector<std::string> short_case_texts() {
+  const char* pieces[] = {"a", "Z", "q", "-", " ", "7", "é", "É",  "ß", "ÿ", "µ", "Ā", "ı",
+                          "İ", "ŉ", "Σ", "ς", "ό", "Ф", "ё", "李", "ﬁ", "ẞ", "Ǆ", "😀", "Ω"};
+  std::mt19937 random(20270104);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4000; ++i) {
+    std::string text;
+    const std::size_t wanted = random() % 65;
+    for (;;) {
+      const std::string piece = pieces[random() % std::size(pieces)];
+      if (text.size() + piece.size() > wanted) break;
+      text += piece;
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+std::string written(ShortTextCase result, const char* to) {
+  return result.end == nullptr ? "<icu>" : std::string(to, static_cast<const char*>(result.end));
+}
+
+// The vector version against the portable one and both against the converter, with the text's
+// last byte at the end of a readable page so a read past it would fault.
+TEST(UnicodeCaseTest, ShortTextVersionsAgree) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+  for (const TextCase text_case : {TextCase::LOWER, TextCase::UPPER, TextCase::FOLD}) {
+    for (const std::string& text : short_case_texts()) {
+      char* at_end = static_cast<char*>(pages) + page - text.size();
+      std::memcpy(at_end, text.data(), text.size());
+      const std::string_view source(at_end, text.size());
+      char portable[4 * kShortCaseText + 8];
+      const ShortTextCase expected = write_short_text_case_portable(text_case, source, portable);
+      if (expected.end != nullptr) {
+        EXPECT_EQ(written(expected, portable), with_case(text_case, text)) << text;
+        EXPECT_EQ(expected.changed, written(expected, portable) != text) << text;
+      }
+      if (!cpu_has_avx512_bytes()) continue;
+      char vector[4 * kShortCaseText + 8];
+      const ShortTextCase found = write_short_text_case_avx512(text_case, source, vector);
+      EXPECT_EQ(written(found, vector), written(expected, portable)) << text;
+      EXPECT_EQ(found.changed, expected.changed) << text;
+    }
+  }
+  munmap(pages, 2 * page);
 }
 
 TEST(TextStripTest, PythonSpaceAndChosenCharacters) {
