@@ -251,6 +251,38 @@ bool change_case_texts(const Cells& cells, const CaseConverter& converter, Sink&
   return changed;
 }
 
+// Whether `strip` cuts any text: read alone, it lets a caller keep a column that strip leaves
+// as it is without building one.
+template <TextCells Cells>
+bool strips_any(const Cells& cells, const TextStrip& strip) {
+  const auto cuts = [&](std::size_t row, std::string_view text) {
+    return !cells.is_null(row) && strip.stripped(checked_text(cells, row)).size() != text.size();
+  };
+  for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
+    if constexpr (pads_short_texts<Cells>()) {
+      // A view's ends told from its own bytes: a null's view may hold anything, so its
+      // inline bytes are read within the view and no other byte before the null mask.
+      const TextView& view = cells.column().views()[row];
+      if (view.length <= 0) continue;
+      if (view.is_inline()) {
+        const auto first = static_cast<unsigned char>(view.body[0]);
+        const auto last = static_cast<unsigned char>(view.body[view.length - 1]);
+        if (strip.may_cut(first, last) && cuts(row, cells.text(row))) return true;
+        continue;
+      }
+    }
+    if (cells.is_null(row)) continue;
+    const std::string_view text = checked_text(cells, row);
+    if (!text.empty() && !strip.may_cut(static_cast<unsigned char>(text.front()),
+                                        static_cast<unsigned char>(text.back()))) {
+      continue;
+    }
+    if (strip.stripped(text).size() != text.size()) return true;
+  }
+  return false;
+}
+
 // Every text cut at both ends by `strip`; a cut text is a part of its cell, so a sink that can
 // keeps it by view. Returns whether any text changed.
 template <TextCells Cells, TextSink Sink>

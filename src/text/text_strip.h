@@ -21,6 +21,12 @@ class TextStrip {
   // The part of valid UTF-8 `text` left when the set's code points are cut from both ends.
   std::string_view stripped(std::string_view text) const;
   void append(std::string_view text, std::string& out) const { out.append(stripped(text)); }
+  // Whether a text that begins with byte `first` and ends with byte `last` may be cut: false
+  // tells, from two bytes, that stripped() keeps it whole.
+  bool may_cut(unsigned char first, unsigned char last) const {
+    return (first < 0x80 ? ascii_[first] : first_bytes_[first]) ||
+           (last < 0x80 ? ascii_[last] : last_bytes_[last]);
+  }
 
  private:
   bool contains(char32_t c) const;

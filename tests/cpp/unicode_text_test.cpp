@@ -56,10 +56,11 @@ TEST(UnicodeCaseTest, FullMappingsFinalSigmaAndWords) {
 }
 
 // Random texts of up to 64 bytes from pieces that take every branch: ASCII, Latin, Greek with
-// the capital sigma, Cyrillic, CJK, cases of another length (ŉ, İ, ﬁ) and four-byte code points.
+// the capital sigma, Cyrillic, CJK, caseless scripts and marks, cases of another length (ŉ, İ, ﬁ)
+// and four-byte code points.
 std::vector<std::string> short_case_texts() {
   const char* pieces[] = {"a", "Z", "q", "-", " ", "7", "é", "É",  "ß", "ÿ", "µ", "Ā", "ı",
-                          "İ", "ŉ", "Σ", "ς", "ό", "Ф", "ё", "李", "ﬁ", "ẞ", "Ǆ", "😀", "Ω"};
+                          "İ", "ŉ", "Σ", "ς", "ό", "Ф", "ё", "李", "ﬁ", "ẞ", "Ǆ", "😀", "Ω", "×", "÷", "À", "Þ", "þ", "ˆ", "\u0301", "ש", "한", "ア"};
   std::mt19937 random(20270104);
   std::vector<std::string> texts;
   for (int i = 0; i < 4000; ++i) {
