@@ -210,12 +210,13 @@ bool change_case_texts(const Cells& cells, const CaseConverter& converter, Sink&
   if (first_letter == 0) return rewrite_texts(cells, converter, sink);
   std::string scratch;
   bool changed = false;
+  const ShortTextCaseWriter short_case(converter.text_case());
   const auto change_long_text = [&](std::size_t row, std::string_view text) {
     if constexpr (RoomSink<Sink>) {
       if (text.size() <= kShortCaseText) {
         // One pass writes the case and tells a change, ASCII or not.
         char* to = sink.room(std::max<std::size_t>(4 * text.size(), 8));
-        const ShortTextCase written = write_short_text_case(converter.text_case(), text, to);
+        const ShortTextCase written = short_case.write(text, to);
         if (written.end != nullptr) {
           sink.append_room(static_cast<std::size_t>(written.end - to));
           changed = changed || written.changed;

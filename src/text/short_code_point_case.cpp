@@ -25,7 +25,8 @@
 
 namespace pelto {
 
-namespace {
+// The tables' parts, named for the table class that the writer of the header points to.
+namespace case_tables {
 
 constexpr char32_t kLast = 0xFFFF;
 constexpr std::size_t kPageBits = 10;
@@ -44,9 +45,13 @@ struct CaseMapClose {
   void operator()(UCaseMap* map) const { ucasemap_close(map); }
 };
 
-class CaseTable {
+}  // namespace case_tables
+
+using namespace case_tables;
+
+class CodePointCaseTable {
  public:
-  explicit CaseTable(TextCase text_case) : case_(text_case) {}
+  explicit CodePointCaseTable(TextCase text_case) : case_(text_case) {}
 
   const Mapping& at(char32_t c) {
     const std::size_t page = c >> kPageBits;
@@ -101,17 +106,20 @@ class CaseTable {
   std::array<std::atomic<const Page*>, kPages> published_{};
 };
 
-CaseTable& table_for(TextCase text_case) {
-  static CaseTable lower(TextCase::LOWER);
-  static CaseTable upper(TextCase::UPPER);
-  static CaseTable fold(TextCase::FOLD);
+namespace {
+
+CodePointCaseTable& table_for(TextCase text_case) {
+  static CodePointCaseTable lower(TextCase::LOWER);
+  static CodePointCaseTable upper(TextCase::UPPER);
+  static CodePointCaseTable fold(TextCase::FOLD);
   return text_case == TextCase::UPPER ? upper : text_case == TextCase::FOLD ? fold : lower;
 }
 
 // Writes the case of `text` to `to`, which has room for 4 * text.size() bytes (a code point
 // of two or three bytes maps to at most seven, and an ASCII run of eight bytes is written as
 // one word), and returns the end; null for a text ICU must take.
-char* write_case(CaseTable& table, unsigned char first_letter, std::string_view text, char* to) {
+char* write_case(CodePointCaseTable& table, unsigned char first_letter, std::string_view text,
+                 char* to) {
   using namespace byte_words;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size();) {
@@ -165,18 +173,12 @@ char32_t three_byte_code_point(const unsigned char* bytes) {
          (char32_t{bytes[2]} & 0x3F);
 }
 
-ShortTextCase written_case(CaseTable& table, unsigned char first_letter, std::string_view text,
-                           char* to) {
+ShortTextCase written_case(CodePointCaseTable& table, unsigned char first_letter,
+                           std::string_view text, char* to) {
   char* end = write_case(table, first_letter, text, to);
   const bool changed =
       end != nullptr && std::string_view(to, static_cast<std::size_t>(end - to)) != text;
   return {end, changed};
-}
-
-}  // namespace
-
-ShortTextCase write_short_text_case_portable(TextCase text_case, std::string_view text, char* to) {
-  return written_case(table_for(text_case), first_letter_of(text_case), text, to);
 }
 
 #if defined(__x86_64__)
@@ -184,10 +186,8 @@ ShortTextCase write_short_text_case_portable(TextCase text_case, std::string_vie
 // case, of the same length, stored over its bytes in order (a store of seven bytes, whose
 // tail the next code point or the ASCII bytes, stored last, overwrite). A case of another
 // length shifts what follows: that text takes the byte loop.
-__attribute__((target("avx512f,avx512bw,bmi,bmi2"))) ShortTextCase write_short_text_case_avx512(
-    TextCase text_case, std::string_view text, char* to) {
-  CaseTable& table = table_for(text_case);
-  const unsigned char first_letter = first_letter_of(text_case);
+__attribute__((target("avx512f,avx512bw,bmi,bmi2"))) ShortTextCase write_avx512_case(
+    CodePointCaseTable& table, unsigned char first_letter, std::string_view text, char* to) {
   const __mmask64 in_text = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(text.size()));
   const __m512i bytes = _mm512_maskz_loadu_epi8(in_text, text.data());
   const __mmask64 letters = _mm512_cmplt_epu8_mask(
@@ -222,16 +222,29 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2"))) ShortTextCase write_short_t
   _mm512_mask_storeu_epi8(to, ascii, converted);
   return {to + text.size(), differs != 0};
 }
-#else
-ShortTextCase write_short_text_case_avx512(TextCase text_case, std::string_view text, char* to) {
-  return write_short_text_case_portable(text_case, text, to);
-}
 #endif
 
-ShortTextCase write_short_text_case(TextCase text_case, std::string_view text, char* to) {
-  static const auto chosen =
-      cpu_has_avx512_bytes() ? write_short_text_case_avx512 : write_short_text_case_portable;
-  return chosen(text_case, text, to);
+}  // namespace
+
+bool ShortTextCaseWriter::has_avx512() {
+#if defined(__x86_64__)
+  return cpu_has_avx512_bytes();
+#else
+  return false;
+#endif
+}
+
+ShortTextCaseWriter::ShortTextCaseWriter(TextCase text_case, Version version)
+    : table_(&table_for(text_case)),
+      first_letter_(first_letter_of(text_case)),
+      write_(written_case) {
+#if defined(__x86_64__)
+  if (version == Version::AVX512 || (version == Version::CHOSEN && has_avx512())) {
+    write_ = write_avx512_case;
+  }
+#else
+  (void)version;
+#endif
 }
 
 char* write_short_code_point_case(TextCase text_case, std::string_view text, char* to) {
@@ -239,7 +252,7 @@ char* write_short_code_point_case(TextCase text_case, std::string_view text, cha
 }
 
 bool append_short_code_point_case(TextCase text_case, std::string_view text, std::string& out) {
-  CaseTable& table = table_for(text_case);
+  CodePointCaseTable& table = table_for(text_case);
   const unsigned char first_letter = first_letter_of(text_case);
   if (text.size() <= kStackText) {
     char buffer[4 * kStackText];

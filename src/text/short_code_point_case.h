@@ -31,12 +31,28 @@ struct ShortTextCase {
   bool changed;
 };
 
-// The case of valid UTF-8 `text` of up to kShortCaseText bytes written to `to`, which has room
+class CodePointCaseTable;
+
+// The case of valid UTF-8 texts of up to kShortCaseText bytes, written to `to`, which has room
 // for max(4 * text.size(), 8) bytes, in one pass that also tells a change: with AVX-512 the
-// whole text is one register. The two versions it chooses between give the same results.
-ShortTextCase write_short_text_case(TextCase text_case, std::string_view text, char* to);
-ShortTextCase write_short_text_case_portable(TextCase text_case, std::string_view text, char* to);
-// Only where cpu_has_avx512_bytes().
-ShortTextCase write_short_text_case_avx512(TextCase text_case, std::string_view text, char* to);
+// whole text is one register. The case's tables and the version are chosen once, for a column.
+class ShortTextCaseWriter {
+ public:
+  // CHOSEN is AVX-512 where the CPU has it (has_avx512()), else the byte loop; the two give
+  // the same results.
+  enum class Version { CHOSEN, PORTABLE, AVX512 };
+  static bool has_avx512();
+
+  explicit ShortTextCaseWriter(TextCase text_case, Version version = Version::CHOSEN);
+  ShortTextCase write(std::string_view text, char* to) const {
+    return write_(*table_, first_letter_, text, to);
+  }
+
+ private:
+  using Write = ShortTextCase (*)(CodePointCaseTable&, unsigned char, std::string_view, char*);
+  CodePointCaseTable* table_;
+  unsigned char first_letter_;
+  Write write_;
+};
 
 }  // namespace pelto

@@ -12,7 +12,6 @@
 
 #include "clean/text_columns.h"
 #include "clean_test_support.h"
-#include "core/cpu_features.h"
 #include "text/short_code_point_case.h"
 #include "text/text_pattern.h"
 #include "text/text_replacement.h"
@@ -59,8 +58,9 @@ TEST(UnicodeCaseTest, FullMappingsFinalSigmaAndWords) {
 // the capital sigma, Cyrillic, CJK, caseless scripts and marks, cases of another length (ŉ, İ, ﬁ)
 // and four-byte code points.
 std::vector<std::string> short_case_texts() {
-  const char* pieces[] = {"a", "Z", "q", "-", " ", "7", "é", "É",  "ß", "ÿ", "µ", "Ā", "ı",
-                          "İ", "ŉ", "Σ", "ς", "ό", "Ф", "ё", "李", "ﬁ", "ẞ", "Ǆ", "😀", "Ω", "×", "÷", "À", "Þ", "þ", "ˆ", "\u0301", "ש", "한", "ア"};
+  const char* pieces[] = {"a", "Z", "q", "-", " ", "7", "é", "É", "ß",      "ÿ", "µ",  "Ā",
+                          "ı", "İ", "ŉ", "Σ", "ς", "ό", "Ф", "ё", "李",     "ﬁ", "ẞ",  "Ǆ",
+                          "😀", "Ω", "×", "÷", "À", "Þ", "þ", "ˆ", "\u0301", "ש", "한", "ア"};
   std::mt19937 random(20270104);
   std::vector<std::string> texts;
   for (int i = 0; i < 4000; ++i) {
@@ -88,19 +88,21 @@ TEST(UnicodeCaseTest, ShortTextVersionsAgree) {
   ASSERT_NE(pages, MAP_FAILED);
   ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
   for (const TextCase text_case : {TextCase::LOWER, TextCase::UPPER, TextCase::FOLD}) {
+    const ShortTextCaseWriter portable_case(text_case, ShortTextCaseWriter::Version::PORTABLE);
+    const ShortTextCaseWriter vector_case(text_case, ShortTextCaseWriter::Version::AVX512);
     for (const std::string& text : short_case_texts()) {
       char* at_end = static_cast<char*>(pages) + page - text.size();
       std::memcpy(at_end, text.data(), text.size());
       const std::string_view source(at_end, text.size());
       char portable[4 * kShortCaseText + 8];
-      const ShortTextCase expected = write_short_text_case_portable(text_case, source, portable);
+      const ShortTextCase expected = portable_case.write(source, portable);
       if (expected.end != nullptr) {
         EXPECT_EQ(written(expected, portable), with_case(text_case, text)) << text;
         EXPECT_EQ(expected.changed, written(expected, portable) != text) << text;
       }
-      if (!cpu_has_avx512_bytes()) continue;
+      if (!ShortTextCaseWriter::has_avx512()) continue;
       char vector[4 * kShortCaseText + 8];
-      const ShortTextCase found = write_short_text_case_avx512(text_case, source, vector);
+      const ShortTextCase found = vector_case.write(source, vector);
       EXPECT_EQ(written(found, vector), written(expected, portable)) << text;
       EXPECT_EQ(found.changed, expected.changed) << text;
     }
