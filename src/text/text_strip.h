@@ -13,8 +13,12 @@ namespace pelto {
 
 class TextStrip {
  public:
+  // CHOSEN cuts Python's white space from a text of up to 64 bytes in one AVX-512 register
+  // where the CPU has it; PORTABLE always takes the byte loops. Both give the same cuts.
+  enum class Version { CHOSEN, PORTABLE };
+
   // Python's white space: bidirectional class WS, B or S, or general category Zs.
-  TextStrip();
+  explicit TextStrip(Version version = Version::CHOSEN);
   // These code points (UTF-8 text; std::invalid_argument when it is not valid).
   explicit TextStrip(std::string_view characters);
 
@@ -39,7 +43,8 @@ class TextStrip {
   // apart from them by one byte, without decoding.
   std::array<bool, 256> first_bytes_{};
   std::array<bool, 256> last_bytes_{};
-  bool by_words_ = false;  // the set's ASCII bytes are Python's white space
+  bool by_words_ = false;   // the set's ASCII bytes are Python's white space
+  bool by_vector_ = false;  // and the others those the vector cut knows, on a CPU it runs on
 };
 
 }  // namespace pelto

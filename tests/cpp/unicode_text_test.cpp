@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,20 +81,34 @@ std::string written(ShortTextCase result, const char* to) {
   return result.end == nullptr ? "<icu>" : std::string(to, static_cast<const char*>(result.end));
 }
 
-// The vector version against the portable one and both against the converter, with the text's
-// last byte at the end of a readable page so a read past it would fault.
+// Texts placed so their last byte ends a readable page: a read past a text faults.
+class AtPageEnd {
+ public:
+  AtPageEnd() : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+    pages_ = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages_ == MAP_FAILED) throw std::runtime_error("mmap failed");
+    mprotect(static_cast<char*>(pages_) + page_, page_, PROT_NONE);
+  }
+  ~AtPageEnd() { munmap(pages_, 2 * page_); }
+  std::string_view place(const std::string& text) {
+    char* at = static_cast<char*>(pages_) + page_ - text.size();
+    std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
+  }
+
+ private:
+  std::size_t page_;
+  void* pages_;
+};
+
+// The vector version against the portable one and both against the converter.
 TEST(UnicodeCaseTest, ShortTextVersionsAgree) {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(pages, MAP_FAILED);
-  ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+  AtPageEnd page_end;
   for (const TextCase text_case : {TextCase::LOWER, TextCase::UPPER, TextCase::FOLD}) {
     const ShortTextCaseWriter portable_case(text_case, ShortTextCaseWriter::Version::PORTABLE);
     const ShortTextCaseWriter vector_case(text_case, ShortTextCaseWriter::Version::AVX512);
     for (const std::string& text : short_case_texts()) {
-      char* at_end = static_cast<char*>(pages) + page - text.size();
-      std::memcpy(at_end, text.data(), text.size());
-      const std::string_view source(at_end, text.size());
+      const std::string_view source = page_end.place(text);
       char portable[4 * kShortCaseText + 8];
       const ShortTextCase expected = portable_case.write(source, portable);
       if (expected.end != nullptr) {
@@ -107,7 +122,33 @@ TEST(UnicodeCaseTest, ShortTextVersionsAgree) {
       EXPECT_EQ(found.changed, expected.changed) << text;
     }
   }
-  munmap(pages, 2 * page);
+}
+
+// The chosen strip (one register for a short text) against the byte loops, over every white
+// space and its near misses (U+200B, U+2030, U+1681, ¡) at both ends and between.
+TEST(TextStripTest, VersionsAgree) {
+  const char* pieces[] = {" ",      "\t",     "\x1f",   "\u0085", "\u00a0", "\u1680",
+                          "\u2000", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f",
+                          "\u3000", "\u200b", "\u2030", "\u1681", "¡",      "ς",
+                          "a",      "龍",     "\u3001", "😀"};
+  std::mt19937 random(20270105);
+  const TextStrip chosen;
+  const TextStrip portable(TextStrip::Version::PORTABLE);
+  AtPageEnd page_end;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const std::size_t wanted = random() % 70;
+    for (;;) {
+      const std::string piece = pieces[random() % std::size(pieces)];
+      if (text.size() + piece.size() > wanted) break;
+      text += piece;
+    }
+    const std::string_view source = page_end.place(text);
+    const std::string_view cut = chosen.stripped(source);
+    const std::string_view expected = portable.stripped(source);
+    EXPECT_EQ(cut.data(), expected.data()) << text;
+    EXPECT_EQ(cut.size(), expected.size()) << text;
+  }
 }
 
 TEST(TextStripTest, PythonSpaceAndChosenCharacters) {
