@@ -55,26 +55,33 @@ TEST(UnicodeCaseTest, FullMappingsFinalSigmaAndWords) {
   EXPECT_THROW(text_case_named("shout"), std::invalid_argument);
 }
 
-// Random texts of up to 64 bytes from pieces that take every branch: ASCII, Latin, Greek with
-// the capital sigma, Cyrillic, CJK, caseless scripts and marks, cases of another length (ŉ, İ, ﬁ)
-// and four-byte code points.
-std::vector<std::string> short_case_texts() {
-  const char* pieces[] = {"a", "Z", "q", "-", " ", "7", "é", "É", "ß",      "ÿ", "µ",  "Ā",
-                          "ı", "İ", "ŉ", "Σ", "ς", "ό", "Ф", "ё", "李",     "ﬁ", "ẞ",  "Ǆ",
-                          "😀", "Ω", "×", "÷", "À", "Þ", "þ", "ˆ", "\u0301", "ש", "한", "ア"};
-  std::mt19937 random(20270104);
+// `count` texts of pieces drawn at random, each of up to `longest` bytes.
+template <std::size_t N>
+std::vector<std::string> random_texts(const char* (&pieces)[N], std::size_t longest, int count,
+                                      std::uint32_t seed) {
+  std::mt19937 random(seed);
   std::vector<std::string> texts;
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::string text;
-    const std::size_t wanted = random() % 65;
+    const std::size_t wanted = random() % (longest + 1);
     for (;;) {
-      const std::string piece = pieces[random() % std::size(pieces)];
+      const std::string piece = pieces[random() % N];
       if (text.size() + piece.size() > wanted) break;
       text += piece;
     }
     texts.push_back(text);
   }
   return texts;
+}
+
+// Texts of up to 64 bytes from pieces that take every branch: ASCII, Latin, Greek with the
+// capital sigma, Cyrillic, CJK, caseless scripts and marks, cases of another length (ŉ, İ, ﬁ)
+// and four-byte code points.
+std::vector<std::string> short_case_texts() {
+  const char* pieces[] = {"a", "Z", "q", "-", " ", "7", "é", "É", "ß",      "ÿ", "µ",  "Ā",
+                          "ı", "İ", "ŉ", "Σ", "ς", "ό", "Ф", "ё", "李",     "ﬁ", "ẞ",  "Ǆ",
+                          "😀", "Ω", "×", "÷", "À", "Þ", "þ", "ˆ", "\u0301", "ש", "한", "ア"};
+  return random_texts(pieces, kShortCaseText, 4000, 20270104);
 }
 
 std::string written(ShortTextCase result, const char* to) {
@@ -131,18 +138,10 @@ TEST(TextStripTest, VersionsAgree) {
                           "\u2000", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f",
                           "\u3000", "\u200b", "\u2030", "\u1681", "¡",      "ς",
                           "a",      "龍",     "\u3001", "😀"};
-  std::mt19937 random(20270105);
   const TextStrip chosen;
   const TextStrip portable(TextStrip::Version::PORTABLE);
   AtPageEnd page_end;
-  for (int i = 0; i < 20000; ++i) {
-    std::string text;
-    const std::size_t wanted = random() % 70;
-    for (;;) {
-      const std::string piece = pieces[random() % std::size(pieces)];
-      if (text.size() + piece.size() > wanted) break;
-      text += piece;
-    }
+  for (const std::string& text : random_texts(pieces, 70, 20000, 20270105)) {
     const std::string_view source = page_end.place(text);
     const std::string_view cut = chosen.stripped(source);
     const std::string_view expected = portable.stripped(source);
