@@ -78,9 +78,10 @@ std::vector<std::string> random_texts(const char* (&pieces)[N], std::size_t long
 // capital sigma, Cyrillic, CJK, caseless scripts and marks, cases of another length (ŉ, İ, ﬁ)
 // and four-byte code points.
 std::vector<std::string> short_case_texts() {
-  const char* pieces[] = {"a", "Z", "q", "-", " ", "7", "é", "É", "ß",      "ÿ", "µ",  "Ā",
-                          "ı", "İ", "ŉ", "Σ", "ς", "ό", "Ф", "ё", "李",     "ﬁ", "ẞ",  "Ǆ",
-                          "😀", "Ω", "×", "÷", "À", "Þ", "þ", "ˆ", "\u0301", "ש", "한", "ア"};
+  const char* pieces[] = {"a", "Z",  "q",  "-", " ", "7", "é", "É", "ß", "ÿ",  "µ",
+                          "Ā", "ı",  "İ",  "ŉ", "Σ", "ς", "ό", "Ф", "ё", "李", "ﬁ",
+                          "ẞ", "Ǆ",  "😀",  "Ω", "×", "÷", "À", "Þ", "þ", "ˆ",  "\u0301",
+                          "ש", "한", "ア", "Ж", "я", "Ё", "Ά", "ΐ", "ǅ", "ſ",  "ß"};
   return random_texts(pieces, kShortCaseText, 4000, 20270104);
 }
 
