@@ -15,6 +15,7 @@
 #include "core/cancellation.h"
 #include "interop/utf8.h"
 #include "kernels/text_cells.h"
+#include "table/inline_view_case.h"
 #include "text/ascii_text.h"
 #include "text/short_code_point_case.h"
 #include "text/text_pattern.h"
@@ -165,8 +166,10 @@ CaseWritten write_case_into(const CaseConverter& converter, std::string_view tex
 // A sink of the view layout that takes a short text as its length and 12 zero-padded bytes,
 // and says whether its result keeps the source's null mask whatever is written at a null.
 template <class Sink>
-concept InlineWordSink = TextSink<Sink> && requires(Sink& sink, TwelveBytes words) {
+concept InlineWordSink = TextSink<Sink> &&
+    requires(Sink& sink, TwelveBytes words, const TextView* views) {
   sink.append_inline(std::int32_t{0}, words);
+  sink.append_views(views, std::size_t{0});
   { sink.keeps_source_nulls() } -> std::same_as<bool>;
 };
 
@@ -179,23 +182,37 @@ bool change_views_case(const Cells& cells, unsigned char first_letter, Sink& sin
                        const ChangeText& change_text) {
   const std::span<const TextView> views = cells.column().views();
   std::uint64_t differs = 0;
-  for (std::size_t row = 0; row < views.size(); ++row) {
-    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
-    const TextView& view = views[row];
-    if (view.length >= 0 && view.is_inline()) {
-      const TwelveBytes words = load_twelve(view.body.data());
-      if (((words.low | words.high) & byte_words::kHighs) == 0) {
-        const TwelveBytes result = {ascii_case_word(words.low, first_letter),
-                                    ascii_case_word(words.high, first_letter)};
-        differs |= (result.low ^ words.low) | (result.high ^ words.high);
-        sink.append_inline(view.length, result);
-        continue;
-      }
+  // A batch's leading short ASCII texts change together; the rest of it row by row.
+  for (std::size_t batch = 0; batch < views.size(); batch += kViewCaseBatch) {
+    static_assert(kRowsBetweenChecks % kViewCaseBatch == 0);
+    if (batch % kRowsBetweenChecks == 0) throw_if_cancelled();
+    const std::size_t end = std::min(views.size(), batch + kViewCaseBatch);
+    std::size_t row = batch;
+    if (views[batch].length >= 0 && views[batch].is_inline()) {  // a column of long texts skips
+      TextView converted[kViewCaseBatch];
+      const ViewCaseBatch done =
+          convert_inline_views(views.data() + batch, end - batch, first_letter, converted);
+      sink.append_views(converted, done.converted);
+      differs |= done.changed;
+      row += done.converted;
     }
-    if (cells.is_null(row)) {
-      sink.append_null();
-    } else {
-      change_text(row, cells.text(row));
+    for (; row < end; ++row) {
+      const TextView& view = views[row];
+      if (view.length >= 0 && view.is_inline()) {
+        const TwelveBytes words = load_twelve(view.body.data());
+        if (((words.low | words.high) & byte_words::kHighs) == 0) {
+          const TwelveBytes result = {ascii_case_word(words.low, first_letter),
+                                      ascii_case_word(words.high, first_letter)};
+          differs |= (result.low ^ words.low) | (result.high ^ words.high);
+          sink.append_inline(view.length, result);
+          continue;
+        }
+      }
+      if (cells.is_null(row)) {
+        sink.append_null();
+      } else {
+        change_text(row, cells.text(row));
+      }
     }
   }
   return differs != 0;
