@@ -51,7 +51,13 @@ using namespace case_tables;
 
 class CodePointCaseTable {
  public:
-  explicit CodePointCaseTable(TextCase text_case) : case_(text_case) {}
+  // The two-byte code points (Latin, Greek, Cyrillic...), the most looked up, are read at
+  // once into one flat table.
+  explicit CodePointCaseTable(TextCase text_case) : case_(text_case) {
+    for (char32_t c = 0x80; c < two_bytes_.size(); ++c) two_bytes_[c] = at(c);
+  }
+
+  const Mapping& two_byte(char32_t c) const { return two_bytes_[c]; }
 
   const Mapping& at(char32_t c) {
     const std::size_t page = c >> kPageBits;
@@ -101,6 +107,7 @@ class CodePointCaseTable {
   }
 
   TextCase case_;
+  std::array<Mapping, 0x800> two_bytes_;
   std::mutex reading_;
   std::array<std::unique_ptr<Page>, kPages> pages_;
   std::array<std::atomic<const Page*>, kPages> published_{};
@@ -206,8 +213,8 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2"))) ShortTextCase write_avx512_
     const unsigned char lead = source[at];
     if (lead >= 0xF0) return {nullptr, false};  // four bytes
     const bool two = lead < 0xE0;
-    const Mapping& mapping =
-        table.at(two ? two_byte_code_point(source + at) : three_byte_code_point(source + at));
+    const Mapping& mapping = two ? table.two_byte(two_byte_code_point(source + at))
+                                 : table.at(three_byte_code_point(source + at));
     if (mapping.length == kToIcu) return {nullptr, false};
     same_lengths = same_lengths && mapping.length == (two ? 2 : 3);
     const std::uint32_t from = two ? source[at] | source[at + 1] << 8
