@@ -155,7 +155,7 @@ char* write_case(CodePointCaseTable& table, unsigned char first_letter, std::str
     const char32_t c = two ? (char32_t{byte} & 0x1F) << 6 | (char32_t{bytes[i + 1]} & 0x3F)
                            : (char32_t{byte} & 0x0F) << 12 | (char32_t{bytes[i + 1]} & 0x3F) << 6 |
                                  (char32_t{bytes[i + 2]} & 0x3F);
-    const Mapping& mapping = table.at(c);
+    const Mapping& mapping = two ? table.two_byte(c) : table.at(c);
     if (mapping.length == kToIcu) return nullptr;
     std::memcpy(to, mapping.bytes, sizeof mapping.bytes);  // the room holds all seven
     to += mapping.length;
@@ -190,7 +190,7 @@ ShortTextCase written_case(CodePointCaseTable& table, unsigned char first_letter
 
 #if defined(__x86_64__)
 // The ASCII letters change in the register; each code point past ASCII is looked up and its
-// case, of the same length, stored over its bytes in order (a store of seven bytes, whose
+// case, of the same length, stored over its bytes in order (a store of four bytes, whose
 // tail the next code point or the ASCII bytes, stored last, overwrite). A case of another
 // length shifts what follows: that text takes the byte loop.
 __attribute__((target("avx512f,avx512bw,bmi,bmi2"))) ShortTextCase write_avx512_case(
@@ -222,7 +222,7 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2"))) ShortTextCase write_avx512_
     std::uint32_t into;
     std::memcpy(&into, mapping.bytes, 4);
     differs |= (from ^ into) & (two ? 0xFFFFu : 0xFFFFFFu);
-    std::memcpy(to + at, mapping.bytes, sizeof mapping.bytes);
+    std::memcpy(to + at, &into, 4);  // a case of two or three bytes, else all is written again
   }
   if (!same_lengths) [[unlikely]]
     return written_case(table, first_letter, text, to);
