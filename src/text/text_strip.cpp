@@ -86,7 +86,19 @@ PELTO_AVX512_BYTES __mmask64 python_space_bytes(std::string_view text) {
   return (ascii | two | two << 1 | three | three << 1 | three << 2) & in_text;
 }
 
-PELTO_AVX512_BYTES std::string_view stripped_by_vector(std::string_view text) {
+bool cpu_runs_vector_strip() {
+  return cpu_has_avx512_bytes();
+}
+#else
+bool cpu_runs_vector_strip() {
+  return false;
+}
+#endif
+
+}  // namespace
+
+#if defined(__x86_64__)
+PELTO_AVX512_BYTES std::string_view stripped_python_space(std::string_view text) {
   const __mmask64 in_text = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(text.size()));
   const __mmask64 kept = ~python_space_bytes(text) & in_text;
   if (kept == 0) return text.substr(text.size());  // all cut, as the byte loops cut it
@@ -95,19 +107,11 @@ PELTO_AVX512_BYTES std::string_view stripped_by_vector(std::string_view text) {
   return text.substr(front, end - front);
 }
 
-bool cpu_runs_vector_strip() {
-  return cpu_has_avx512_bytes();
-}
 #else
-std::string_view stripped_by_vector(std::string_view text) {
+std::string_view stripped_python_space(std::string_view text) {
   return text;
 }
-bool cpu_runs_vector_strip() {
-  return false;
-}
 #endif
-
-}  // namespace
 
 TextStrip::TextStrip(Version version) {
   for (const char32_t c : python_space()) {
@@ -174,8 +178,7 @@ std::optional<std::string_view> TextStrip::stripped_by_words(std::string_view te
   return text.substr(front, text.size() - front - back);
 }
 
-std::string_view TextStrip::stripped(std::string_view text) const {
-  if (by_vector_ && text.size() <= 64) return stripped_by_vector(text);
+std::string_view TextStrip::stripped_by_bytes(std::string_view text) const {
   // Only past a view's inline bytes: for short texts of varying length the branch cost more
   // than the byte loop, which mostly stops at the first and last byte.
   if (by_words_ && text.size() > 12) {

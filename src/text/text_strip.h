@@ -11,6 +11,10 @@
 
 namespace pelto {
 
+// Python's white space cut from both ends of valid UTF-8 `text` of up to 64 bytes, in one
+// AVX-512 register: only where TextStrip chose it.
+std::string_view stripped_python_space(std::string_view text);
+
 class TextStrip {
  public:
   // CHOSEN cuts Python's white space from a text of up to 64 bytes in one AVX-512 register
@@ -23,7 +27,10 @@ class TextStrip {
   explicit TextStrip(std::string_view characters);
 
   // The part of valid UTF-8 `text` left when the set's code points are cut from both ends.
-  std::string_view stripped(std::string_view text) const;
+  std::string_view stripped(std::string_view text) const {
+    if (by_vector_ && text.size() <= 64) return stripped_python_space(text);
+    return stripped_by_bytes(text);
+  }
   void append(std::string_view text, std::string& out) const { out.append(stripped(text)); }
   // Whether a text that begins with byte `first` and ends with byte `last` may be cut: false
   // tells, from two bytes, that stripped() keeps it whole.
@@ -35,6 +42,7 @@ class TextStrip {
  private:
   bool contains(char32_t c) const;
   std::optional<std::string_view> stripped_by_words(std::string_view text) const;
+  std::string_view stripped_by_bytes(std::string_view text) const;
   void index_others();
 
   std::array<bool, 128> ascii_{};
