@@ -153,6 +153,10 @@ class TextColumnSink {
     builder_.append_written(static_cast<std::size_t>(length),
                             [words](char* to) { store_twelve(to, words); });
   }
+  // Views of texts of up to 12 bytes, inline, as the next rows (see TextColumnBuilder).
+  void append_views(const TextView* views, std::size_t count) {
+    builder_.append_views(views, count);
+  }
   // Room for a text of up to `bytes` bytes, then appended at its size (see TextColumnBuilder).
   char* room(std::size_t bytes) { return builder_.room(static_cast<std::int64_t>(bytes)); }
   void append_room(std::size_t size) { builder_.append_room(size); }

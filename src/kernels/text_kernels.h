@@ -4,6 +4,7 @@
 // fails the operation at its row.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "core/cancellation.h"
 #include "interop/utf8.h"
 #include "kernels/text_cells.h"
+#include "table/inline_view_case.h"
 #include "text/ascii_text.h"
 #include "text/short_code_point_case.h"
 #include "text/text_pattern.h"
@@ -164,8 +166,10 @@ CaseWritten write_case_into(const CaseConverter& converter, std::string_view tex
 // A sink of the view layout that takes a short text as its length and 12 zero-padded bytes,
 // and says whether its result keeps the source's null mask whatever is written at a null.
 template <class Sink>
-concept InlineWordSink = TextSink<Sink> && requires(Sink& sink, TwelveBytes words) {
+concept InlineWordSink = TextSink<Sink> &&
+    requires(Sink& sink, TwelveBytes words, const TextView* views) {
   sink.append_inline(std::int32_t{0}, words);
+  sink.append_views(views, std::size_t{0});
   { sink.keeps_source_nulls() } -> std::same_as<bool>;
 };
 
@@ -178,23 +182,37 @@ bool change_views_case(const Cells& cells, unsigned char first_letter, Sink& sin
                        const ChangeText& change_text) {
   const std::span<const TextView> views = cells.column().views();
   std::uint64_t differs = 0;
-  for (std::size_t row = 0; row < views.size(); ++row) {
-    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
-    const TextView& view = views[row];
-    if (view.length >= 0 && view.is_inline()) {
-      const TwelveBytes words = load_twelve(view.body.data());
-      if (((words.low | words.high) & byte_words::kHighs) == 0) {
-        const TwelveBytes result = {ascii_case_word(words.low, first_letter),
-                                    ascii_case_word(words.high, first_letter)};
-        differs |= (result.low ^ words.low) | (result.high ^ words.high);
-        sink.append_inline(view.length, result);
-        continue;
-      }
+  // A batch's leading short ASCII texts change together; the rest of it row by row.
+  for (std::size_t batch = 0; batch < views.size(); batch += kViewCaseBatch) {
+    static_assert(kRowsBetweenChecks % kViewCaseBatch == 0);
+    if (batch % kRowsBetweenChecks == 0) throw_if_cancelled();
+    const std::size_t end = std::min(views.size(), batch + kViewCaseBatch);
+    std::size_t row = batch;
+    if (views[batch].length >= 0 && views[batch].is_inline()) {  // a column of long texts skips
+      TextView converted[kViewCaseBatch];
+      const ViewCaseBatch done =
+          convert_inline_views(views.data() + batch, end - batch, first_letter, converted);
+      sink.append_views(converted, done.converted);
+      differs |= done.changed;
+      row += done.converted;
     }
-    if (cells.is_null(row)) {
-      sink.append_null();
-    } else {
-      change_text(row, cells.text(row));
+    for (; row < end; ++row) {
+      const TextView& view = views[row];
+      if (view.length >= 0 && view.is_inline()) {
+        const TwelveBytes words = load_twelve(view.body.data());
+        if (((words.low | words.high) & byte_words::kHighs) == 0) {
+          const TwelveBytes result = {ascii_case_word(words.low, first_letter),
+                                      ascii_case_word(words.high, first_letter)};
+          differs |= (result.low ^ words.low) | (result.high ^ words.high);
+          sink.append_inline(view.length, result);
+          continue;
+        }
+      }
+      if (cells.is_null(row)) {
+        sink.append_null();
+      } else {
+        change_text(row, cells.text(row));
+      }
     }
   }
   return differs != 0;
@@ -209,7 +227,20 @@ bool change_case_texts(const Cells& cells, const CaseConverter& converter, Sink&
   if (first_letter == 0) return rewrite_texts(cells, converter, sink);
   std::string scratch;
   bool changed = false;
+  const ShortTextCaseWriter short_case(converter.text_case());
   const auto change_long_text = [&](std::size_t row, std::string_view text) {
+    if constexpr (RoomSink<Sink>) {
+      if (text.size() <= kShortCaseText) {
+        // One pass writes the case and tells a change, ASCII or not.
+        char* to = sink.room(std::max<std::size_t>(4 * text.size(), 8));
+        const ShortTextCase written = short_case.write(text, to);
+        if (written.end != nullptr) {
+          sink.append_room(static_cast<std::size_t>(written.end - to));
+          changed = changed || written.changed;
+          return;
+        }
+      }
+    }
     const AsciiLetters scan = scan_ascii_letters(text, first_letter);
     if (scan.ascii && !scan.letters) {
       sink.append_same(row, text);
@@ -236,6 +267,38 @@ bool change_case_texts(const Cells& cells, const CaseConverter& converter, Sink&
   }
   for_each_text(cells, sink, change_long_text);
   return changed;
+}
+
+// Whether `strip` cuts any text: read alone, it lets a caller keep a column that strip leaves
+// as it is without building one.
+template <TextCells Cells>
+bool strips_any(const Cells& cells, const TextStrip& strip) {
+  const auto cuts = [&](std::size_t row, std::string_view text) {
+    return !cells.is_null(row) && strip.stripped(checked_text(cells, row)).size() != text.size();
+  };
+  for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
+    if constexpr (pads_short_texts<Cells>()) {
+      // A view's ends told from its own bytes: a null's view may hold anything, so its
+      // inline bytes are read within the view and no other byte before the null mask.
+      const TextView& view = cells.column().views()[row];
+      if (view.length <= 0) continue;
+      if (view.is_inline()) {
+        const auto first = static_cast<unsigned char>(view.body[0]);
+        const auto last = static_cast<unsigned char>(view.body[view.length - 1]);
+        if (strip.may_cut(first, last) && cuts(row, cells.text(row))) return true;
+        continue;
+      }
+    }
+    if (cells.is_null(row)) continue;
+    const std::string_view text = checked_text(cells, row);
+    if (!text.empty() && !strip.may_cut(static_cast<unsigned char>(text.front()),
+                                        static_cast<unsigned char>(text.back()))) {
+      continue;
+    }
+    if (strip.stripped(text).size() != text.size()) return true;
+  }
+  return false;
 }
 
 // Every text cut at both ends by `strip`; a cut text is a part of its cell, so a sink that can

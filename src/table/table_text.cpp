@@ -135,10 +135,15 @@ TableData strip_text(const TableData& table, const TextColumns& columns,
                      const std::optional<std::string>& characters) {
   const auto chosen = chosen_columns(table, columns);
   const TextStrip strip = strip_of(characters);
-  return rewrite_columns(table, chosen,
-                         [&strip](const TextColumnCells& cells, TextColumnSink& sink) {
-                           return strip_texts(cells, strip, sink);
-                         });
+  std::vector<bool> cut = chosen;
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    // A column strip leaves as it is stays shared, with no views written for it.
+    cut[i] =
+        cut[i] && strips_any(TextColumnCells(std::get<TextColumn>(table.column(i).storage)), strip);
+  }
+  return rewrite_columns(table, cut, [&strip](const TextColumnCells& cells, TextColumnSink& sink) {
+    return strip_texts(cells, strip, sink);
+  });
 }
 
 TableData normalize_text(const TableData& table, const TextColumns& columns,

@@ -201,6 +201,11 @@ class TextColumnBuilder {
     views_.push_back(view);
     if (!view.is_inline()) source_bytes_kept_ += static_cast<std::uint64_t>(view.length);
   }
+  // Views of texts of up to 12 bytes, inline, as the next rows: only for a builder that keeps
+  // the source's nulls.
+  void append_views(const TextView* views, std::size_t count) {
+    views_.insert(views_.end(), views, views + count);
+  }
   // `part`, a substring of the text of the source's non-null cell `row`.
   void append_source_part(std::uint64_t row, std::string_view part);
 

@@ -4,11 +4,16 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
 #include "clean/byte_words.h"
+#include "core/cpu_features.h"
 #include "interop/utf8.h"
 
 namespace pelto {
@@ -42,9 +47,73 @@ std::uint64_t ascii_python_space_bytes(std::uint64_t word) {
   return byte_words::bytes_between(word, 9, 13) | byte_words::bytes_between(word, 28, 32);
 }
 
+// The white space past ASCII that the vector cut finds by its bytes.
+constexpr char32_t kVectorSpace[] = {0x85,   0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
+                                     0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
+                                     0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+
+#if defined(__x86_64__)
+#define PELTO_AVX512_BYTES __attribute__((target("avx512f,avx512bw,bmi,bmi2,lzcnt")))
+
+PELTO_AVX512_BYTES __mmask64 equal_bytes(__m512i bytes, unsigned char value) {
+  return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(value)));
+}
+
+PELTO_AVX512_BYTES __mmask64 bytes_from(__m512i bytes, unsigned char low, unsigned char high) {
+  return _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(low))),
+                                _mm512_set1_epi8(static_cast<char>(high - low)));
+}
+
+// Marks every byte of the white space in `text` (up to 64 bytes): the ASCII ranges, and each
+// byte of the sequences of kVectorSpace, found by their first byte and the bytes after it.
+PELTO_AVX512_BYTES __mmask64 python_space_bytes(std::string_view text) {
+  const __mmask64 in_text = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(text.size()));
+  const __m512i first = _mm512_maskz_loadu_epi8(in_text, text.data());
+  const __mmask64 ascii = bytes_from(first, 9, 13) | bytes_from(first, 28, 32);
+  const __mmask64 leads = equal_bytes(first, 0xC2) | bytes_from(first, 0xE1, 0xE3);
+  if ((leads & in_text) == 0) return ascii & in_text;
+  const __m512i second = _mm512_maskz_loadu_epi8(in_text >> 1, text.data() + 1);
+  const __m512i third = _mm512_maskz_loadu_epi8(in_text >> 2, text.data() + 2);
+  const __mmask64 two =
+      equal_bytes(first, 0xC2) & (equal_bytes(second, 0x85) | equal_bytes(second, 0xA0));
+  const __mmask64 e2_80 = equal_bytes(first, 0xE2) & equal_bytes(second, 0x80) &
+                          (bytes_from(third, 0x80, 0x8A) | equal_bytes(third, 0xA8) |
+                           equal_bytes(third, 0xA9) | equal_bytes(third, 0xAF));
+  const __mmask64 three =
+      e2_80 | (equal_bytes(first, 0xE2) & equal_bytes(second, 0x81) & equal_bytes(third, 0x9F)) |
+      (equal_bytes(first, 0xE1) & equal_bytes(second, 0x9A) & equal_bytes(third, 0x80)) |
+      (equal_bytes(first, 0xE3) & equal_bytes(second, 0x80) & equal_bytes(third, 0x80));
+  return (ascii | two | two << 1 | three | three << 1 | three << 2) & in_text;
+}
+
+bool cpu_runs_vector_strip() {
+  return cpu_has_avx512_bytes();
+}
+#else
+bool cpu_runs_vector_strip() {
+  return false;
+}
+#endif
+
 }  // namespace
 
-TextStrip::TextStrip() {
+#if defined(__x86_64__)
+PELTO_AVX512_BYTES std::string_view stripped_python_space(std::string_view text) {
+  const __mmask64 in_text = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(text.size()));
+  const __mmask64 kept = ~python_space_bytes(text) & in_text;
+  if (kept == 0) return text.substr(text.size());  // all cut, as the byte loops cut it
+  const auto front = static_cast<std::size_t>(_tzcnt_u64(kept));
+  const auto end = static_cast<std::size_t>(64 - _lzcnt_u64(kept));
+  return text.substr(front, end - front);
+}
+
+#else
+std::string_view stripped_python_space(std::string_view text) {
+  return text;
+}
+#endif
+
+TextStrip::TextStrip(Version version) {
   for (const char32_t c : python_space()) {
     if (c < 128) {
       ascii_[c] = true;
@@ -55,6 +124,9 @@ TextStrip::TextStrip() {
   index_others();
   by_words_ = true;
   for (unsigned c = 0; c < 128; ++c) by_words_ = by_words_ && ascii_[c] == is_ascii_python_space(c);
+  by_vector_ =
+      by_words_ && version == Version::CHOSEN && cpu_runs_vector_strip() &&
+      std::equal(others_.begin(), others_.end(), std::begin(kVectorSpace), std::end(kVectorSpace));
 }
 
 void TextStrip::index_others() {
@@ -106,7 +178,7 @@ std::optional<std::string_view> TextStrip::stripped_by_words(std::string_view te
   return text.substr(front, text.size() - front - back);
 }
 
-std::string_view TextStrip::stripped(std::string_view text) const {
+std::string_view TextStrip::stripped_by_bytes(std::string_view text) const {
   // Only past a view's inline bytes: for short texts of varying length the branch cost more
   // than the byte loop, which mostly stops at the first and last byte.
   if (by_words_ && text.size() > 12) {

@@ -12,6 +12,7 @@
 #include "kernels/text_kernels.h"
 #include "table/text_column.h"
 #include "text/text_arguments.h"
+#include "text/text_strip.h"
 #include "text/unicode_case.h"
 #include "text_column_support.h"
 
@@ -119,6 +120,38 @@ TEST(TextColumnSinkTest, SourceBlocksAreLeftWhenNothingOrLittleOfThemIsKept) {
     EXPECT_NE(block.bytes.get(), large.blocks()[0].bytes.get());
   }
   EXPECT_EQ(compact.block_bytes(), many[7]->size() + kLong.size());
+}
+
+// Whether strip cuts anything, told before a column is built: the one text it cuts comes last,
+// at either end, ASCII or not, inline or in a block; a null's view may hold anything.
+TEST(TextColumnSinkTest, StripsAnyFindsTheOneTextCut) {
+  const TextStrip strip = strip_of(std::nullopt);
+  const TextStrip chosen = strip_of("xé");
+  struct Case {
+    std::optional<std::string> last;
+    const TextStrip* strip;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"kept", &strip, false},       {"tail ", &strip, true},
+      {"\u00a0head", &strip, true},  {"é\u3000", &strip, true},
+      {"é", &strip, false},          {kLong + "\t", &strip, true},
+      {kLong, &strip, false},        {"\u2028" + kLong, &strip, true},
+      {std::nullopt, &strip, false}, {"", &strip, false},
+      {"axe", &chosen, false},       {"xa", &chosen, true},
+      {"aé", &chosen, true},         {"éa", &chosen, true},
+  };
+  for (const Case& c : cases) {
+    const TextColumn column = column_of({"plain", std::nullopt, kLong, "ab", c.last});
+    EXPECT_EQ(strips_any(TextColumnCells(column), *c.strip), c.cut) << c.last.value_or("null");
+  }
+  const TextColumn nulls = column_of({"plain", std::nullopt});
+  std::vector<TextView> views(nulls.views().begin(), nulls.views().end());
+  for (const TextView odd : {TextView{-7, {}}, TextView::inline_text(" x "), TextView{40, {}}}) {
+    views[1] = odd;
+    const TextColumn odd_null(share_vector(views), 2, nulls.blocks(), nulls.validity(), 1);
+    EXPECT_FALSE(strips_any(TextColumnCells(odd_null), strip));
+  }
 }
 
 // The kernels over a TextColumn and over the module's string vectors give the same cells.

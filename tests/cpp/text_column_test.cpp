@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "kernels/text_cells.h"
+#include "table/inline_view_case.h"
 #include "table/text_gather.h"
 #include "table/text_join.h"
 #include "text_column_support.h"
@@ -102,6 +104,68 @@ TEST(TextColumnTest, CellsViewMeetsTheKernelConcept) {
 }
 
 // Gathers against a plain reference over the cells, with nulls and long and short texts.
+// The register version of the inline views' case change against the word version, and both
+// against the texts' own ASCII case: batches of short ASCII texts, with now and then a view
+// that stops them (a long text, a byte past ASCII, a negative length).
+TEST(InlineViewCaseTest, VersionsAgreeAndStopAtTheFirstOtherView) {
+  std::mt19937 random(20270104);
+  const std::string letters = "aZqM09-_ xy";
+  for (int round = 0; round < 3000; ++round) {
+    TextView views[kViewCaseBatch];
+    const std::size_t count = random() % (kViewCaseBatch + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string text;
+      const std::size_t size = random() % 13;
+      for (std::size_t j = 0; j < size; ++j) text += letters[random() % letters.size()];
+      views[i] = TextView::inline_text(text);
+      switch (random() % 24) {
+        case 0:
+          views[i] = TextView::in_block("a text in a block", 0, 0);
+          break;
+        case 1:
+          if (size > 0) views[i].body[random() % size] = '\xC3';
+          break;
+        case 2:
+          views[i].length = -1;
+          break;
+        default:
+          break;
+      }
+    }
+    for (const unsigned char first_letter : {'A', 'a'}) {
+      TextView expected[kViewCaseBatch];
+      const ViewCaseBatch portable =
+          convert_inline_views_portable(views, count, first_letter, expected);
+      std::size_t stop = 0;
+      bool changed = false;
+      for (; stop < count; ++stop) {
+        const TextView& view = views[stop];
+        if (view.length < 0 || !view.is_inline()) break;
+        const std::string text(view.body.data(), static_cast<std::size_t>(view.length));
+        if (std::any_of(text.begin(), text.end(), [](char c) { return c < 0; })) break;
+        std::string cased = text;
+        for (char& c : cased) {
+          if (c >= static_cast<char>(first_letter) && c < static_cast<char>(first_letter + 26))
+            c ^= 0x20;
+        }
+        changed = changed || cased != text;
+        EXPECT_EQ(std::string(expected[stop].body.data(), cased.size()), cased);
+        EXPECT_EQ(expected[stop].length, view.length);
+      }
+      EXPECT_EQ(portable.converted, stop);
+      EXPECT_EQ(portable.changed, changed);
+      if (!cpu_has_avx512_bytes()) continue;
+      TextView found[kViewCaseBatch];
+      const ViewCaseBatch vector = convert_inline_views_avx512(views, count, first_letter, found);
+      ASSERT_EQ(vector.converted, portable.converted);
+      EXPECT_EQ(vector.changed, portable.changed);
+      for (std::size_t i = 0; i < vector.converted; ++i) {
+        EXPECT_TRUE(same_view_bytes(found[i], expected[i])) << i;
+      }
+    }
+  }
+}
+
 TEST(TextGatherTest, TakeFilterAndSliceMatchTheReference) {
   std::mt19937 random(7);
   Cells cells;

@@ -1,13 +1,19 @@
 // Unicode case, strip and normalization, patterns and replacement templates, and the text
 // kernels over a frame's string columns.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "clean/text_columns.h"
 #include "clean_test_support.h"
+#include "text/short_code_point_case.h"
 #include "text/text_pattern.h"
 #include "text/text_replacement.h"
 #include "text/text_strip.h"
@@ -47,6 +53,102 @@ TEST(UnicodeCaseTest, FullMappingsFinalSigmaAndWords) {
   };
   for (const Case& c : cases) EXPECT_EQ(with_case(c.text_case, c.text), c.expected) << c.text;
   EXPECT_THROW(text_case_named("shout"), std::invalid_argument);
+}
+
+// `count` texts of pieces drawn at random, each of up to `longest` bytes.
+template <std::size_t N>
+std::vector<std::string> random_texts(const char* (&pieces)[N], std::size_t longest, int count,
+                                      std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) {
+    std::string text;
+    const std::size_t wanted = random() % (longest + 1);
+    for (;;) {
+      const std::string piece = pieces[random() % N];
+      if (text.size() + piece.size() > wanted) break;
+      text += piece;
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// Texts of up to 64 bytes from pieces that take every branch: ASCII, Latin, Greek with the
+// capital sigma, Cyrillic, CJK, caseless scripts and marks, cases of another length (ŉ, İ, ﬁ)
+// and four-byte code points.
+std::vector<std::string> short_case_texts() {
+  const char* pieces[] = {"a", "Z",  "q",  "-", " ", "7", "é", "É", "ß", "ÿ",  "µ",
+                          "Ā", "ı",  "İ",  "ŉ", "Σ", "ς", "ό", "Ф", "ё", "李", "ﬁ",
+                          "ẞ", "Ǆ",  "😀",  "Ω", "×", "÷", "À", "Þ", "þ", "ˆ",  "\u0301",
+                          "ש", "한", "ア", "Ж", "я", "Ё", "Ά", "ΐ", "ǅ", "ſ",  "ß"};
+  return random_texts(pieces, kShortCaseText, 4000, 20270104);
+}
+
+std::string written(ShortTextCase result, const char* to) {
+  return result.end == nullptr ? "<icu>" : std::string(to, static_cast<const char*>(result.end));
+}
+
+// Texts placed so their last byte ends a readable page: a read past a text faults.
+class AtPageEnd {
+ public:
+  AtPageEnd() : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+    pages_ = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages_ == MAP_FAILED) throw std::runtime_error("mmap failed");
+    mprotect(static_cast<char*>(pages_) + page_, page_, PROT_NONE);
+  }
+  ~AtPageEnd() { munmap(pages_, 2 * page_); }
+  std::string_view place(const std::string& text) {
+    char* at = static_cast<char*>(pages_) + page_ - text.size();
+    std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
+  }
+
+ private:
+  std::size_t page_;
+  void* pages_;
+};
+
+// The vector version against the portable one and both against the converter.
+TEST(UnicodeCaseTest, ShortTextVersionsAgree) {
+  AtPageEnd page_end;
+  for (const TextCase text_case : {TextCase::LOWER, TextCase::UPPER, TextCase::FOLD}) {
+    const ShortTextCaseWriter portable_case(text_case, ShortTextCaseWriter::Version::PORTABLE);
+    const ShortTextCaseWriter vector_case(text_case, ShortTextCaseWriter::Version::AVX512);
+    for (const std::string& text : short_case_texts()) {
+      const std::string_view source = page_end.place(text);
+      char portable[4 * kShortCaseText + 8];
+      const ShortTextCase expected = portable_case.write(source, portable);
+      if (expected.end != nullptr) {
+        EXPECT_EQ(written(expected, portable), with_case(text_case, text)) << text;
+        EXPECT_EQ(expected.changed, written(expected, portable) != text) << text;
+      }
+      if (!ShortTextCaseWriter::has_avx512()) continue;
+      char vector[4 * kShortCaseText + 8];
+      const ShortTextCase found = vector_case.write(source, vector);
+      EXPECT_EQ(written(found, vector), written(expected, portable)) << text;
+      EXPECT_EQ(found.changed, expected.changed) << text;
+    }
+  }
+}
+
+// The chosen strip (one register for a short text) against the byte loops, over every white
+// space and its near misses (U+200B, U+2030, U+1681, ¡) at both ends and between.
+TEST(TextStripTest, VersionsAgree) {
+  const char* pieces[] = {" ",      "\t",     "\x1f",   "\u0085", "\u00a0", "\u1680",
+                          "\u2000", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f",
+                          "\u3000", "\u200b", "\u2030", "\u1681", "¡",      "ς",
+                          "a",      "龍",     "\u3001", "😀"};
+  const TextStrip chosen;
+  const TextStrip portable(TextStrip::Version::PORTABLE);
+  AtPageEnd page_end;
+  for (const std::string& text : random_texts(pieces, 70, 20000, 20270105)) {
+    const std::string_view source = page_end.place(text);
+    const std::string_view cut = chosen.stripped(source);
+    const std::string_view expected = portable.stripped(source);
+    EXPECT_EQ(cut.data(), expected.data()) << text;
+    EXPECT_EQ(cut.size(), expected.size()) << text;
+  }
 }
 
 TEST(TextStripTest, PythonSpaceAndChosenCharacters) {
