@@ -1,10 +1,8 @@
-// Text column storage and its builder. Blocks are malloc'd without being cleared: pages the
+// Text column storage and its builder. Blocks are allocated without being cleared: pages the
 // builder never writes are never touched.
 #include "table/text_column.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -16,19 +14,19 @@ namespace pelto {
 namespace {
 
 OwnedBytes allocate_bytes(std::int64_t size) {
-  void* bytes = std::malloc(static_cast<std::size_t>(size));
-  if (bytes == nullptr) throw std::bad_alloc();
-  return OwnedBytes(static_cast<char*>(bytes));
+  const auto bytes = static_cast<std::size_t>(size);
+  return OwnedBytes(static_cast<char*>(allocate_storage(bytes)), StorageDeleter{bytes});
 }
 
 // Gives a block back its unused tail. Views address bytes by block and offset, so the bytes
 // may move here; nothing outside the builder has seen them yet.
 void trim(OwnedBytes& bytes, std::int64_t used) {
   if (used == 0) return;
-  void* shorter = std::realloc(bytes.get(), static_cast<std::size_t>(used));
+  const auto kept = static_cast<std::size_t>(used);
+  void* shorter = shrink_storage(bytes.get(), bytes.get_deleter().bytes, kept);
   if (shorter == nullptr) return;  // the larger block is still correct
   bytes.release();
-  bytes.reset(static_cast<char*>(shorter));
+  bytes = OwnedBytes(static_cast<char*>(shorter), StorageDeleter{kept});
 }
 
 }  // namespace
@@ -189,9 +187,10 @@ TextColumn TextColumnBuilder::finish() {
   if (shares) blocks = source_->blocks();
   blocks.reserve(blocks.size() + blocks_.size());
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
-    // A shared_ptr's deleter: std::free of the block, on whichever thread drops it last.
-    blocks.push_back({std::shared_ptr<const char>(blocks_[i].release(), OwnedBytes::deleter_type()),
-                      block_capacity_[i]});
+    // The block is freed on whichever thread drops it last.
+    const StorageDeleter deleter = blocks_[i].get_deleter();
+    blocks.push_back(
+        {std::shared_ptr<const char>(blocks_[i].release(), deleter), block_capacity_[i]});
   }
   const std::uint64_t rows = views_.size();
   std::shared_ptr<const std::vector<BitWord>> validity;

@@ -1,0 +1,51 @@
+// Storage of the package's table columns (text views and blocks): buffers of a quarter MiB and
+// more come from the page cache, so a column freed by one step lends its pages, already
+// faulted in, to the next; smaller ones from malloc. The process's malloc is left as it is.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace pelto {
+
+// At least `bytes` bytes, aligned for any scalar. Throws std::bad_alloc.
+void* allocate_storage(std::size_t bytes);
+// Frees `bytes` bytes from allocate_storage (or shrink_storage) on any thread.
+void free_storage(void* storage, std::size_t bytes) noexcept;
+// The first `kept` (> 0) of `bytes` bytes of storage, the rest given back: in place unless
+// they leave the page cache for malloc. Null when that copy finds no memory; the storage is
+// then as it was.
+void* shrink_storage(void* storage, std::size_t bytes, std::size_t kept) noexcept;
+
+// A deleter for storage of `bytes` bytes.
+struct StorageDeleter {
+  std::size_t bytes = 0;
+  void operator()(const void* storage) const noexcept {
+    free_storage(const_cast<void*>(storage), bytes);
+  }
+};
+
+// A vector's allocator over the same storage.
+template <class T>
+struct StorageAllocator {
+  using value_type = T;
+
+  StorageAllocator() = default;
+  template <class U>
+  StorageAllocator(const StorageAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) { return static_cast<T*>(allocate_storage(n * sizeof(T))); }
+  void deallocate(T* storage, std::size_t n) noexcept { free_storage(storage, n * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const StorageAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+template <class T>
+using StorageVector = std::vector<T, StorageAllocator<T>>;
+
+}  // namespace pelto
