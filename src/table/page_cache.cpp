@@ -1,5 +1,6 @@
-// The page cache: kept regions by size, best fit on take, released oldest first past a limit
-// and a second after their release by a thread that runs only while regions are kept.
+// The page cache: kept regions by size, joined with their kept neighbours, best fit on take,
+// released oldest first past a limit and a second after their release by a thread that runs
+// only while regions are kept.
 #include "table/page_cache.h"
 
 #include <pthread.h>
@@ -54,11 +55,11 @@ class PageCache {
     return *cache;
   }
 
-  void* take(std::size_t pages) {
-    if (void* kept = take_kept(pages)) return kept;
-    if (void* fresh = map_pages(pages)) return fresh;
+  TakenPages take(std::size_t pages) {
+    if (void* kept = take_kept(pages)) return {kept, false};
+    if (void* fresh = map_pages(pages)) return {fresh, true};
     release_all();  // the kept pages may be what the mapping lacked
-    if (void* fresh = map_pages(pages)) return fresh;
+    if (void* fresh = map_pages(pages)) return {fresh, true};
     throw std::bad_alloc();
   }
 
@@ -66,7 +67,7 @@ class PageCache {
     std::vector<Region> released;
     {
       std::lock_guard lock(mutex_);
-      keep_or_unmap({begin, pages, Clock::now()});
+      keep_or_unmap(joined_with_neighbours({begin, pages, Clock::now()}));
       try {
         released.reserve(regions_.size());  // room for every region: nothing below throws
       } catch (const std::bad_alloc&) {
@@ -121,6 +122,24 @@ class PageCache {
     } catch (const std::bad_alloc&) {
       unmap(region);  // no memory left to note it
     }
+  }
+
+  // The region with the kept ones that touch it: a block and the tail it gave back when its
+  // builder trimmed it are whole again for the next builder's block of that size.
+  Region joined_with_neighbours(Region region) {
+    for (auto at = regions_.begin(); at != regions_.end();) {
+      const Region& other = at->second;
+      const bool before = other.begin + other.pages * kCachePageBytes == region.begin;
+      if (!before && region.begin + region.pages * kCachePageBytes != other.begin) {
+        ++at;
+        continue;
+      }
+      if (before) region.begin = other.begin;
+      region.pages += other.pages;
+      kept_pages_ -= other.pages;
+      at = regions_.erase(at);
+    }
+    return region;
   }
 
   Region take_region(Regions::iterator at) {
@@ -193,7 +212,7 @@ class PageCache {
 
 }  // namespace
 
-void* take_pages(std::size_t pages) {
+TakenPages take_pages(std::size_t pages) {
   return PageCache::instance().take(pages);
 }
 

@@ -10,9 +10,14 @@ namespace pelto {
 
 inline constexpr std::size_t kCachePageBytes = 4096;
 
+struct TakenPages {
+  void* begin = nullptr;
+  bool fresh = false;  // mapped now: no page is in memory yet
+};
+
 // `pages` pages: the smallest kept region that holds them (its unused tail stays kept), else a
 // fresh mapping. Throws std::bad_alloc when none can be mapped.
-void* take_pages(std::size_t pages);
+TakenPages take_pages(std::size_t pages);
 
 // Gives back `pages` pages at `begin`, all or the tail of a region from take_pages. Safe on
 // any thread.

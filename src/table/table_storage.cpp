@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fresh_storage.h"
 #include "table/page_cache.h"
 
 namespace pelto {
@@ -37,8 +38,12 @@ std::size_t pages_of(std::size_t bytes) {
 
 }  // namespace
 
-void* allocate_storage(std::size_t bytes) {
-  if (cached(bytes)) return take_pages(pages_of(bytes));
+void* allocate_storage(std::size_t bytes, std::size_t written) {
+  if (cached(bytes)) {
+    const TakenPages pages = take_pages(pages_of(bytes));
+    if (pages.fresh && written != 0) prepare_fresh_storage(pages.begin, written);
+    return pages.begin;
+  }
   void* storage = std::malloc(bytes == 0 ? 1 : bytes);
   if (storage == nullptr) throw std::bad_alloc();
   return storage;

@@ -6,12 +6,16 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace pelto {
 
-// At least `bytes` bytes, aligned for any scalar. Throws std::bad_alloc.
-void* allocate_storage(std::size_t bytes);
+// At least `bytes` bytes, aligned for any scalar, of which the caller writes the first
+// `written` before it reads them: fresh pages under those are mapped in one call (see
+// prepare_fresh_storage), and pages kept for reuse, already in memory, are not walked again.
+// Throws std::bad_alloc.
+void* allocate_storage(std::size_t bytes, std::size_t written = 0);
 // Frees `bytes` bytes from allocate_storage (or shrink_storage) on any thread.
 void free_storage(void* storage, std::size_t bytes) noexcept;
 // The first `kept` (> 0) of `bytes` bytes of storage, the rest given back: in place unless
@@ -27,22 +31,31 @@ struct StorageDeleter {
   }
 };
 
-// A vector's allocator over the same storage.
+// A vector's allocator over the same storage; `written` for a vector that is reserved once
+// and then has every reserved element written. Any one frees what another allocated.
 template <class T>
 struct StorageAllocator {
   using value_type = T;
+  using is_always_equal = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
 
   StorageAllocator() = default;
+  explicit StorageAllocator(bool written) noexcept : written(written) {}
   template <class U>
-  StorageAllocator(const StorageAllocator<U>&) noexcept {}
+  StorageAllocator(const StorageAllocator<U>& other) noexcept : written(other.written) {}
 
-  T* allocate(std::size_t n) { return static_cast<T*>(allocate_storage(n * sizeof(T))); }
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    return static_cast<T*>(allocate_storage(bytes, written ? bytes : 0));
+  }
   void deallocate(T* storage, std::size_t n) noexcept { free_storage(storage, n * sizeof(T)); }
 
   template <class U>
   bool operator==(const StorageAllocator<U>&) const noexcept {
     return true;
   }
+
+  bool written = false;
 };
 
 template <class T>

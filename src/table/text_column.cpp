@@ -6,16 +6,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/fresh_storage.h"
 #include "table/text_gather.h"
 
 namespace pelto {
 
 namespace {
 
-OwnedBytes allocate_bytes(std::int64_t size) {
+OwnedBytes allocate_bytes(std::int64_t size, std::int64_t written) {
   const auto bytes = static_cast<std::size_t>(size);
-  return OwnedBytes(static_cast<char*>(allocate_storage(bytes)), StorageDeleter{bytes});
+  return OwnedBytes(static_cast<char*>(allocate_storage(bytes, static_cast<std::size_t>(written))),
+                    StorageDeleter{bytes});
 }
 
 // Gives a block back its unused tail. Views address bytes by block and offset, so the bytes
@@ -61,8 +61,10 @@ std::uint64_t TextColumn::memory_usage() const {
 }
 
 void TextColumnBuilder::reserve(std::uint64_t rows) {
-  views_.reserve(rows);
-  prepare_fresh_storage(views_.data(), rows * sizeof(TextView));  // every view is written
+  StorageVector<TextView> views{StorageAllocator<TextView>(/*written=*/true)};  // all written
+  views.reserve(rows);
+  views.assign(views_.begin(), views_.end());
+  views_ = std::move(views);
   validity_.reserve(word_count(rows));
 }
 
@@ -70,8 +72,7 @@ void TextColumnBuilder::reserve_bytes(std::uint64_t bytes) {
   if (bytes == 0) return;
   const auto wanted = static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, kMaxBlockSize));
   if (!blocks_.empty() && block_capacity_.back() - used_ >= wanted) return;
-  start_block(wanted);
-  prepare_fresh_storage(blocks_.back().get(), static_cast<std::size_t>(wanted));  // all written
+  start_block(wanted, /*written=*/wanted);  // all written
 }
 
 TextColumnBuilder::TextColumnBuilder(const TextColumn& source, bool same_nulls)
@@ -142,10 +143,10 @@ void TextColumnBuilder::close_block() {
   block_capacity_.back() = used_;
 }
 
-void TextColumnBuilder::start_block(std::int64_t at_least) {
+void TextColumnBuilder::start_block(std::int64_t at_least, std::int64_t written) {
   close_block();
   const std::int64_t size = std::min(std::max(next_block_size_, at_least), kMaxBlockSize);
-  blocks_.push_back(allocate_bytes(size));
+  blocks_.push_back(allocate_bytes(size, written));
   block_capacity_.push_back(size);
   next_block_size_ = std::min(next_block_size_ * 2, kLargestGrownBlock);
   used_ = 0;

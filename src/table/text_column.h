@@ -207,7 +207,8 @@ class TextColumnBuilder {
     if (blocks_.empty() || block_capacity_.back() - used_ < bytes) start_block(bytes);
     return blocks_.back().get() + used_;
   }
-  void start_block(std::int64_t at_least);
+  // A block of at least `at_least` bytes, of which the first `written` are all written.
+  void start_block(std::int64_t at_least, std::int64_t written = 0);
   void close_block();
   // Blocks of the source that this column's views come first, before its own.
   std::int32_t shared_blocks() const {

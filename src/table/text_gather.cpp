@@ -37,7 +37,7 @@ TextColumn compacted_if_sparse(TextColumn column, std::uint64_t kept) {
 // default members would clear it), so a gather writes each byte once.
 std::shared_ptr<TextView> unwritten_views(std::size_t rows) {
   const std::size_t bytes = std::max<std::size_t>(rows, 1) * sizeof(TextView);
-  return std::shared_ptr<TextView>(static_cast<TextView*>(allocate_storage(bytes)),
+  return std::shared_ptr<TextView>(static_cast<TextView*>(allocate_storage(bytes, bytes)),
                                    StorageDeleter{bytes});
 }
 

@@ -26,28 +26,46 @@ bool released_within(std::chrono::seconds limit) {
   return true;
 }
 
+char* page(void* begin, std::size_t index) {
+  return bytes_of(begin) + index * kCachePageBytes;
+}
+
 TEST(PageCacheTest, ReusesTheSmallestFittingRegionAndKeepsItsTail) {
   ASSERT_TRUE(released_within(std::chrono::seconds(10)));
-  void* large = take_pages(300);
-  void* small = take_pages(40);
-  std::memset(large, 1, 300 * kCachePageBytes);
-  give_back_pages(large, 300);
-  std::thread([small] { give_back_pages(small, 40); }).join();  // freed on another thread
+  // Two kept regions, 300 and 40 pages, kept apart by 50 pages still in use.
+  const TakenPages taken = take_pages(390);
+  ASSERT_TRUE(taken.fresh);
+  void* mapping = taken.begin;
+  std::memset(mapping, 1, 300 * kCachePageBytes);
+  give_back_pages(mapping, 300);
+  std::thread([mapping] { give_back_pages(page(mapping, 350), 40); }).join();  // any thread
   EXPECT_EQ(kept_pages(), 340u);
 
-  EXPECT_EQ(take_pages(30), small);  // the smaller region fits: the large one stays whole
-  void* first = take_pages(100);
-  EXPECT_EQ(first, large);
-  EXPECT_EQ(bytes_of(first)[0], 1);  // the same pages, not fresh ones
-  EXPECT_EQ(take_pages(200), bytes_of(large) + 100 * kCachePageBytes);
+  EXPECT_EQ(take_pages(30).begin,
+            page(mapping, 350));  // the smaller region fits: the large one stays
+  const TakenPages reused = take_pages(100);
+  EXPECT_EQ(reused.begin, mapping);
+  EXPECT_FALSE(reused.fresh);
+  EXPECT_EQ(page(mapping, 0)[0], 1);  // the same pages
+  EXPECT_EQ(take_pages(200).begin, page(mapping, 100));
   EXPECT_EQ(kept_pages(), 10u);  // the small region's tail
 
-  give_back_pages(large, 300);  // whole again, as its three takes
-  give_back_pages(small, 30);
+  give_back_pages(mapping, 380);  // everything but the kept tail, joined with it
+  EXPECT_EQ(kept_pages(), 390u);
+  EXPECT_EQ(take_pages(390).begin, mapping);
+  give_back_pages(mapping, 390);
+}
+
+TEST(PageCacheTest, JoinsATrimmedTailWithItsRegion) {
+  void* mapping = take_pages(100).begin;
+  give_back_pages(page(mapping, 40), 60);  // a trimmed block's tail, then the block
+  give_back_pages(mapping, 40);
+  EXPECT_EQ(take_pages(100).begin, mapping);
+  give_back_pages(mapping, 100);
 }
 
 TEST(PageCacheTest, GivesKeptPagesBackWhenIdle) {
-  give_back_pages(take_pages(64), 64);
+  give_back_pages(take_pages(64).begin, 64);
   EXPECT_GT(kept_pages(), 0u);
   EXPECT_TRUE(released_within(std::chrono::seconds(10)));
 }
