@@ -1,4 +1,4 @@
-// The page cache: kept regions by size, joined with their kept neighbours, best fit on take,
+// The page cache: kept regions by size class, the most recently freed one taken first,
 // released oldest first past a limit and a second after their release by a thread that runs
 // only while regions are kept.
 #include "table/page_cache.h"
@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -25,26 +26,38 @@ using Clock = std::chrono::steady_clock;
 // freed; short enough that an idle process soon holds only the tables it keeps.
 constexpr auto kKeepFor = std::chrono::seconds(1);
 constexpr std::size_t kMaxKeptPages = (std::size_t{1} << 30) / kCachePageBytes;
-constexpr std::size_t kMaxKeptRegions = 256;
+
+// The pages of the size class of `pages`: four classes to each doubling, so a class holds at
+// most a quarter more than asked for (pages past the request are never touched unless used).
+std::size_t class_pages(std::size_t pages) {
+  if (pages <= 4) return pages;
+  const std::size_t step = std::bit_floor(pages - 1) / 4;
+  return (pages + step - 1) / step * step;
+}
 
 struct Region {
   char* begin = nullptr;
-  std::size_t pages = 0;
   Clock::time_point freed;
 };
 
-void unmap(const Region& region) {
-  ::munmap(region.begin, region.pages * kCachePageBytes);
-}
-
-void unmap(const std::vector<Region>& regions) {
-  for (const Region& region : regions) unmap(region);
+void unmap(char* begin, std::size_t pages) {
+  ::munmap(begin, pages * kCachePageBytes);
 }
 
 void* map_pages(std::size_t pages) {
   void* fresh = ::mmap(nullptr, pages * kCachePageBytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return fresh == MAP_FAILED ? nullptr : fresh;
+}
+
+// Regions taken out of the cache, unmapped once its lock is let go.
+struct Released {
+  std::size_t pages = 0;
+  Region region;
+};
+
+void unmap(const std::vector<Released>& released) {
+  for (const Released& one : released) unmap(one.region.begin, one.pages);
 }
 
 class PageCache {
@@ -64,18 +77,21 @@ class PageCache {
   }
 
   void give_back(char* begin, std::size_t pages) noexcept {
-    std::vector<Region> released;
+    std::vector<Released> released;
     {
       std::lock_guard lock(mutex_);
-      keep_or_unmap(joined_with_neighbours({begin, pages, Clock::now()}));
       try {
-        released.reserve(regions_.size());  // room for every region: nothing below throws
+        classes_[pages].push_back({begin, Clock::now()});
+        kept_pages_ += pages;
       } catch (const std::bad_alloc&) {
-        return;  // the releasing thread, or a later call, lets them go
+        unmap(begin, pages);  // no memory left to note it
+        return;
       }
-      take_expired(Clock::now(), released);
-      while (kept_pages_ > kMaxKeptPages || regions_.size() > kMaxKeptRegions) {
-        released.push_back(take_region(oldest()));
+      try {
+        release_expired(Clock::now(), released);
+        while (kept_pages_ > kMaxKeptPages) release_oldest(released);
+      } catch (const std::bad_alloc&) {
+        // what was taken is in `released`; the rest goes later
       }
       start_releasing();
     }
@@ -88,7 +104,8 @@ class PageCache {
   }
 
  private:
-  using Regions = std::multimap<std::size_t, Region>;  // by size in pages
+  // The kept regions of each class, oldest first.
+  using Classes = std::map<std::size_t, std::vector<Region>>;
 
   PageCache() { ::pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child); }
 
@@ -97,88 +114,78 @@ class PageCache {
   static void after_fork_in_parent() { instance().mutex_.unlock(); }
   static void after_fork_in_child() {
     PageCache& cache = instance();
-    std::vector<Region> all;
-    while (!cache.regions_.empty()) all.push_back(cache.take_region(cache.regions_.begin()));
+    const Classes all = std::move(cache.classes_);
+    cache.classes_.clear();
+    cache.kept_pages_ = 0;
     cache.releasing_ = false;
     cache.mutex_.unlock();
-    unmap(all);
+    unmap_all(all);
+  }
+
+  static void unmap_all(const Classes& classes) {
+    for (const auto& [pages, regions] : classes) {
+      for (const Region& region : regions) unmap(region.begin, pages);
+    }
   }
 
   void* take_kept(std::size_t pages) {
     std::lock_guard lock(mutex_);
-    const auto fit = regions_.lower_bound(pages);
-    if (fit == regions_.end()) return nullptr;
-    const Region region = take_region(fit);
-    if (region.pages > pages) {
-      keep_or_unmap({region.begin + pages * kCachePageBytes, region.pages - pages, region.freed});
-    }
-    return region.begin;
+    const auto found = classes_.find(pages);
+    if (found == classes_.end() || found->second.empty()) return nullptr;
+    char* begin = found->second.back().begin;  // the last freed: its pages are likeliest cached
+    found->second.pop_back();
+    kept_pages_ -= pages;
+    return begin;
   }
 
-  void keep_or_unmap(const Region& region) noexcept {
-    try {
-      regions_.emplace(region.pages, region);
-      kept_pages_ += region.pages;
-    } catch (const std::bad_alloc&) {
-      unmap(region);  // no memory left to note it
-    }
-  }
-
-  // The region with the kept ones that touch it: a block and the tail it gave back when its
-  // builder trimmed it are whole again for the next builder's block of that size.
-  Region joined_with_neighbours(Region region) {
-    for (auto at = regions_.begin(); at != regions_.end();) {
-      const Region& other = at->second;
-      const bool before = other.begin + other.pages * kCachePageBytes == region.begin;
-      if (!before && region.begin + region.pages * kCachePageBytes != other.begin) {
-        ++at;
-        continue;
+  // Classes are few, so a scan of their oldest regions finds the oldest of all.
+  Classes::iterator oldest_class() {
+    auto found = classes_.end();
+    for (auto at = classes_.begin(); at != classes_.end(); ++at) {
+      if (at->second.empty()) continue;
+      if (found == classes_.end() || at->second.front().freed < found->second.front().freed) {
+        found = at;
       }
-      if (before) region.begin = other.begin;
-      region.pages += other.pages;
-      kept_pages_ -= other.pages;
-      at = regions_.erase(at);
-    }
-    return region;
-  }
-
-  Region take_region(Regions::iterator at) {
-    const Region region = at->second;
-    regions_.erase(at);
-    kept_pages_ -= region.pages;
-    return region;
-  }
-
-  // Few regions are kept, so a scan finds the oldest.
-  Regions::iterator oldest() {
-    auto found = regions_.begin();
-    for (auto at = regions_.begin(); at != regions_.end(); ++at) {
-      if (at->second.freed < found->second.freed) found = at;
     }
     return found;
   }
 
-  void take_expired(Clock::time_point now, std::vector<Region>& expired) {
-    for (auto at = regions_.begin(); at != regions_.end();) {
-      const auto next = std::next(at);
-      if (at->second.freed + kKeepFor <= now) expired.push_back(take_region(at));
-      at = next;
+  Released take_oldest() {
+    const auto at = oldest_class();
+    const Released oldest{at->first, at->second.front()};
+    at->second.erase(at->second.begin());
+    kept_pages_ -= oldest.pages;
+    return oldest;
+  }
+
+  // Room first, so a region taken out is never lost to a failed push.
+  void release_oldest(std::vector<Released>& released) {
+    released.reserve(released.size() + 1);
+    released.push_back(take_oldest());
+  }
+
+  void release_expired(Clock::time_point now, std::vector<Released>& released) {
+    for (auto at = oldest_class();
+         at != classes_.end() && at->second.front().freed + kKeepFor <= now; at = oldest_class()) {
+      release_oldest(released);
     }
   }
 
   void release_all() {
-    std::vector<Region> all;
+    Classes all;
     {
       std::lock_guard lock(mutex_);
-      while (!regions_.empty()) all.push_back(take_region(regions_.begin()));
+      all = std::move(classes_);
+      classes_.clear();
+      kept_pages_ = 0;
     }
-    unmap(all);
+    unmap_all(all);
   }
 
   // Without the thread (none could start) regions still go at the next give_back past their
-  // time, or past a limit.
+  // time, or past the limit.
   void start_releasing() {
-    if (releasing_ || regions_.empty()) return;
+    if (releasing_ || kept_pages_ == 0) return;
     try {
       std::thread([this] { release_while_kept(); }).detach();
       releasing_ = true;
@@ -188,16 +195,15 @@ class PageCache {
 
   void release_while_kept() {
     std::unique_lock lock(mutex_);
-    while (!regions_.empty()) {
-      const auto first = oldest();
-      const auto due = first->second.freed + kKeepFor;
+    for (auto at = oldest_class(); at != classes_.end(); at = oldest_class()) {
+      const auto due = at->second.front().freed + kKeepFor;
       if (Clock::now() < due) {
         expiry_.wait_until(lock, due);
         continue;
       }
-      const Region region = take_region(first);
+      const Released oldest = take_oldest();
       lock.unlock();
-      unmap(region);
+      unmap(oldest.region.begin, oldest.pages);
       lock.lock();
     }
     releasing_ = false;
@@ -205,7 +211,7 @@ class PageCache {
 
   std::mutex mutex_;
   std::condition_variable expiry_;  // never notified: the thread only waits for time to pass
-  Regions regions_;
+  Classes classes_;
   std::size_t kept_pages_ = 0;
   bool releasing_ = false;
 };
@@ -213,11 +219,18 @@ class PageCache {
 }  // namespace
 
 TakenPages take_pages(std::size_t pages) {
-  return PageCache::instance().take(pages);
+  return PageCache::instance().take(class_pages(pages));
 }
 
 void give_back_pages(void* begin, std::size_t pages) noexcept {
-  PageCache::instance().give_back(static_cast<char*>(begin), pages);
+  PageCache::instance().give_back(static_cast<char*>(begin), class_pages(pages));
+}
+
+void forget_pages_after(void* begin, std::size_t pages, std::size_t kept) noexcept {
+  const std::size_t all = class_pages(pages);
+  if (kept >= all) return;
+  ::madvise(static_cast<char*>(begin) + kept * kCachePageBytes, (all - kept) * kCachePageBytes,
+            MADV_DONTNEED);  // the pages read as zero if touched again
 }
 
 std::size_t kept_pages() {

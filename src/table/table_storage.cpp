@@ -58,21 +58,17 @@ void free_storage(void* storage, std::size_t bytes) noexcept {
   }
 }
 
-void* shrink_storage(void* storage, std::size_t bytes, std::size_t kept) noexcept {
-  if (!cached(bytes)) return std::realloc(storage, kept);
+ShrunkStorage shrink_storage(void* storage, std::size_t bytes, std::size_t kept) noexcept {
+  if (!cached(bytes)) return {std::realloc(storage, kept), kept};
   if (cached(kept)) {
-    const std::size_t kept_pages = pages_of(kept);
-    if (kept_pages < pages_of(bytes)) {
-      give_back_pages(static_cast<char*>(storage) + kept_pages * kCachePageBytes,
-                      pages_of(bytes) - kept_pages);
-    }
-    return storage;
+    forget_pages_after(storage, pages_of(bytes), pages_of(kept));
+    return {storage, bytes};
   }
   void* moved = std::malloc(kept);
-  if (moved == nullptr) return nullptr;
+  if (moved == nullptr) return {};
   std::memcpy(moved, storage, kept);
   give_back_pages(storage, pages_of(bytes));
-  return moved;
+  return {moved, kept};
 }
 
 }  // namespace pelto

@@ -18,10 +18,16 @@ namespace pelto {
 void* allocate_storage(std::size_t bytes, std::size_t written = 0);
 // Frees `bytes` bytes from allocate_storage (or shrink_storage) on any thread.
 void free_storage(void* storage, std::size_t bytes) noexcept;
-// The first `kept` (> 0) of `bytes` bytes of storage, the rest given back: in place unless
-// they leave the page cache for malloc. Null when that copy finds no memory; the storage is
-// then as it was.
-void* shrink_storage(void* storage, std::size_t bytes, std::size_t kept) noexcept;
+// Storage after a shrink, and the size to free it with.
+struct ShrunkStorage {
+  void* storage = nullptr;
+  std::size_t bytes = 0;
+};
+
+// Keeps the first `kept` (> 0) of `bytes` bytes of storage and lets the memory of the rest
+// go: in place unless they leave the page cache for malloc. Null storage when that copy finds
+// no memory; the storage is then as it was.
+ShrunkStorage shrink_storage(void* storage, std::size_t bytes, std::size_t kept) noexcept;
 
 // A deleter for storage of `bytes` bytes.
 struct StorageDeleter {

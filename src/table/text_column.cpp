@@ -22,11 +22,11 @@ OwnedBytes allocate_bytes(std::int64_t size, std::int64_t written) {
 // may move here; nothing outside the builder has seen them yet.
 void trim(OwnedBytes& bytes, std::int64_t used) {
   if (used == 0) return;
-  const auto kept = static_cast<std::size_t>(used);
-  void* shorter = shrink_storage(bytes.get(), bytes.get_deleter().bytes, kept);
-  if (shorter == nullptr) return;  // the larger block is still correct
+  const ShrunkStorage shorter =
+      shrink_storage(bytes.get(), bytes.get_deleter().bytes, static_cast<std::size_t>(used));
+  if (shorter.storage == nullptr) return;  // the larger block is still correct
   bytes.release();
-  bytes = OwnedBytes(static_cast<char*>(shorter), StorageDeleter{kept});
+  bytes = OwnedBytes(static_cast<char*>(shorter.storage), StorageDeleter{shorter.bytes});
 }
 
 }  // namespace

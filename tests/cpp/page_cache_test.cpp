@@ -1,5 +1,5 @@
-// Freed pages serve the next take that fits them, from any thread, and go back to the system
-// soon after when nothing takes them; column storage keeps its bytes through a shrink.
+// Freed pages serve the next take of their size class, from any thread, and go back to the
+// system soon after when nothing takes them; column storage keeps its bytes through a shrink.
 #include "table/page_cache.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 namespace pelto {
 namespace {
 
-char* bytes_of(void* pages) {
-  return static_cast<char*>(pages);
+char* page(void* begin, std::size_t index) {
+  return static_cast<char*>(begin) + index * kCachePageBytes;
 }
 
 bool released_within(std::chrono::seconds limit) {
@@ -26,42 +26,28 @@ bool released_within(std::chrono::seconds limit) {
   return true;
 }
 
-char* page(void* begin, std::size_t index) {
-  return bytes_of(begin) + index * kCachePageBytes;
-}
-
-TEST(PageCacheTest, ReusesTheSmallestFittingRegionAndKeepsItsTail) {
+TEST(PageCacheTest, ReusesAFreedRegionForItsSizeClass) {
   ASSERT_TRUE(released_within(std::chrono::seconds(10)));
-  // Two kept regions, 300 and 40 pages, kept apart by 50 pages still in use.
-  const TakenPages taken = take_pages(390);
-  ASSERT_TRUE(taken.fresh);
-  void* mapping = taken.begin;
-  std::memset(mapping, 1, 300 * kCachePageBytes);
-  give_back_pages(mapping, 300);
-  std::thread([mapping] { give_back_pages(page(mapping, 350), 40); }).join();  // any thread
-  EXPECT_EQ(kept_pages(), 340u);
+  const TakenPages first = take_pages(100);  // class of 112 pages
+  ASSERT_TRUE(first.fresh);
+  std::memset(first.begin, 1, 112 * kCachePageBytes);
+  std::thread([&first] { give_back_pages(first.begin, 100); }).join();  // from any thread
+  EXPECT_EQ(kept_pages(), 112u);
 
-  EXPECT_EQ(take_pages(30).begin,
-            page(mapping, 350));  // the smaller region fits: the large one stays
-  const TakenPages reused = take_pages(100);
-  EXPECT_EQ(reused.begin, mapping);
-  EXPECT_FALSE(reused.fresh);
-  EXPECT_EQ(page(mapping, 0)[0], 1);  // the same pages
-  EXPECT_EQ(take_pages(200).begin, page(mapping, 100));
-  EXPECT_EQ(kept_pages(), 10u);  // the small region's tail
+  const TakenPages other_class = take_pages(120);
+  EXPECT_TRUE(other_class.fresh);
+  const TakenPages same_class = take_pages(98);
+  EXPECT_EQ(same_class.begin, first.begin);
+  EXPECT_FALSE(same_class.fresh);
+  EXPECT_EQ(page(same_class.begin, 111)[0], 1);  // the same pages
+  EXPECT_EQ(kept_pages(), 0u);
 
-  give_back_pages(mapping, 380);  // everything but the kept tail, joined with it
-  EXPECT_EQ(kept_pages(), 390u);
-  EXPECT_EQ(take_pages(390).begin, mapping);
-  give_back_pages(mapping, 390);
-}
-
-TEST(PageCacheTest, JoinsATrimmedTailWithItsRegion) {
-  void* mapping = take_pages(100).begin;
-  give_back_pages(page(mapping, 40), 60);  // a trimmed block's tail, then the block
-  give_back_pages(mapping, 40);
-  EXPECT_EQ(take_pages(100).begin, mapping);
-  give_back_pages(mapping, 100);
+  forget_pages_after(same_class.begin, 98, 10);
+  EXPECT_EQ(page(same_class.begin, 9)[0], 1);
+  EXPECT_EQ(page(same_class.begin, 10)[0], 0);  // given to the system: zero when read again
+  give_back_pages(same_class.begin, 98);
+  give_back_pages(other_class.begin, 120);
+  EXPECT_EQ(kept_pages(), 112u + 128u);
 }
 
 TEST(PageCacheTest, GivesKeptPagesBackWhenIdle) {
@@ -79,12 +65,13 @@ TEST(TableStorageTest, ShrinkKeepsTheFirstBytesAtEverySize) {
                        Case{1 << 20, 1000}, Case{300000, 200}}) {
     auto* storage = static_cast<char*>(allocate_storage(c.bytes));
     for (std::size_t i = 0; i < c.bytes; ++i) storage[i] = static_cast<char>(i * 7);
-    auto* shorter = static_cast<char*>(shrink_storage(storage, c.bytes, c.kept));
-    ASSERT_NE(shorter, nullptr);
+    const ShrunkStorage shorter = shrink_storage(storage, c.bytes, c.kept);
+    ASSERT_NE(shorter.storage, nullptr);
+    const auto* kept = static_cast<const char*>(shorter.storage);
     for (std::size_t i = 0; i < c.kept; ++i) {
-      ASSERT_EQ(shorter[i], static_cast<char>(i * 7)) << c.bytes << " to " << c.kept;
+      ASSERT_EQ(kept[i], static_cast<char>(i * 7)) << c.bytes << " to " << c.kept;
     }
-    free_storage(shorter, c.kept);
+    free_storage(shorter.storage, shorter.bytes);
   }
 }
 
