@@ -25,7 +25,8 @@ constexpr bool kWatched = false;
 constexpr bool kWatched = false;
 #endif
 
-// Below this malloc serves well (its own free lists); above it its buffers are fresh mappings.
+// Below this malloc serves well from its free lists; above it, its buffers are often mappings
+// of their own, fresh on every call and unmapped on every free.
 constexpr std::size_t kSmallestCached = std::size_t{256} << 10;
 
 bool cached(std::size_t bytes) {

@@ -18,8 +18,8 @@ OwnedBytes allocate_bytes(std::int64_t size, std::int64_t written) {
                     StorageDeleter{bytes});
 }
 
-// Gives a block back its unused tail. Views address bytes by block and offset, so the bytes
-// may move here; nothing outside the builder has seen them yet.
+// Lets the memory of a block's unused tail go. Views address bytes by block and offset, so the
+// bytes may move here; nothing outside the builder has seen them yet.
 void trim(OwnedBytes& bytes, std::int64_t used) {
   if (used == 0) return;
   const ShrunkStorage shorter =
@@ -61,7 +61,8 @@ std::uint64_t TextColumn::memory_usage() const {
 }
 
 void TextColumnBuilder::reserve(std::uint64_t rows) {
-  StorageVector<TextView> views{StorageAllocator<TextView>(/*written=*/true)};  // all written
+  // Every reserved view is written: callers reserve the rows they append.
+  StorageVector<TextView> views{StorageAllocator<TextView>(/*written=*/true)};
   views.reserve(rows);
   views.assign(views_.begin(), views_.end());
   views_ = std::move(views);
