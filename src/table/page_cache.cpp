@@ -69,7 +69,9 @@ class PageCache {
   }
 
   TakenPages take(std::size_t pages) {
-    if (void* kept = take_kept(pages)) return {kept, false};
+    std::vector<Released> displaced;
+    if (void* kept = take_kept_or_displace(pages, displaced)) return {kept, false};
+    unmap(displaced);
     if (void* fresh = map_pages(pages)) return {fresh, true};
     release_all();  // the kept pages may be what the mapping lacked
     if (void* fresh = map_pages(pages)) return {fresh, true};
@@ -128,14 +130,27 @@ class PageCache {
     }
   }
 
-  void* take_kept(std::size_t pages) {
+  void* take_kept_or_displace(std::size_t pages, std::vector<Released>& displaced) {
     std::lock_guard lock(mutex_);
     const auto found = classes_.find(pages);
-    if (found == classes_.end() || found->second.empty()) return nullptr;
-    char* begin = found->second.back().begin;  // the last freed: its pages are likeliest cached
-    found->second.pop_back();
-    kept_pages_ -= pages;
-    return begin;
+    if (found != classes_.end() && !found->second.empty()) {
+      char* begin = found->second.back().begin;  // the last freed: likeliest in the CPU caches
+      found->second.pop_back();
+      kept_pages_ -= pages;
+      return begin;
+    }
+    // Fresh pages displace as many kept ones, oldest first: kept pages then never raise the
+    // process's peak above what freeing them at once would have left.
+    std::size_t displaced_pages = 0;
+    try {
+      while (kept_pages_ > 0 && displaced_pages < pages) {
+        release_oldest(displaced);
+        displaced_pages += displaced.back().pages;
+      }
+    } catch (const std::bad_alloc&) {
+      // what was taken is in `displaced`
+    }
+    return nullptr;
   }
 
   // Classes are few, so a scan of their oldest regions finds the oldest of all.

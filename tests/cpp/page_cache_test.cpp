@@ -34,8 +34,6 @@ TEST(PageCacheTest, ReusesAFreedRegionForItsSizeClass) {
   std::thread([&first] { give_back_pages(first.begin, 100); }).join();  // from any thread
   EXPECT_EQ(kept_pages(), 112u);
 
-  const TakenPages other_class = take_pages(120);
-  EXPECT_TRUE(other_class.fresh);
   const TakenPages same_class = take_pages(98);
   EXPECT_EQ(same_class.begin, first.begin);
   EXPECT_FALSE(same_class.fresh);
@@ -46,8 +44,20 @@ TEST(PageCacheTest, ReusesAFreedRegionForItsSizeClass) {
   EXPECT_EQ(page(same_class.begin, 9)[0], 1);
   EXPECT_EQ(page(same_class.begin, 10)[0], 0);  // given to the system: zero when read again
   give_back_pages(same_class.begin, 98);
-  give_back_pages(other_class.begin, 120);
-  EXPECT_EQ(kept_pages(), 112u + 128u);
+}
+
+TEST(PageCacheTest, FreshPagesDisplaceAsManyKeptOnesOldestFirst) {
+  ASSERT_TRUE(released_within(std::chrono::seconds(10)));
+  void* large = take_pages(512).begin;
+  void* small = take_pages(64).begin;
+  give_back_pages(large, 512);
+  give_back_pages(small, 64);
+  const TakenPages other_class = take_pages(40);  // fits neither: the oldest goes
+  EXPECT_TRUE(other_class.fresh);
+  EXPECT_EQ(kept_pages(), 64u);
+  EXPECT_EQ(take_pages(64).begin, small);
+  give_back_pages(small, 64);
+  give_back_pages(other_class.begin, 40);
 }
 
 TEST(PageCacheTest, GivesKeptPagesBackWhenIdle) {
