@@ -9,6 +9,7 @@
 #include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <new>
@@ -91,7 +92,7 @@ class PageCache {
       }
       try {
         release_expired(Clock::now(), released);
-        while (kept_pages_ > kMaxKeptPages) release_oldest(released);
+        while (kept_pages_ > kMaxKeptPages) release_oldest(oldest_class(), released);
       } catch (const std::bad_alloc&) {
         // what was taken is in `released`; the rest goes later
       }
@@ -139,12 +140,14 @@ class PageCache {
       kept_pages_ -= pages;
       return begin;
     }
-    // Fresh pages displace as many kept ones, oldest first: kept pages then never raise the
-    // process's peak above what freeing them at once would have left.
+    // Fresh pages displace as many kept ones of smaller classes, which this request could not
+    // use (a threaded read's per-range views once joined, say), oldest first: they would
+    // otherwise raise the process's peak. Larger ones stay for the requests they fit.
     std::size_t displaced_pages = 0;
     try {
-      while (kept_pages_ > 0 && displaced_pages < pages) {
-        release_oldest(displaced);
+      for (auto at = oldest_class(pages); at != classes_.end() && displaced_pages < pages;
+           at = oldest_class(pages)) {
+        release_oldest(at, displaced);
         displaced_pages += displaced.back().pages;
       }
     } catch (const std::bad_alloc&) {
@@ -153,10 +156,11 @@ class PageCache {
     return nullptr;
   }
 
-  // Classes are few, so a scan of their oldest regions finds the oldest of all.
-  Classes::iterator oldest_class() {
+  // The class of the oldest region of those below `below` pages. Classes are few, so a scan
+  // of their oldest regions finds it.
+  Classes::iterator oldest_class(std::size_t below = SIZE_MAX) {
     auto found = classes_.end();
-    for (auto at = classes_.begin(); at != classes_.end(); ++at) {
+    for (auto at = classes_.begin(); at != classes_.end() && at->first < below; ++at) {
       if (at->second.empty()) continue;
       if (found == classes_.end() || at->second.front().freed < found->second.front().freed) {
         found = at;
@@ -165,8 +169,7 @@ class PageCache {
     return found;
   }
 
-  Released take_oldest() {
-    const auto at = oldest_class();
+  Released take_oldest(Classes::iterator at) {
     const Released oldest{at->first, at->second.front()};
     at->second.erase(at->second.begin());
     kept_pages_ -= oldest.pages;
@@ -174,15 +177,15 @@ class PageCache {
   }
 
   // Room first, so a region taken out is never lost to a failed push.
-  void release_oldest(std::vector<Released>& released) {
+  void release_oldest(Classes::iterator at, std::vector<Released>& released) {
     released.reserve(released.size() + 1);
-    released.push_back(take_oldest());
+    released.push_back(take_oldest(at));
   }
 
   void release_expired(Clock::time_point now, std::vector<Released>& released) {
     for (auto at = oldest_class();
          at != classes_.end() && at->second.front().freed + kKeepFor <= now; at = oldest_class()) {
-      release_oldest(released);
+      release_oldest(at, released);
     }
   }
 
@@ -216,7 +219,7 @@ class PageCache {
         expiry_.wait_until(lock, due);
         continue;
       }
-      const Released oldest = take_oldest();
+      const Released oldest = take_oldest(at);
       lock.unlock();
       unmap(oldest.region.begin, oldest.pages);
       lock.lock();

@@ -46,18 +46,20 @@ TEST(PageCacheTest, ReusesAFreedRegionForItsSizeClass) {
   give_back_pages(same_class.begin, 98);
 }
 
-TEST(PageCacheTest, FreshPagesDisplaceAsManyKeptOnesOldestFirst) {
+TEST(PageCacheTest, FreshPagesDisplaceKeptOnesOfSmallerClasses) {
   ASSERT_TRUE(released_within(std::chrono::seconds(10)));
   void* large = take_pages(512).begin;
   void* small = take_pages(64).begin;
   give_back_pages(large, 512);
   give_back_pages(small, 64);
-  const TakenPages other_class = take_pages(40);  // fits neither: the oldest goes
-  EXPECT_TRUE(other_class.fresh);
-  EXPECT_EQ(kept_pages(), 64u);
-  EXPECT_EQ(take_pages(64).begin, small);
-  give_back_pages(small, 64);
-  give_back_pages(other_class.begin, 40);
+  const TakenPages between = take_pages(100);  // fits neither: the smaller goes
+  EXPECT_TRUE(between.fresh);
+  EXPECT_EQ(kept_pages(), 512u);
+  const TakenPages reused = take_pages(512);
+  EXPECT_EQ(reused.begin, large);
+  EXPECT_FALSE(reused.fresh);
+  give_back_pages(large, 512);
+  give_back_pages(between.begin, 100);
 }
 
 TEST(PageCacheTest, GivesKeptPagesBackWhenIdle) {
