@@ -1,6 +1,7 @@
-// The page cache: kept regions by size class, the most recently freed one taken first,
-// released oldest first past a limit and a second after their release by a thread that runs
-// only while regions are kept.
+// The page cache: kept regions by size class; a request takes the last freed region of its
+// class, else one of the next larger class that has one, cut to its size. Regions are
+// released oldest first past a limit, to make way for fresh pages, and a second after their
+// release by a thread that runs only while regions are kept.
 #include "table/page_cache.h"
 
 #include <pthread.h>
@@ -71,8 +72,10 @@ class PageCache {
 
   TakenPages take(std::size_t pages) {
     std::vector<Released> displaced;
-    if (void* kept = take_kept_or_displace(pages, displaced)) return {kept, false};
+    displaced.reserve(1);  // room for the tail of a larger region
+    void* kept = take_kept_or_displace(pages, displaced);
     unmap(displaced);
+    if (kept != nullptr) return {kept, false};
     if (void* fresh = map_pages(pages)) return {fresh, true};
     release_all();  // the kept pages may be what the mapping lacked
     if (void* fresh = map_pages(pages)) return {fresh, true};
@@ -133,11 +136,13 @@ class PageCache {
 
   void* take_kept_or_displace(std::size_t pages, std::vector<Released>& displaced) {
     std::lock_guard lock(mutex_);
-    const auto found = classes_.find(pages);
-    if (found != classes_.end() && !found->second.empty()) {
+    if (const auto found = smallest_class_from(pages); found != classes_.end()) {
       char* begin = found->second.back().begin;  // the last freed: likeliest in the CPU caches
       found->second.pop_back();
-      kept_pages_ -= pages;
+      kept_pages_ -= found->first;
+      if (found->first > pages) {  // a larger class's region: its pages past the request go
+        displaced.push_back({found->first - pages, {begin + pages * kCachePageBytes, {}}});
+      }
       return begin;
     }
     // Fresh pages displace as many kept ones of smaller classes, which this request could not
@@ -154,6 +159,13 @@ class PageCache {
       // what was taken is in `displaced`
     }
     return nullptr;
+  }
+
+  // The smallest class of at least `pages` pages that holds a region.
+  Classes::iterator smallest_class_from(std::size_t pages) {
+    auto at = classes_.lower_bound(pages);
+    while (at != classes_.end() && at->second.empty()) ++at;
+    return at;
   }
 
   // The class of the oldest region of those below `below` pages. Classes are few, so a scan

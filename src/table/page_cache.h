@@ -1,8 +1,8 @@
 // Anonymous memory in whole pages, where freed regions are kept mapped for a moment so that the
 // next large buffer reuses pages already faulted in rather than fresh ones the kernel must
 // clear; kept regions are unmapped a second after they were freed, by a thread of the cache's
-// own when the process is idle. Regions come in size classes (four to a doubling), so a
-// freed region serves any later request of its class whole, and nothing is split.
+// own when the process is idle. Regions come in size classes (four to a doubling): a freed
+// region serves any later request of its class whole, or of a smaller one, cut.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,9 @@ struct TakenPages {
   bool fresh = false;  // mapped now: no page is in memory yet
 };
 
-// At least `pages` pages (the size class's): a kept region of that class, else a fresh
-// mapping. Throws std::bad_alloc when none can be mapped.
+// At least `pages` pages (the size class's): a kept region of that class, else one of the
+// smallest larger class kept, else a fresh mapping. Throws std::bad_alloc when none can be
+// mapped.
 TakenPages take_pages(std::size_t pages);
 
 // Gives back the region that take_pages(pages) gave. Safe on any thread.

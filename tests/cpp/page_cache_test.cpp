@@ -46,20 +46,21 @@ TEST(PageCacheTest, ReusesAFreedRegionForItsSizeClass) {
   give_back_pages(same_class.begin, 98);
 }
 
-TEST(PageCacheTest, FreshPagesDisplaceKeptOnesOfSmallerClasses) {
+TEST(PageCacheTest, CutsALargerRegionAndDisplacesSmallerOnes) {
   ASSERT_TRUE(released_within(std::chrono::seconds(10)));
   void* large = take_pages(512).begin;
   void* small = take_pages(64).begin;
-  give_back_pages(large, 512);
   give_back_pages(small, 64);
-  const TakenPages between = take_pages(100);  // fits neither: the smaller goes
-  EXPECT_TRUE(between.fresh);
-  EXPECT_EQ(kept_pages(), 512u);
-  const TakenPages reused = take_pages(512);
-  EXPECT_EQ(reused.begin, large);
-  EXPECT_FALSE(reused.fresh);
   give_back_pages(large, 512);
-  give_back_pages(between.begin, 100);
+  const TakenPages cut = take_pages(100);  // class 112: the large region, cut
+  EXPECT_EQ(cut.begin, large);
+  EXPECT_FALSE(cut.fresh);
+  EXPECT_EQ(kept_pages(), 64u);
+  const TakenPages fresh = take_pages(1000);  // fits none: the smaller kept pages go
+  EXPECT_TRUE(fresh.fresh);
+  EXPECT_EQ(kept_pages(), 0u);
+  give_back_pages(cut.begin, 100);
+  give_back_pages(fresh.begin, 1000);
 }
 
 TEST(PageCacheTest, GivesKeptPagesBackWhenIdle) {
