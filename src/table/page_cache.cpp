@@ -10,7 +10,6 @@
 #include <bit>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <map>
 #include <mutex>
 #include <new>
@@ -145,13 +144,13 @@ class PageCache {
       }
       return begin;
     }
-    // Fresh pages displace as many kept ones of smaller classes, which this request could not
-    // use (a threaded read's per-range views once joined, say), oldest first: they would
-    // otherwise raise the process's peak. Larger ones stay for the requests they fit.
+    // Fresh pages displace as many kept ones, oldest first. All are smaller than the request
+    // (a threaded read's per-range views once joined, say), and beside the fresh ones they
+    // would raise the process's peak.
     std::size_t displaced_pages = 0;
     try {
-      for (auto at = oldest_class(pages); at != classes_.end() && displaced_pages < pages;
-           at = oldest_class(pages)) {
+      for (auto at = oldest_class(); at != classes_.end() && displaced_pages < pages;
+           at = oldest_class()) {
         release_oldest(at, displaced);
         displaced_pages += displaced.back().pages;
       }
@@ -168,11 +167,11 @@ class PageCache {
     return at;
   }
 
-  // The class of the oldest region of those below `below` pages. Classes are few, so a scan
-  // of their oldest regions finds it.
-  Classes::iterator oldest_class(std::size_t below = SIZE_MAX) {
+  // The class of the oldest region. Classes are few, so a scan of their oldest regions finds
+  // it.
+  Classes::iterator oldest_class() {
     auto found = classes_.end();
-    for (auto at = classes_.begin(); at != classes_.end() && at->first < below; ++at) {
+    for (auto at = classes_.begin(); at != classes_.end(); ++at) {
       if (at->second.empty()) continue;
       if (found == classes_.end() || at->second.front().freed < found->second.front().freed) {
         found = at;
