@@ -1,5 +1,5 @@
 // The page cache: kept regions by size class; a request takes the last freed region of its
-// class, else one of the next larger class that has one, cut to its size. Regions are
+// class, else one of the next larger class that has one, up to twice its size, cut. Regions are
 // released oldest first past a limit, to make way for fresh pages, and a second after their
 // release by a thread that runs only while regions are kept.
 #include "table/page_cache.h"
@@ -10,6 +10,7 @@
 #include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <new>
@@ -135,7 +136,8 @@ class PageCache {
 
   void* take_kept_or_displace(std::size_t pages, std::vector<Released>& displaced) {
     std::lock_guard lock(mutex_);
-    if (const auto found = smallest_class_from(pages); found != classes_.end()) {
+    if (const auto found = smallest_class_from(pages);
+        found != classes_.end() && found->first <= 2 * pages) {
       char* begin = found->second.back().begin;  // the last freed: likeliest in the CPU caches
       found->second.pop_back();
       kept_pages_ -= found->first;
@@ -144,13 +146,14 @@ class PageCache {
       }
       return begin;
     }
-    // Fresh pages displace as many kept ones, oldest first. All are smaller than the request
-    // (a threaded read's per-range views once joined, say), and beside the fresh ones they
-    // would raise the process's peak.
+    // Fresh pages displace as many kept ones of smaller classes, oldest first: this request
+    // could not use them (a threaded read's per-range views once joined, say), and beside the
+    // fresh ones they would raise the process's peak. Larger ones stay for the requests they
+    // fit: cut for a small request, a large region is lost to the next large one.
     std::size_t displaced_pages = 0;
     try {
-      for (auto at = oldest_class(); at != classes_.end() && displaced_pages < pages;
-           at = oldest_class()) {
+      for (auto at = oldest_class(pages); at != classes_.end() && displaced_pages < pages;
+           at = oldest_class(pages)) {
         release_oldest(at, displaced);
         displaced_pages += displaced.back().pages;
       }
@@ -167,11 +170,11 @@ class PageCache {
     return at;
   }
 
-  // The class of the oldest region. Classes are few, so a scan of their oldest regions finds
-  // it.
-  Classes::iterator oldest_class() {
+  // The class of the oldest region of those below `below` pages. Classes are few, so a scan
+  // of their oldest regions finds it.
+  Classes::iterator oldest_class(std::size_t below = SIZE_MAX) {
     auto found = classes_.end();
-    for (auto at = classes_.begin(); at != classes_.end(); ++at) {
+    for (auto at = classes_.begin(); at != classes_.end() && at->first < below; ++at) {
       if (at->second.empty()) continue;
       if (found == classes_.end() || at->second.front().freed < found->second.front().freed) {
         found = at;

@@ -2,7 +2,7 @@
 // next large buffer reuses pages already faulted in rather than fresh ones the kernel must
 // clear; kept regions are unmapped a second after they were freed, by a thread of the cache's
 // own when the process is idle. Regions come in size classes (four to a doubling): a freed
-// region serves any later request of its class whole, or of a smaller one, cut.
+// region serves any later request of its class whole, or of a class up to half its size, cut.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +17,8 @@ struct TakenPages {
 };
 
 // At least `pages` pages (the size class's): a kept region of that class, else one of the
-// smallest larger class kept, else a fresh mapping. Throws std::bad_alloc when none can be
-// mapped.
+// smallest larger class kept up to twice the size, else a fresh mapping. Throws std::bad_alloc when
+// none can be mapped.
 TakenPages take_pages(std::size_t pages);
 
 // Gives back the region that take_pages(pages) gave. Safe on any thread.

@@ -46,19 +46,21 @@ TEST(PageCacheTest, ReusesAFreedRegionForItsSizeClass) {
   give_back_pages(same_class.begin, 98);
 }
 
-TEST(PageCacheTest, CutsALargerRegionAndDisplacesSmallerOnes) {
+TEST(PageCacheTest, CutsARegionUpToTwiceTheSizeAndDisplacesSmallerOnes) {
   ASSERT_TRUE(released_within(std::chrono::seconds(10)));
-  void* large = take_pages(512).begin;
+  void* twice = take_pages(224).begin;
   void* small = take_pages(64).begin;
+  void* huge = take_pages(4096).begin;
   give_back_pages(small, 64);
-  give_back_pages(large, 512);
-  const TakenPages cut = take_pages(100);  // class 112: the large region, cut
-  EXPECT_EQ(cut.begin, large);
+  give_back_pages(twice, 224);
+  give_back_pages(huge, 4096);
+  const TakenPages cut = take_pages(100);  // class 112: the 224-page region, cut
+  EXPECT_EQ(cut.begin, twice);
   EXPECT_FALSE(cut.fresh);
-  EXPECT_EQ(kept_pages(), 64u);
-  const TakenPages fresh = take_pages(1000);  // fits none: the smaller kept pages go
+  EXPECT_EQ(kept_pages(), 64u + 4096u);
+  const TakenPages fresh = take_pages(1000);  // too small a share of the huge region: fresh
   EXPECT_TRUE(fresh.fresh);
-  EXPECT_EQ(kept_pages(), 0u);
+  EXPECT_EQ(kept_pages(), 4096u);  // the smaller region made way, the huge one stays
   give_back_pages(cut.begin, 100);
   give_back_pages(fresh.begin, 1000);
 }
