@@ -1,7 +1,7 @@
 // The page cache: kept regions by size class; a request takes the last freed region of its
 // class, else one of the next larger class that has one, up to twice its size, cut. Regions are
-// released oldest first past a limit, to make way for fresh pages, and a second after their
-// release by a thread that runs only while regions are kept.
+// released oldest first past a limit, to make way for fresh pages once many are kept, and a
+// second after their release by a thread that runs only while regions are kept.
 #include "table/page_cache.h"
 
 #include <pthread.h>
@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 // freed; short enough that an idle process soon holds only the tables it keeps.
 constexpr auto kKeepFor = std::chrono::seconds(1);
 constexpr std::size_t kMaxKeptPages = (std::size_t{1} << 30) / kCachePageBytes;
+// Kept pages that fresh ones leave alone: giving pages back costs every thread of the process
+// a flush of its address cache, which slowed a threaded read's ranges by a sixth.
+constexpr std::size_t kKeptWithoutDisplacing = (std::size_t{256} << 20) / kCachePageBytes;
 
 // The pages of the size class of `pages`: four classes to each doubling, so a class holds at
 // most a quarter more than asked for (pages past the request are never touched unless used).
@@ -151,6 +154,7 @@ class PageCache {
     // fresh ones they would raise the process's peak. Larger ones stay for the requests they
     // fit: cut for a small request, a large region is lost to the next large one.
     std::size_t displaced_pages = 0;
+    if (kept_pages_ <= kKeptWithoutDisplacing) return nullptr;
     try {
       for (auto at = oldest_class(pages); at != classes_.end() && displaced_pages < pages;
            at = oldest_class(pages)) {

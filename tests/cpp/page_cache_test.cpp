@@ -46,23 +46,29 @@ TEST(PageCacheTest, ReusesAFreedRegionForItsSizeClass) {
   give_back_pages(same_class.begin, 98);
 }
 
-TEST(PageCacheTest, CutsARegionUpToTwiceTheSizeAndDisplacesSmallerOnes) {
+TEST(PageCacheTest, CutsARegionUpToTwiceTheSizeAndDisplacesSmallerOnesWhenManyAreKept) {
   ASSERT_TRUE(released_within(std::chrono::seconds(10)));
+  // A size class of its own, past the quarter GiB that is kept without displacing.
+  constexpr std::size_t kHuge = 81920;
   void* twice = take_pages(224).begin;
   void* small = take_pages(64).begin;
-  void* huge = take_pages(4096).begin;
   give_back_pages(small, 64);
+  const TakenPages beside_few = take_pages(1000);  // few kept: fresh, and they stay
+  EXPECT_TRUE(beside_few.fresh);
+  EXPECT_EQ(kept_pages(), 64u);
+  void* huge = take_pages(kHuge).begin;
   give_back_pages(twice, 224);
-  give_back_pages(huge, 4096);
+  give_back_pages(huge, kHuge);
   const TakenPages cut = take_pages(100);  // class 112: the 224-page region, cut
   EXPECT_EQ(cut.begin, twice);
   EXPECT_FALSE(cut.fresh);
-  EXPECT_EQ(kept_pages(), 64u + 4096u);
+  EXPECT_EQ(kept_pages(), 64u + kHuge);
   const TakenPages fresh = take_pages(1000);  // too small a share of the huge region: fresh
   EXPECT_TRUE(fresh.fresh);
-  EXPECT_EQ(kept_pages(), 4096u);  // the smaller region made way, the huge one stays
+  EXPECT_EQ(kept_pages(), kHuge);  // the smaller region made way, the huge one stays
   give_back_pages(cut.begin, 100);
   give_back_pages(fresh.begin, 1000);
+  give_back_pages(beside_few.begin, 1000);
 }
 
 TEST(PageCacheTest, GivesKeptPagesBackWhenIdle) {
