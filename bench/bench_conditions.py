@@ -16,7 +16,7 @@ import json
 import os
 import pathlib
 
-from measure import best_time_and_peak, operation_arguments, operation_figures
+from measure import best_time_and_peak, operation_arguments, operation_figures, pin_to_one_core
 from results import write_results
 
 SEED = 20261217
@@ -135,7 +135,7 @@ BUILDERS = {"pelto": pelto_jobs, "pelto TableData": table_data_jobs, "pandas": p
 
 def run_worker(engine, job, rows, repeat):
     if engine in PINNED:
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        pin_to_one_core()
     arrow = load(job, rows)
     row_count, jobs = BUILDERS.get(engine, polars_jobs)(arrow)
     call = jobs[job]

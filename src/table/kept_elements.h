@@ -1,7 +1,8 @@
 // Compaction of 8-byte values (int64, float64: their bytes are moved, never read as numbers) and
-// 16-byte views by keep words (one bit per row): what a filter runs per column. An AVX-512 loop,
-// chosen once per process where the processor has it, and the portable loop write the same
-// elements.
+// 16-byte views by keep words (one bit per row): what a filter runs per column. For values an
+// AVX-512 loop, chosen once per process where the processor has it, and the portable loop
+// write the same elements; views are copied by a walk over the kept bits, which the portable
+// loop checks.
 #pragma once
 
 #include <cstdint>

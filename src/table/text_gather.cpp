@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "core/fresh_storage.h"
 #include "table/bit_compaction.h"
 #include "table/kept_elements.h"
 #include "table/prefetch_distance.h"
@@ -141,6 +142,7 @@ KeptViewsAppender::KeptViewsAppender(const TextColumn& column, std::size_t block
       counts_block_bytes_(column.block_bytes() >= kCompactionThreshold),
       scratch_(block_rows + kCompactionSlack) {
   views_.reserve(expected_rows);
+  prepare_fresh_storage(views_.data(), expected_rows * sizeof(TextView), HugePages::ALWAYS);
   if (column.validity() != nullptr) valid_bits_.emplace(column.size());
 }
 

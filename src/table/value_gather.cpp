@@ -153,6 +153,8 @@ KeptValuesAppender::KeptValuesAppender(const Column& column, std::size_t block_r
         if constexpr (std::is_same_v<Storage, Int64Vector> ||
                       std::is_same_v<Storage, Float64Vector>) {
           values.reserve(expected_rows);
+          prepare_fresh_storage(values.data(), expected_rows * sizeof(values[0]),
+                                HugePages::ALWAYS);
           scratch_.resize(block_rows + kCompactionSlack);
         } else if constexpr (std::is_same_v<Storage, BoolVector>) {
           bool_bits_.emplace(column.size());
