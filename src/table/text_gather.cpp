@@ -166,6 +166,7 @@ TextColumn KeptViewsAppender::finish() && {
     bits = std::move(*valid_bits_).finish();
     bits.resize(word_count(rows));
   }
+  release_spare_room(views_);
   return gathered(column_, share_vector(std::move(views_)), rows, out_of_line_, std::move(bits));
 }
 

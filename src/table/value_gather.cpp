@@ -208,6 +208,13 @@ Column KeptValuesAppender::finish() && {
   NullMask nulls =
       null_bits_ ? bits_from_words(std::move(*null_bits_).finish(), rows_) : NullMask(rows_, false);
   if (bool_bits_) values_ = bits_from_words(std::move(*bool_bits_).finish(), rows_);
+  std::visit(
+      [](auto& values) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(values)>, NoValue>) {
+          release_spare_room(values);
+        }
+      },
+      values_);
   return Column(column_.name(), column_.dtype(), std::move(values_), std::move(nulls));
 }
 
