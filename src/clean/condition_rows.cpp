@@ -200,6 +200,7 @@ std::optional<Evaluation> column_literal_words(const ExpressionColumns& columns,
 struct Condition {
   std::size_t rows;
   const ExpressionColumns& columns;
+  std::vector<std::string>& read_per_block;
 };
 
 Evaluation compiled(const Condition& table, const ExpressionNode& node, const char* what);
@@ -236,7 +237,11 @@ Evaluation compiled(const Condition& table, const ExpressionNode& node, const ch
   if (node.op == ExpressionOp::AND || node.op == ExpressionOp::OR) {
     return compiled_logic(table, node);
   }
-  if (auto evaluation = column_literal_words(table.columns, node)) return std::move(*evaluation);
+  if (auto evaluation = column_literal_words(table.columns, node)) {
+    const ExpressionNode& named = node.children[node.children[0].op == ExpressionOp::LITERAL];
+    table.read_per_block.push_back(named.name);
+    return std::move(*evaluation);
+  }
   return evaluated_in_full(table, node, what);
 }
 
@@ -244,7 +249,8 @@ Evaluation compiled(const Condition& table, const ExpressionNode& node, const ch
 
 BlockCondition::BlockCondition(std::size_t rows, const ExpressionNode& condition,
                                const ExpressionColumns& columns)
-    : root_(compiled({rows, columns}, condition, "a condition must be bool, not ")) {}
+    : root_(compiled({rows, columns, read_per_block_}, condition,
+                     "a condition must be bool, not ")) {}
 
 std::vector<BitWord> BlockCondition::true_rows(std::size_t begin, std::size_t end) const {
   return root_(begin, end);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "clean/expression_eval.h"
@@ -25,11 +26,15 @@ class BlockCondition {
   // One bit per row of [begin, end), set where the condition is true (not false, not null);
   // the bits past `end` are clear. `begin` is a multiple of kWordBits.
   std::vector<BitWord> true_rows(std::size_t begin, std::size_t end) const;
+  // The columns true_rows reads (the others were read in full up front): a block's rows of
+  // them are still in cache right after it.
+  const std::vector<std::string>& columns_read_per_block() const { return read_per_block_; }
 
   using Words = std::vector<BitWord>;
   using Evaluation = std::function<Words(std::size_t begin, std::size_t end)>;
 
  private:
+  std::vector<std::string> read_per_block_;
   Evaluation root_;
 };
 

@@ -31,14 +31,19 @@ std::size_t expected_rows(std::size_t rows, std::size_t seen, std::uint64_t kept
   return std::min(rows, expected);
 }
 
-std::vector<Appender> appenders_of(const TableData& table, std::size_t expected) {
+// Text columns the condition read block by block are gathered as views in cache.
+std::vector<Appender> appenders_of(const TableData& table, const BlockCondition& condition,
+                                   std::size_t expected) {
+  const std::vector<std::string>& cached = condition.columns_read_per_block();
   std::vector<Appender> appenders;
   appenders.reserve(table.num_cols());
   for (std::size_t i = 0; i < table.num_cols(); ++i) {
     visit_text_or_values(
         table.column(i),
         [&](const TextColumn& text) {
-          appenders.emplace_back(std::in_place_type<KeptViewsAppender>, text, kBlockRows, expected);
+          const bool read = std::ranges::find(cached, table.column(i).name) != cached.end();
+          appenders.emplace_back(std::in_place_type<KeptViewsAppender>, text, read, kBlockRows,
+                                 expected);
         },
         [&](const Column& values) {
           appenders.emplace_back(std::in_place_type<KeptValuesAppender>, values, kBlockRows,
@@ -59,7 +64,7 @@ TableData filter_in_blocks(const TableData& table, const BlockCondition& conditi
     const std::size_t end = std::min(rows, begin + kBlockRows);
     const std::vector<BitWord> kept = condition.true_rows(begin, end);
     kept_rows += count_set_bits(kept);
-    if (!appenders) appenders = appenders_of(table, expected_rows(rows, end, kept_rows));
+    if (!appenders) appenders = appenders_of(table, condition, expected_rows(rows, end, kept_rows));
     for (Appender& appender : *appenders) {
       std::visit([&](auto& gather) { gather.append(begin, kept); }, appender);
     }

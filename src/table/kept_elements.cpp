@@ -165,19 +165,36 @@ std::size_t compact_values(const void* values, std::size_t rows, std::span<const
   return loop(values, rows, kept, nulls, out);
 }
 
+namespace {
+
+// The lines of one word's views 4 KiB ahead, for views read from memory (see prefetch_ahead).
+// Views a caller has just read are in cache: there the requests only got in the way (a
+// filter by condition took 15% longer).
+void prefetch_views_ahead(const TextView* in) {
+  constexpr std::size_t kAhead = 4096;
+  constexpr std::size_t kLine = 64;
+  const auto* ahead = reinterpret_cast<const char*>(in) + kAhead;
+  for (std::size_t line = 0; line < kWordBits * sizeof(TextView); line += kLine) {
+    __builtin_prefetch(ahead + line);
+  }
+}
+
 // A walk over the set bits copies only the kept views, a whole word's at once where every row
 // is kept. Measured on 10 M rows of short texts, it took a quarter less time than compressing
 // four views a register (AVX-512) both with 11% and with 86% of the rows kept: views are
 // large enough that the walk's one copy per kept row beats a compress and store per four
 // rows, kept or not.
-std::size_t compact_views(const TextView* views, std::size_t rows, std::span<const BitWord> kept,
-                          TextView* out, std::uint64_t* block_bytes) {
+template <bool kFromMemory>
+std::size_t compact_views_by_walk(const TextView* views, std::size_t rows,
+                                  std::span<const BitWord> kept, TextView* out,
+                                  std::uint64_t* block_bytes) {
   std::size_t next = 0;
   std::uint64_t bytes = 0;
   for (std::size_t w = 0; w < kept.size(); ++w) {
     const BitWord keep = kept[w];
     if (keep == 0) continue;
     const TextView* in = views + w * kWordBits;
+    if constexpr (kFromMemory) prefetch_views_ahead(in);
     if (keep == kAllRows && rows - w * kWordBits >= kWordBits) {
       std::memcpy(static_cast<void*>(out + next), in, kWordBits * sizeof(TextView));
       if (block_bytes != nullptr) {
@@ -194,6 +211,19 @@ std::size_t compact_views(const TextView* views, std::size_t rows, std::span<con
   }
   if (block_bytes != nullptr) *block_bytes += bytes;
   return next;
+}
+
+}  // namespace
+
+std::size_t compact_views(const TextView* views, std::size_t rows, std::span<const BitWord> kept,
+                          TextView* out, std::uint64_t* block_bytes) {
+  return compact_views_by_walk<true>(views, rows, kept, out, block_bytes);
+}
+
+std::size_t compact_cached_views(const TextView* views, std::size_t rows,
+                                 std::span<const BitWord> kept, TextView* out,
+                                 std::uint64_t* block_bytes) {
+  return compact_views_by_walk<false>(views, rows, kept, out, block_bytes);
 }
 
 }  // namespace pelto

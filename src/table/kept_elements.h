@@ -29,6 +29,10 @@ std::size_t compact_values_by_loop(const void* values, std::size_t rows,
 // are added to it. Gives the number written.
 std::size_t compact_views(const TextView* views, std::size_t rows, std::span<const BitWord> kept,
                           TextView* out, std::uint64_t* block_bytes);
+// The same for views the caller has just read, which are still in cache.
+std::size_t compact_cached_views(const TextView* views, std::size_t rows,
+                                 std::span<const BitWord> kept, TextView* out,
+                                 std::uint64_t* block_bytes);
 std::size_t compact_views_by_loop(const TextView* views, std::size_t rows,
                                   std::span<const BitWord> kept, TextView* out,
                                   std::uint64_t* block_bytes);

@@ -136,9 +136,10 @@ TextColumn filter_text(const TextColumn& column, std::span<const BitWord> kept,
   return gathered(column, std::move(views), kept_rows, out_of_line, std::move(bits));
 }
 
-KeptViewsAppender::KeptViewsAppender(const TextColumn& column, std::size_t block_rows,
+KeptViewsAppender::KeptViewsAppender(const TextColumn& column, bool cached, std::size_t block_rows,
                                      std::size_t expected_rows)
     : column_(column),
+      cached_(cached),
       counts_block_bytes_(column.block_bytes() >= kCompactionThreshold),
       scratch_(block_rows + kCompactionSlack) {
   views_.reserve(expected_rows);
@@ -148,9 +149,9 @@ KeptViewsAppender::KeptViewsAppender(const TextColumn& column, std::size_t block
 
 void KeptViewsAppender::append(std::size_t begin, std::span<const BitWord> kept) {
   const std::size_t rows = std::min(kept.size() * kWordBits, column_.size() - begin);
-  const std::size_t count =
-      compact_views(column_.views().data() + begin, rows, kept, scratch_.data(),
-                    counts_block_bytes_ ? &out_of_line_ : nullptr);
+  const auto compact = cached_ ? compact_cached_views : compact_views;
+  const std::size_t count = compact(column_.views().data() + begin, rows, kept, scratch_.data(),
+                                    counts_block_bytes_ ? &out_of_line_ : nullptr);
   views_.insert(views_.end(), scratch_.begin(),
                 scratch_.begin() + static_cast<std::ptrdiff_t>(count));
   if (valid_bits_) {

@@ -35,13 +35,16 @@ TextColumn filter_text(const TextColumn& column, std::span<const BitWord> kept,
 // blocks' words.
 class KeptViewsAppender {
  public:
-  KeptViewsAppender(const TextColumn& column, std::size_t block_rows, std::size_t expected_rows);
+  // `cached`: each block's views have just been read, so they are in cache.
+  KeptViewsAppender(const TextColumn& column, bool cached, std::size_t block_rows,
+                    std::size_t expected_rows);
 
   void append(std::size_t begin, std::span<const BitWord> kept);
   TextColumn finish() &&;
 
  private:
   const TextColumn& column_;
+  bool cached_;
   bool counts_block_bytes_;
   std::uint64_t out_of_line_ = 0;
   std::vector<TextView> scratch_;
