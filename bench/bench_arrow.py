@@ -22,7 +22,7 @@ import pickle
 import time
 
 from bench_frame import COLUMN_SETS, data_path, make_lists
-from measure import best_time_and_peak, worker_figures
+from measure import best_time_and_peak, pin_to_one_core, worker_figures
 from results import write_results
 
 OPERATIONS = {
@@ -69,7 +69,7 @@ def prepare(operation, engine, lists):
 
 def run_worker(args):
     if args.pin:
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        pin_to_one_core()
     call = prepare(args.operation, args.engine, load(args.rows, args.columns))
     seconds, peak_mib, _ = best_time_and_peak(call, args.repeat)
     print(json.dumps({"seconds": seconds, "peak_mib": peak_mib}))

@@ -21,6 +21,7 @@ import tempfile
 import time
 
 from bench_pipeline import flights_csv
+from measure import pin_to_one_core
 from results import write_results
 
 PELTO = pathlib.Path(sys.executable).with_name("pelto")
@@ -45,7 +46,7 @@ def pinned(command):
     """Runs `command` on one core (the children inherit the affinity) and returns seconds."""
     start = time.perf_counter()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   preexec_fn=lambda: os.sched_setaffinity(0, {0}))
+                   preexec_fn=pin_to_one_core)
     return time.perf_counter() - start
 
 
@@ -56,7 +57,7 @@ def seconds_to_first_read(folder):
     start = time.perf_counter()
     process = subprocess.Popen([str(PELTO), "head", str(fifo), "-n", "1"],
                                stdout=subprocess.DEVNULL,
-                               preexec_fn=lambda: os.sched_setaffinity(0, {0}))
+                               preexec_fn=pin_to_one_core)
     with open(fifo, "wb") as writer:  # opens once the command opens its end
         opened = time.perf_counter() - start
         writer.write(b"a,b\n1,2\n")

@@ -21,6 +21,8 @@ import sys
 import tempfile
 import time
 
+from measure import pin_to_one_core
+
 HERE = pathlib.Path(__file__).resolve().parent
 HEADER = "id,name,city,plan,amount,paid\n"
 NAMES = ["ann lee", " bob stone", "Carl  ", "dana white", "EVE", "frank o'neil", "gus"]
@@ -102,7 +104,7 @@ def run_engine(engine, workers, data, repeat):
     output = pathlib.Path(data) / f"out-{engine}-{workers}"
     times = []
     if engine == "pelto-1-process":
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        pin_to_one_core()
         joined = pathlib.Path(data) / "joined.csv"
         for _ in range(repeat):
             shutil.rmtree(output, ignore_errors=True)

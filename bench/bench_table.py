@@ -20,6 +20,7 @@ import numpy as np
 
 import pelto
 from pelto import _native
+from measure import pin_to_one_core
 from results import write_results
 
 ROWS = 100
@@ -80,7 +81,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=60)
     parser.add_argument("--number", type=int, default=300)
     args = parser.parse_args()
-    os.sched_setaffinity(0, {sorted(os.sched_getaffinity(0))[0]})
+    pin_to_one_core()
     table = make_table()
     figures = {}
     print(f"{'method':<16} {'transform us':>12} {'Table us':>9} {'added us':>9} "

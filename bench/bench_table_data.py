@@ -29,7 +29,7 @@ import argparse
 import os
 import random
 
-from measure import best_time_and_peak, worker_figures
+from measure import best_time_and_peak, pin_to_one_core, worker_figures
 from results import write_results
 
 WIDTHS = {"2-3": (2, 3), "6-12": (6, 12), "20-30": (20, 30)}
@@ -121,7 +121,7 @@ def text_worker(engine, operation, rows, repeat):
     import bench_text
 
     if engine != "polars":
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        pin_to_one_core()
     with open(bench_text.data_path(rows), "rb") as stored:
         data = pickle.load(stored)
     count, operations = text_engines()[engine](data)
@@ -161,7 +161,7 @@ def text_main(args):
 
 
 def worker(layout, operation, rows, width, repeat):
-    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+    pin_to_one_core()
     call, held = prepare(layout, operation, rows, width)
     if call is None:
         return {"seconds": None, "held_mib": held / 2**20}
@@ -224,7 +224,7 @@ def value_calls(layout, frame):
 
 
 def value_worker(layout, operation, rows, repeat):
-    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+    pin_to_one_core()
     call = value_calls(layout, value_frame(rows))[operation]
     seconds, peak, _ = best_time_and_peak(call, repeat)
     return {"seconds": seconds, "peak_mib": peak}

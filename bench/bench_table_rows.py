@@ -4,7 +4,7 @@ pandas and polars.
 --rows rows (1 M by default), 30% of them repeats of others: codes of 2-3 bytes, ids of 6-12,
 names of 20-30 (some non-ASCII), an int64, a float64 with nulls and a date. Every engine builds
 its frame from the same stored lists; pelto, pandas and polars 1 thread are pinned to one core
-(the last), polars at its default threads beside them. write_csv writes to /dev/shm, so the disk is no part
+(PELTO_BENCH_CORE, see measure.py), polars at its default threads beside them. write_csv writes to /dev/shm, so the disk is no part
 of the figure. The Frame path's drop_duplicates is the module's Frame; its write_csv goes
 through a Table made from the Frame, and a Table now holds a TableData, so that figure times the
 same writer as TableData's (it was the Frame's writer, with dates formatted into text first).
@@ -15,7 +15,8 @@ import os
 import pathlib
 import pickle
 
-from measure import operation_bench, print_operation_figures, print_ratio_table
+from measure import (operation_bench, pin_to_one_core, print_operation_figures,
+                     print_ratio_table)
 from results import write_results
 
 SEED = 20270104
@@ -113,8 +114,7 @@ def polars_operations(data):
 
 def run_worker(engine, operation_name, rows, repeat):
     if engine in PINNED:
-        # The last core, not the first: other benchmarks of this machine pin to the first.
-        os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
+        pin_to_one_core()
     with open(data_path(rows), "rb") as stored:
         data = pickle.load(stored)
     if engine in ("TableData", "Frame"):

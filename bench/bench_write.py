@@ -19,7 +19,7 @@ import subprocess
 import sys
 
 from bench_clean import generate as generate_mixed
-from measure import best_time_and_peak
+from measure import best_time_and_peak, pin_to_one_core
 from results import write_results
 
 SEED = 20261216
@@ -78,7 +78,7 @@ def pyarrow_writer(data):
 
 def run_worker(engine, kind, rows, repeat):
     if ENGINES[engine]:
-        os.sched_setaffinity(0, {sorted(os.sched_getaffinity(0))[0]})
+        pin_to_one_core()
     with open(data_path(kind, rows), "rb") as stored:
         data = pickle.load(stored)
     build = {"pelto": pelto_writer, "pandas": pandas_writer}.get(engine, pyarrow_writer)

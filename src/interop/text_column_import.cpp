@@ -9,6 +9,7 @@
 #include "core/cancellation.h"
 #include "interop/arrow_bitmap.h"
 #include "interop/utf8.h"
+#include "table/table_storage.h"
 
 namespace pelto {
 
@@ -85,7 +86,7 @@ TextColumn adopt_offsets(const ArraySlice& slice, const std::shared_ptr<const vo
   if (rows > 0 && slice.array->buffers[1] == nullptr) missing_buffers(name);
   const Offset* offsets = buffer<Offset>(slice, 1) + slice.offset;
   const char* data = buffer<char>(slice, 2);
-  std::vector<TextView> views(static_cast<std::size_t>(rows));
+  StorageVector<TextView> views(static_cast<std::size_t>(rows));
   std::vector<std::pair<std::int64_t, std::int64_t>> ranges;  // [start, end) of each block
   for (std::int64_t row = 0; row < rows; ++row) {
     if (row % kRowsBetweenChecks == 0) throw_if_cancelled();
@@ -153,7 +154,7 @@ TextColumn adopt_views(const ArraySlice& slice, const std::shared_ptr<const void
   if (rows > 0 && array.buffers[1] == nullptr) missing_buffers(name);
   const char* raw = rows == 0 ? nullptr : buffer<char>(slice, 1) + slice.offset * 16;
   const bool aligned = reinterpret_cast<std::uintptr_t>(raw) % alignof(TextView) == 0;
-  std::vector<TextView> copied;
+  StorageVector<TextView> copied;
   if (!aligned) {
     copied.resize(static_cast<std::size_t>(rows));
     if (rows > 0) std::memcpy(copied.data(), raw, static_cast<std::size_t>(rows) * 16);
@@ -217,7 +218,7 @@ TextColumn concat_text(const std::vector<TextColumn>& pieces) {
     rows += piece.size();
     nulls += piece.null_count();
   }
-  std::vector<TextView> views;
+  StorageVector<TextView> views;
   views.reserve(rows);
   std::vector<TextBlock> blocks;
   std::vector<BitWord> bits(nulls > 0 ? word_count(rows) : 0, 0);

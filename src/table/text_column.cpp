@@ -1,34 +1,32 @@
-// Text column storage and its builder. Blocks are malloc'd without being cleared: pages the
+// Text column storage and its builder. Blocks are allocated without being cleared: pages the
 // builder never writes are never touched.
 #include "table/text_column.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <string>
 
-#include "core/fresh_storage.h"
 #include "table/text_gather.h"
 
 namespace pelto {
 
 namespace {
 
-OwnedBytes allocate_bytes(std::int64_t size) {
-  void* bytes = std::malloc(static_cast<std::size_t>(size));
-  if (bytes == nullptr) throw std::bad_alloc();
-  return OwnedBytes(static_cast<char*>(bytes));
+OwnedBytes allocate_bytes(std::int64_t size, std::int64_t written) {
+  const auto bytes = static_cast<std::size_t>(size);
+  return OwnedBytes(static_cast<char*>(allocate_storage(bytes, static_cast<std::size_t>(written))),
+                    StorageDeleter{bytes});
 }
 
-// Gives a block back its unused tail. Views address bytes by block and offset, so the bytes
-// may move here; nothing outside the builder has seen them yet.
+// Lets the memory of a block's unused tail go. Views address bytes by block and offset, so the
+// bytes may move here; nothing outside the builder has seen them yet.
 void trim(OwnedBytes& bytes, std::int64_t used) {
   if (used == 0) return;
-  void* shorter = std::realloc(bytes.get(), static_cast<std::size_t>(used));
-  if (shorter == nullptr) return;  // the larger block is still correct
+  const ShrunkStorage shorter =
+      shrink_storage(bytes.get(), bytes.get_deleter().bytes, static_cast<std::size_t>(used));
+  if (shorter.storage == nullptr) return;  // the larger block is still correct
   bytes.release();
-  bytes.reset(static_cast<char*>(shorter));
+  bytes = OwnedBytes(static_cast<char*>(shorter.storage), StorageDeleter{shorter.bytes});
 }
 
 }  // namespace
@@ -63,8 +61,11 @@ std::uint64_t TextColumn::memory_usage() const {
 }
 
 void TextColumnBuilder::reserve(std::uint64_t rows) {
-  views_.reserve(rows);
-  prepare_fresh_storage(views_.data(), rows * sizeof(TextView));  // every view is written
+  // Every reserved view is written: callers reserve the rows they append.
+  StorageVector<TextView> views{StorageAllocator<TextView>(/*written=*/true)};
+  views.reserve(rows);
+  views.assign(views_.begin(), views_.end());
+  views_ = std::move(views);
   validity_.reserve(word_count(rows));
 }
 
@@ -72,8 +73,7 @@ void TextColumnBuilder::reserve_bytes(std::uint64_t bytes) {
   if (bytes == 0) return;
   const auto wanted = static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, kMaxBlockSize));
   if (!blocks_.empty() && block_capacity_.back() - used_ >= wanted) return;
-  start_block(wanted);
-  prepare_fresh_storage(blocks_.back().get(), static_cast<std::size_t>(wanted));  // all written
+  start_block(wanted, /*written=*/wanted);  // all written
 }
 
 TextColumnBuilder::TextColumnBuilder(const TextColumn& source, bool same_nulls)
@@ -144,10 +144,10 @@ void TextColumnBuilder::close_block() {
   block_capacity_.back() = used_;
 }
 
-void TextColumnBuilder::start_block(std::int64_t at_least) {
+void TextColumnBuilder::start_block(std::int64_t at_least, std::int64_t written) {
   close_block();
   const std::int64_t size = std::min(std::max(next_block_size_, at_least), kMaxBlockSize);
-  blocks_.push_back(allocate_bytes(size));
+  blocks_.push_back(allocate_bytes(size, written));
   block_capacity_.push_back(size);
   next_block_size_ = std::min(next_block_size_ * 2, kLargestGrownBlock);
   used_ = 0;
@@ -189,9 +189,10 @@ TextColumn TextColumnBuilder::finish() {
   if (shares) blocks = source_->blocks();
   blocks.reserve(blocks.size() + blocks_.size());
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
-    // A shared_ptr's deleter: std::free of the block, on whichever thread drops it last.
-    blocks.push_back({std::shared_ptr<const char>(blocks_[i].release(), OwnedBytes::deleter_type()),
-                      block_capacity_[i]});
+    // The block is freed on whichever thread drops it last.
+    const StorageDeleter deleter = blocks_[i].get_deleter();
+    blocks.push_back(
+        {std::shared_ptr<const char>(blocks_[i].release(), deleter), block_capacity_[i]});
   }
   const std::uint64_t rows = views_.size();
   std::shared_ptr<const std::vector<BitWord>> validity;

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "core/bit_words.h"
+#include "table/table_storage.h"
 
 namespace pelto {
 
@@ -132,10 +132,7 @@ class TextColumn {
   std::uint64_t null_count_ = 0;
 };
 
-struct FreeBytes {
-  void operator()(const char* bytes) const { std::free(const_cast<char*>(bytes)); }
-};
-using OwnedBytes = std::unique_ptr<char, FreeBytes>;
+using OwnedBytes = std::unique_ptr<char, StorageDeleter>;
 
 // Appends cells; bytes go into blocks that never move once written (a full block is left as
 // it is and a larger one started), so a column of millions of cells is a handful of blocks.
@@ -220,7 +217,8 @@ class TextColumnBuilder {
     if (blocks_.empty() || block_capacity_.back() - used_ < bytes) start_block(bytes);
     return blocks_.back().get() + used_;
   }
-  void start_block(std::int64_t at_least);
+  // A block of at least `at_least` bytes, of which the first `written` are all written.
+  void start_block(std::int64_t at_least, std::int64_t written = 0);
   void close_block();
   // Blocks of the source that this column's views come first, before its own.
   std::int32_t shared_blocks() const {
@@ -238,7 +236,7 @@ class TextColumnBuilder {
   std::shared_ptr<const std::vector<BitWord>> source_validity_;
   std::uint64_t source_null_count_ = 0;
   std::uint64_t source_bytes_kept_ = 0;  // out-of-line bytes of views into the source's blocks
-  std::vector<TextView> views_;
+  StorageVector<TextView> views_;
   std::vector<OwnedBytes> blocks_;
   std::vector<std::int64_t> block_capacity_;
   std::int64_t used_ = 0;  // bytes used in the last block
@@ -276,9 +274,9 @@ void TextColumnBuilder::append_written(std::size_t size, const Write& write) {
 }
 
 // A view owning nothing of a vector it was handed: shared storage for a finished vector.
-template <class T>
-std::shared_ptr<const T> share_vector(std::vector<T> values) {
-  auto owner = std::make_shared<const std::vector<T>>(std::move(values));
+template <class T, class Allocator>
+std::shared_ptr<const T> share_vector(std::vector<T, Allocator> values) {
+  auto owner = std::make_shared<const std::vector<T, Allocator>>(std::move(values));
   return std::shared_ptr<const T>(owner, owner->data());
 }
 

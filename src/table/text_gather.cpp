@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "core/fresh_storage.h"
 #include "table/bit_compaction.h"
 #include "table/kept_elements.h"
 #include "table/prefetch_distance.h"
+#include "table/table_storage.h"
 
 namespace pelto {
 
@@ -39,10 +38,9 @@ TextColumn compacted_if_sparse(TextColumn column, std::uint64_t kept) {
 // Storage for `rows` views that the caller writes every one of: no clearing first (a view's
 // default members would clear it), so a gather writes each byte once.
 std::shared_ptr<TextView> unwritten_views(std::size_t rows) {
-  void* bytes = std::malloc(std::max<std::size_t>(rows, 1) * sizeof(TextView));
-  if (bytes == nullptr) throw std::bad_alloc();
-  auto* views = static_cast<TextView*>(bytes);
-  return std::shared_ptr<TextView>(views, [](TextView* owned) { std::free(owned); });
+  const std::size_t bytes = std::max<std::size_t>(rows, 1) * sizeof(TextView);
+  return std::shared_ptr<TextView>(static_cast<TextView*>(allocate_storage(bytes, bytes)),
+                                   StorageDeleter{bytes});
 }
 
 // The validity of `rows` gathered cells, `valid_of(i)` for the i-th, where the source has
@@ -98,7 +96,7 @@ TextColumn take_text(const TextColumn& column, std::span<const std::uint64_t> ro
 TextColumn place_text(const TextColumn& column, std::span<const std::uint64_t> places) {
   const std::uint64_t rows = places.size();
   if (rows == 0) return column;
-  std::vector<TextView> views(rows);
+  StorageVector<TextView> views(rows);
   const std::span<const TextView> source = column.views();
   for (std::uint64_t row = 0; row < rows; ++row) views[places[row]] = source[row];
   std::shared_ptr<const std::vector<BitWord>> validity;

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "core/fresh_storage.h"
+#include "table/table_storage.h"
 
 namespace pelto {
 
@@ -51,8 +51,8 @@ std::shared_ptr<const std::vector<BitWord>> joined_validity(std::span<const Text
 
 // Storage for `rows` views, left unwritten and unmapped: the join writes every one.
 std::shared_ptr<TextView> view_storage(std::uint64_t rows) {
-  auto* views = static_cast<TextView*>(::operator new(rows * sizeof(TextView)));
-  return {views, [](TextView* storage) { ::operator delete(storage); }};
+  const std::size_t bytes = rows * sizeof(TextView);
+  return {static_cast<TextView*>(allocate_storage(bytes)), StorageDeleter{bytes}};
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ TextColumn join_text_columns(std::span<const TextColumn> pieces) {
 }
 
 TextColumn null_text_column(std::uint64_t rows) {
-  std::vector<TextView> views(rows);
+  StorageVector<TextView> views(rows);
   auto validity = std::make_shared<const std::vector<BitWord>>(word_count(rows), 0);
   return TextColumn(rows == 0 ? nullptr : share_vector(std::move(views)), rows, {},
                     std::move(validity), rows);
