@@ -36,4 +36,12 @@ std::vector<T> fresh_vector(std::size_t rows, HugePages huge_pages = HugePages::
   return values;
 }
 
+// Gives back what a vector reserved from an estimate holds beyond twice its size (a copy of its
+// elements, then fewer than the spare room), so that a result sized from a bad guess does not
+// pin the memory of the guess.
+template <class T>
+void release_spare_room(std::vector<T>& values) {
+  if (values.capacity() > 2 * values.size()) values.shrink_to_fit();
+}
+
 }  // namespace pelto

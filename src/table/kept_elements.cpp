@@ -7,7 +7,6 @@
 #include "table/kept_elements.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 
@@ -140,59 +139,6 @@ PELTO_AVX512 std::size_t compact_values_avx512(const void* values, std::size_t r
                     out + next * kValueBytes);
 }
 
-// A view is two 64-bit lanes: each keep bit of four views is doubled into the eight-lane mask.
-constexpr std::array<std::uint8_t, 16> doubled_bits() {
-  std::array<std::uint8_t, 16> doubled{};
-  for (unsigned bits = 0; bits < 16; ++bits) {
-    for (unsigned k = 0; k < 4; ++k) {
-      if ((bits >> k) & 1) doubled[bits] |= static_cast<std::uint8_t>(3u << (2 * k));
-    }
-  }
-  return doubled;
-}
-
-PELTO_AVX512 std::size_t compact_views_avx512(const TextView* views, std::size_t rows,
-                                              std::span<const BitWord> kept, TextView* out,
-                                              std::uint64_t* block_bytes) {
-  static constexpr std::array<std::uint8_t, 16> kDoubled = doubled_bits();
-  // The length is the low half of a view's first lane.
-  const __m512i length_bits =
-      _mm512_set_epi64(0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF);
-  const __m512i inline_limit = _mm512_set1_epi64(TextView::kMaxInline);
-  __m512i bytes = _mm512_setzero_si512();
-  std::size_t next = 0;
-  const std::size_t whole_words = rows / kWordBits;
-  for (std::size_t w = 0; w < whole_words; ++w) {
-    const BitWord keep = kept[w];
-    if (keep == 0) continue;
-    const auto* in = reinterpret_cast<const std::uint64_t*>(views + w * kWordBits);
-    prefetch_ahead(in, kWordBits * sizeof(TextView));
-    for (std::size_t row = 0; row < kWordBits; row += 4) {
-      const unsigned four = (keep >> row) & 15;
-      const __mmask8 take = kDoubled[four];
-      const __m512i kept_views =
-          _mm512_maskz_compress_epi64(take, _mm512_loadu_si512(in + 2 * row));
-      _mm512_storeu_si512(out + next, kept_views);
-      next += static_cast<std::size_t>(_mm_popcnt_u32(four));
-      if (block_bytes != nullptr) {
-        const __m512i lengths = _mm512_and_si512(kept_views, length_bits);
-        const __mmask8 out_of_line = _mm512_cmpgt_epi64_mask(lengths, inline_limit);
-        bytes = _mm512_mask_add_epi64(bytes, out_of_line, bytes, lengths);
-      }
-    }
-  }
-  if (block_bytes != nullptr) {
-    // Summed from memory: GCC 12 warns inside its own header's reduction.
-    std::array<std::uint64_t, 8> lanes{};
-    _mm512_storeu_si512(lanes.data(), bytes);
-    for (const std::uint64_t lane : lanes) *block_bytes += lane;
-  }
-  if (whole_words == kept.size()) return next;
-  const std::size_t first = whole_words * kWordBits;
-  return next + compact_views_by_loop(views + first, rows - first, kept.subspan(whole_words),
-                                      out + next, block_bytes);
-}
-
 bool has_avx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
@@ -203,21 +149,12 @@ bool has_avx512() {
 
 using CompactValues = std::size_t (*)(const void*, std::size_t, std::span<const BitWord>,
                                       const BitWord*, void*);
-using CompactViews = std::size_t (*)(const TextView*, std::size_t, std::span<const BitWord>,
-                                     TextView*, std::uint64_t*);
 
 CompactValues chosen_values_loop() {
 #if defined(__x86_64__)
   if (has_avx512()) return compact_values_avx512;
 #endif
   return compact_values_by_loop;
-}
-
-CompactViews chosen_views_loop() {
-#if defined(__x86_64__)
-  if (has_avx512()) return compact_views_avx512;
-#endif
-  return compact_views_by_loop;
 }
 
 }  // namespace
@@ -228,10 +165,65 @@ std::size_t compact_values(const void* values, std::size_t rows, std::span<const
   return loop(values, rows, kept, nulls, out);
 }
 
+namespace {
+
+// The lines of one word's views 4 KiB ahead, for views read from memory (see prefetch_ahead).
+// Views a caller has just read are in cache: there the requests only got in the way (a
+// filter by condition took 15% longer).
+void prefetch_views_ahead(const TextView* in) {
+  constexpr std::size_t kAhead = 4096;
+  constexpr std::size_t kLine = 64;
+  const auto* ahead = reinterpret_cast<const char*>(in) + kAhead;
+  for (std::size_t line = 0; line < kWordBits * sizeof(TextView); line += kLine) {
+    __builtin_prefetch(ahead + line);
+  }
+}
+
+// A walk over the set bits copies only the kept views, a whole word's at once where every row
+// is kept. Measured on 10 M rows of short texts, it took a quarter less time than compressing
+// four views a register (AVX-512) both with 11% and with 86% of the rows kept: views are
+// large enough that the walk's one copy per kept row beats a compress and store per four
+// rows, kept or not.
+template <bool kFromMemory>
+std::size_t compact_views_by_walk(const TextView* views, std::size_t rows,
+                                  std::span<const BitWord> kept, TextView* out,
+                                  std::uint64_t* block_bytes) {
+  std::size_t next = 0;
+  std::uint64_t bytes = 0;
+  for (std::size_t w = 0; w < kept.size(); ++w) {
+    const BitWord keep = kept[w];
+    if (keep == 0) continue;
+    const TextView* in = views + w * kWordBits;
+    if constexpr (kFromMemory) prefetch_views_ahead(in);
+    if (keep == kAllRows && rows - w * kWordBits >= kWordBits) {
+      std::memcpy(static_cast<void*>(out + next), in, kWordBits * sizeof(TextView));
+      if (block_bytes != nullptr) {
+        for (std::size_t k = 0; k < kWordBits; ++k) bytes += in[k].bytes_in_block();
+      }
+      next += kWordBits;
+      continue;
+    }
+    for (BitWord rest = keep; rest != 0; rest &= rest - 1) {
+      const TextView& view = in[std::countr_zero(rest)];
+      out[next++] = view;
+      if (block_bytes != nullptr) bytes += view.bytes_in_block();
+    }
+  }
+  if (block_bytes != nullptr) *block_bytes += bytes;
+  return next;
+}
+
+}  // namespace
+
 std::size_t compact_views(const TextView* views, std::size_t rows, std::span<const BitWord> kept,
                           TextView* out, std::uint64_t* block_bytes) {
-  static const CompactViews loop = chosen_views_loop();
-  return loop(views, rows, kept, out, block_bytes);
+  return compact_views_by_walk<true>(views, rows, kept, out, block_bytes);
+}
+
+std::size_t compact_cached_views(const TextView* views, std::size_t rows,
+                                 std::span<const BitWord> kept, TextView* out,
+                                 std::uint64_t* block_bytes) {
+  return compact_views_by_walk<false>(views, rows, kept, out, block_bytes);
 }
 
 }  // namespace pelto

@@ -1,7 +1,8 @@
 // Compaction of 8-byte values (int64, float64: their bytes are moved, never read as numbers) and
-// 16-byte views by keep words (one bit per row): what a filter runs per column. An AVX-512 loop,
-// chosen once per process where the processor has it, and the portable loop write the same
-// elements.
+// 16-byte views by keep words (one bit per row): what a filter runs per column. For values an
+// AVX-512 loop, chosen once per process where the processor has it, and the portable loop
+// write the same elements; views are copied by a walk over the kept bits, which the portable
+// loop checks.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,10 @@ std::size_t compact_values_by_loop(const void* values, std::size_t rows,
 // are added to it. Gives the number written.
 std::size_t compact_views(const TextView* views, std::size_t rows, std::span<const BitWord> kept,
                           TextView* out, std::uint64_t* block_bytes);
+// The same for views the caller has just read, which are still in cache.
+std::size_t compact_cached_views(const TextView* views, std::size_t rows,
+                                 std::span<const BitWord> kept, TextView* out,
+                                 std::uint64_t* block_bytes);
 std::size_t compact_views_by_loop(const TextView* views, std::size_t rows,
                                   std::span<const BitWord> kept, TextView* out,
                                   std::uint64_t* block_bytes);

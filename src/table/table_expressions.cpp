@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "clean/condition_rows.h"
+#include "table/blocked_filter.h"
 #include "table/table_columns.h"
 
 namespace pelto {
@@ -45,8 +46,8 @@ TableColumn evaluate_expression(const TableData& table, const ExpressionNode& no
 }
 
 TableData filter_by_condition(const TableData& table, const ExpressionNode& condition) {
-  return table.take_set(
-      condition_true_rows(table.num_rows(), condition, table_expression_columns(table)));
+  return filter_in_blocks(
+      table, BlockCondition(table.num_rows(), condition, table_expression_columns(table)));
 }
 
 }  // namespace pelto

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/fresh_storage.h"
 #include "table/bit_compaction.h"
 #include "table/kept_elements.h"
 #include "table/prefetch_distance.h"
@@ -57,8 +58,8 @@ std::vector<BitWord> gathered_validity(const TextColumn& source, std::size_t row
 
 // The column of `rows` gathered views over the source's blocks, with their validity bits
 // (empty: no null).
-TextColumn gathered(const TextColumn& source, std::shared_ptr<TextView> views, std::size_t rows,
-                    std::uint64_t out_of_line, std::vector<BitWord> bits) {
+TextColumn gathered(const TextColumn& source, std::shared_ptr<const TextView> views,
+                    std::size_t rows, std::uint64_t out_of_line, std::vector<BitWord> bits) {
   const std::uint64_t valid = count_set_bits(bits);
   const std::uint64_t null_count = bits.empty() ? 0 : rows - valid;
   auto validity =
@@ -131,6 +132,41 @@ TextColumn filter_text(const TextColumn& column, std::span<const BitWord> kept,
     bits = compacted_bits([&valid](std::size_t w) { return valid[w]; }, kept, kept_rows);
   }
   return gathered(column, std::move(views), kept_rows, out_of_line, std::move(bits));
+}
+
+KeptViewsAppender::KeptViewsAppender(const TextColumn& column, bool cached, std::size_t block_rows,
+                                     std::size_t expected_rows)
+    : column_(column),
+      cached_(cached),
+      counts_block_bytes_(column.block_bytes() >= kCompactionThreshold),
+      scratch_(block_rows + kCompactionSlack) {
+  views_.reserve(expected_rows);
+  prepare_fresh_storage(views_.data(), expected_rows * sizeof(TextView), HugePages::ALWAYS);
+  if (column.validity() != nullptr) valid_bits_.emplace(column.size());
+}
+
+void KeptViewsAppender::append(std::size_t begin, std::span<const BitWord> kept) {
+  const std::size_t rows = std::min(kept.size() * kWordBits, column_.size() - begin);
+  const auto compact = cached_ ? compact_cached_views : compact_views;
+  const std::size_t count = compact(column_.views().data() + begin, rows, kept, scratch_.data(),
+                                    counts_block_bytes_ ? &out_of_line_ : nullptr);
+  views_.insert(views_.end(), scratch_.begin(),
+                scratch_.begin() + static_cast<std::ptrdiff_t>(count));
+  if (valid_bits_) {
+    const BitWord* valid = column_.validity()->data() + begin / kWordBits;
+    for (std::size_t w = 0; w < kept.size(); ++w) valid_bits_->append(valid[w], kept[w]);
+  }
+}
+
+TextColumn KeptViewsAppender::finish() && {
+  const std::size_t rows = views_.size();
+  std::vector<BitWord> bits;
+  if (valid_bits_) {
+    bits = std::move(*valid_bits_).finish();
+    bits.resize(word_count(rows));
+  }
+  release_spare_room(views_);
+  return gathered(column_, share_vector(std::move(views_)), rows, out_of_line_, std::move(bits));
 }
 
 TextColumn slice_text(const TextColumn& column, std::uint64_t start, std::uint64_t stop) {

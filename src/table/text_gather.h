@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
+#include "table/bit_compaction.h"
 #include "table/text_column.h"
 
 namespace pelto {
@@ -26,6 +29,28 @@ TextColumn filter_text(const TextColumn& column, std::span<const bool> mask);
 // is the number of set bits.
 TextColumn filter_text(const TextColumn& column, std::span<const BitWord> kept,
                        std::uint64_t kept_rows);
+
+// A filter's result built block by block (see KeptValuesAppender): each block's kept views
+// are compacted in a scratch block and appended. The result equals filter_text over all the
+// blocks' words.
+class KeptViewsAppender {
+ public:
+  // `cached`: each block's views have just been read, so they are in cache.
+  KeptViewsAppender(const TextColumn& column, bool cached, std::size_t block_rows,
+                    std::size_t expected_rows);
+
+  void append(std::size_t begin, std::span<const BitWord> kept);
+  TextColumn finish() &&;
+
+ private:
+  const TextColumn& column_;
+  bool cached_;
+  bool counts_block_bytes_;
+  std::uint64_t out_of_line_ = 0;
+  std::vector<TextView> scratch_;
+  std::vector<TextView> views_;
+  std::optional<KeptBitsAppender> valid_bits_;
+};
 
 // Rows [start, stop), both clamped to the row count. A slice keeping at least half the rows
 // reads the column's own views in place; a smaller one copies its views.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
 
 #include "core/fresh_storage.h"
 #include "table/bit_compaction.h"
@@ -133,6 +134,88 @@ Column filter_values(const Column& column, std::span<const BitWord> kept, std::u
       [&](const BitReader& source, const BitReader& nulls, bool has_nulls, bool valid_only) {
         return filter_bits(source, nulls, has_nulls, kept, kept_rows, valid_only);
       });
+}
+
+KeptValuesAppender::KeptValuesAppender(const Column& column, std::size_t block_rows,
+                                       std::size_t expected_rows)
+    : column_(column), nulls_(nullptr) {
+  const ColumnData& data = column.data();
+  if (data.index() == 0) return;
+  const BitReader nulls(column.null_mask());
+  if (nulls.any()) {
+    nulls_ = nulls.words();
+    null_bits_.emplace(column.size());
+  }
+  std::visit(
+      [&](const auto& source) {
+        using Storage = std::decay_t<decltype(source)>;
+        Storage values;
+        if constexpr (std::is_same_v<Storage, Int64Vector> ||
+                      std::is_same_v<Storage, Float64Vector>) {
+          values.reserve(expected_rows);
+          prepare_fresh_storage(values.data(), expected_rows * sizeof(values[0]),
+                                HugePages::ALWAYS);
+          scratch_.resize(block_rows + kCompactionSlack);
+        } else if constexpr (std::is_same_v<Storage, BoolVector>) {
+          bool_bits_.emplace(column.size());
+        } else if constexpr (std::is_same_v<Storage, StringVector>) {
+          throw std::logic_error("a table's text is gathered as views");
+        }
+        values_ = std::move(values);
+      },
+      data);
+}
+
+void KeptValuesAppender::append(std::size_t begin, std::span<const BitWord> kept) {
+  const std::uint64_t count = count_set_bits(kept);
+  if (count == 0) return;
+  rows_ += count;
+  const std::size_t first_word = begin / kWordBits;
+  const BitWord* nulls = nulls_ == nullptr ? nullptr : nulls_ + first_word;
+  if (null_bits_) {
+    for (std::size_t w = 0; w < kept.size(); ++w) null_bits_->append(nulls[w], kept[w]);
+  }
+  if (bool_bits_) {
+    const BitReader flags(std::get<BoolVector>(column_.data()));
+    for (std::size_t w = 0; w < kept.size(); ++w) {
+      const BitWord valid = nulls == nullptr ? kAllBits : ~nulls[w];
+      bool_bits_->append(flags.word(first_word + w) & valid, kept[w]);
+    }
+    return;
+  }
+  if (scratch_.empty()) return;
+  std::visit(
+      [&](auto& values) {
+        using Storage = std::decay_t<decltype(values)>;
+        if constexpr (std::is_same_v<Storage, Int64Vector> ||
+                      std::is_same_v<Storage, Float64Vector>) {
+          const auto& source = std::get<Storage>(column_.data());
+          const std::size_t rows = std::min(kept.size() * kWordBits, source.size() - begin);
+          compact_values(source.data() + begin, rows, kept, nulls, scratch_.data());
+          const auto* compacted =
+              reinterpret_cast<const typename Storage::value_type*>(scratch_.data());
+          values.insert(values.end(), compacted, compacted + count);
+        }
+      },
+      values_);
+}
+
+Column KeptValuesAppender::finish() && {
+  if (rows_ == 0) return Column(column_.name(), column_.dtype());
+  if (column_.data().index() == 0) {
+    return Column(column_.name(), column_.dtype(), NoValue{}, NullMask(rows_, true));
+  }
+  NullMask nulls =
+      null_bits_ ? bits_from_words(std::move(*null_bits_).finish(), rows_) : NullMask(rows_, false);
+  if (bool_bits_) values_ = bits_from_words(std::move(*bool_bits_).finish(), rows_);
+  std::visit(
+      [](auto& values) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(values)>, NoValue>) {
+          release_spare_room(values);
+        }
+      },
+      values_);
+  return Column(column_.name(), column_.dtype(), std::move(values_), std::move(nulls));
 }
 
 Column take_values(const Column& column, std::span<const std::uint64_t> rows) {

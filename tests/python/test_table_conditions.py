@@ -16,14 +16,18 @@ WIDE_WORDS = ["FI", "SE", "Åland", "", "a text longer than twelve bytes", "äö
               "\U0001F600 emoji"]
 
 
-def random_table(rng, rows):
+def random_columns(rng, rows):
     def maybe(value):
         return None if rng.random() < 0.2 else value
     data = random_data(rng, rows)
     data["w"] = [maybe(rng.choice(WIDE_WORDS)) for _ in range(rows)]
     data["d"] = [maybe(dt.date(2024, 1, 1) + dt.timedelta(days=rng.randint(-3, 3)))
                  for _ in range(rows)]
-    return Table.from_dict(data)
+    return data
+
+
+def random_table(rng, rows):
+    return Table.from_dict(random_columns(rng, rows))
 
 
 def column_types(frame, kinds):
@@ -94,6 +98,26 @@ def test_conditions_and_expressions_match_the_frame_versions(seed):
         assert error == expected_error, repr(expr)
         if error is None:
             assert_same(got, expected, [logical])
+
+
+def test_filters_over_many_blocks_match_the_frame_version():
+    """A table of several blocks of rows: kept rows on both sides of each block's edge, a
+    first block that keeps none (the result grows past its first size) or all, and nulls,
+    bools, long texts and an all-null column carried along."""
+    rng = random.Random(711)
+    rows = 40_000
+    frame, kinds, data = both(Table.from_dict(
+        {**random_columns(rng, rows), "n": list(range(rows)), "z": [None] * rows}))
+    types = column_types(frame, kinds)
+    conditions = [random_condition(rng) for _ in range(6)] + [
+        col("n") >= 30_000, (col("n") < 100) | (col("n") > 39_990),
+        (col("n") > 16_380) & (col("n") < 16_390) & col("w").is_not_null(),
+        (col("a") > 0) & (col("w") == "a text longer than twelve bytes"),
+        col("n") >= 0, col("n") < 0, col("f") & (col("x") * 2 > 1)]
+    for condition in conditions:
+        plan = compile_expression(condition, types).plan
+        assert_same(data.filter_by_condition(plan), _native.filter_by_condition(frame, plan),
+                    kinds)
 
 
 def test_expression_types_and_errors():
