@@ -36,9 +36,23 @@ py::capsule schema_capsule(const TableData& table, TextLayout text) {
   return capsule_of(std::move(schema), kSchemaCapsule);
 }
 
+// Runs an export without the lock. Text as string_view goes out in place, numbers too, and
+// null masks turn into bitmaps a word of rows at a time: such an export takes microseconds at
+// any size, less than starting the thread that watches for Ctrl-C, so only the large_string
+// export, which copies every text, is watched.
+template <class Work>
+void export_unlocked(const TableData& table, TextLayout text, const Work& work) {
+  if (text == TextLayout::LARGE_STRING) {
+    unlocked_on(table, work);
+    return;
+  }
+  const py::gil_scoped_release unlocked;
+  work();
+}
+
 py::capsule stream_capsule(const TableData& table, TextLayout text) {
   auto stream = std::make_unique<ArrowArrayStream>();
-  unlocked_on(table, [&] { export_table_stream(table, text, stream.get()); });
+  export_unlocked(table, text, [&] { export_table_stream(table, text, stream.get()); });
   return capsule_of(std::move(stream), kStreamCapsule);
 }
 
@@ -46,7 +60,7 @@ py::typing::Tuple<py::capsule, py::capsule> array_capsules(const TableData& tabl
                                                            TextLayout text) {
   py::capsule schema = schema_capsule(table, text);
   auto array = std::make_unique<ArrowArray>();
-  unlocked_on(table, [&] { export_table_array(table, text, array.get()); });
+  export_unlocked(table, text, [&] { export_table_array(table, text, array.get()); });
   return py::make_tuple(std::move(schema), capsule_of(std::move(array), kArrayCapsule));
 }
 
