@@ -112,22 +112,11 @@ StringVector gather_strings(const StringVector& values, const BitReader& nulls, 
   return result;
 }
 
-// The listed bits, each word filled in a register and stored once; `keep(row)` says whether
-// a set bit stays set (a null row reads as false). Branch-free: the bits are random.
+// The listed bits as a mask; `keep(row)` says whether a set bit stays set (a null row reads
+// as false).
 template <class Keep>
 std::vector<bool> gather_bits(const BitReader& bits, const RowPositions& rows, const Keep& keep) {
-  std::vector<BitWord> words(word_count(rows.size()), 0);
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    const std::size_t first = w * kWordBits;
-    const std::size_t count = std::min(kWordBits, rows.size() - first);
-    BitWord word = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      const auto row = rows[first + k];
-      word |= (static_cast<BitWord>(bits.bit(row)) & static_cast<BitWord>(keep(row))) << k;
-    }
-    words[w] = word;
-  }
-  return bits_from_words(words, rows.size());
+  return bits_from_words(gathered_bit_words(bits, rows, keep), rows.size());
 }
 
 ColumnData gather_values(const ColumnData& data, const BitReader& nulls, bool has_nulls,

@@ -65,4 +65,23 @@ inline void set_bit(std::vector<BitWord>& words, std::size_t i) {
 // A packed bool vector of `size` bits taken from `words`.
 std::vector<bool> bits_from_words(std::span<const BitWord> words, std::size_t size);
 
+// The bits at `rows`, in list order, each word filled in a register and stored once; a bit
+// whose row fails keep(row) reads as clear. Branch-free: listed rows are often random.
+template <class Keep>
+std::vector<BitWord> gathered_bit_words(const BitReader& bits, std::span<const std::uint64_t> rows,
+                                        const Keep& keep) {
+  std::vector<BitWord> words(word_count(rows.size()), 0);
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    const std::size_t first = w * kWordBits;
+    const std::size_t count = rows.size() - first < kWordBits ? rows.size() - first : kWordBits;
+    BitWord word = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t row = rows[first + k];
+      word |= (static_cast<BitWord>(bits.bit(row)) & static_cast<BitWord>(keep(row))) << k;
+    }
+    words[w] = word;
+  }
+  return words;
+}
+
 }  // namespace pelto

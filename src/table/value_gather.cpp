@@ -77,24 +77,12 @@ std::vector<Number> take_numbers(const std::vector<Number>& values, const BitRea
   return result;
 }
 
-// The listed bits, each word filled in a register and stored once; with `valid_only` a null
-// row reads as clear.
+// The listed bits; with `valid_only` a null row reads as clear.
 std::vector<BitWord> take_bits(const BitReader& bits, const BitReader& nulls, bool has_nulls,
                                std::span<const std::uint64_t> rows, bool valid_only) {
   const bool test_nulls = valid_only && has_nulls;
-  std::vector<BitWord> words(word_count(rows.size()), 0);
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    const std::size_t first = w * kWordBits;
-    const std::size_t count = std::min(kWordBits, rows.size() - first);
-    BitWord word = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::uint64_t row = rows[first + k];
-      const BitWord valid = test_nulls ? static_cast<BitWord>(!nulls.bit(row)) : 1;
-      word |= (static_cast<BitWord>(bits.bit(row)) & valid) << k;
-    }
-    words[w] = word;
-  }
-  return words;
+  return gathered_bit_words(bits, rows,
+                            [&](std::uint64_t row) { return !(test_nulls && nulls.bit(row)); });
 }
 
 // The column of `rows` selected rows from the parts a selection kind gathers: `numbers` for
