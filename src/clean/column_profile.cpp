@@ -18,6 +18,7 @@
 #include "clean/text_hash.h"
 #include "core/cancellation.h"
 #include "core/overloaded.h"
+#include "kernels/text_cells.h"
 #include "table/table_columns.h"
 #include "text/digits.h"
 
@@ -129,16 +130,6 @@ void set_extremes(ColumnProfile& profile, const Values& values, const Groups& gr
   }
 }
 
-// A column's texts by row, ordered as bytes (as std::string orders them).
-template <TextCells Cells>
-struct CellTexts {
-  const Cells& cells;
-  std::string_view operator[](std::uint64_t row) const { return cells.text(row); }
-};
-// Spelled out: aggregate deduction is C++20 that not every compiler of the project has.
-template <class Cells>
-CellTexts(const Cells&) -> CellTexts<Cells>;
-
 // The most frequent group's value (the first of equally frequent ones) and its count.
 template <class ValueAt>
 void set_top(ColumnProfile& profile, const Groups& groups, const ValueAt& value_at) {
@@ -157,7 +148,7 @@ void add_text_summary(ColumnProfile& profile, const Cells& cells, const BitReade
   profile.distinct = groups.firsts.size();
   set_top(profile, groups,
           [&cells](std::uint64_t row) { return CellValue(std::string(cells.text(row))); });
-  set_extremes(profile, CellTexts<Cells>{cells}, groups, std::less<>(), never);
+  set_extremes(profile, TextsByRow<Cells>{cells}, groups, std::less<>(), never);
   profile.text = text_shares(cells, groups);
 }
 

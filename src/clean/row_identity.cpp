@@ -6,6 +6,7 @@
 
 #include "clean/text_hash.h"
 #include "core/cancellation.h"
+#include "kernels/text_cells.h"
 
 namespace pelto {
 
@@ -41,16 +42,6 @@ void add_column_hashes(const Values& values, const BitReader& nulls, bool has_nu
     hashes[row] = std::rotl(hashes[row], 23) ^ cell;
   }
 }
-
-// A column's texts by row, for hashing.
-template <TextCells Cells>
-struct CellTexts {
-  const Cells& cells;
-  std::string_view operator[](std::size_t row) const { return cells.text(row); }
-};
-// Spelled out: aggregate deduction is C++20 that not every compiler of the project has.
-template <class Cells>
-CellTexts(const Cells&) -> CellTexts<Cells>;
 
 // A column's doubles as their representatives by value, for hashing.
 struct ValueDoubles {
@@ -120,7 +111,7 @@ RowIdentity::RowIdentity(const std::vector<IdentityColumn>& columns, std::uint64
           break;
         case 1:
           with_text_cells(source.text, [&](const auto& cells) {
-            add_column_hashes(CellTexts{cells}, source.nulls, has_nulls[c], hashes, begin, end);
+            add_column_hashes(TextsByRow{cells}, source.nulls, has_nulls[c], hashes, begin, end);
           });
           break;
         case 2:

@@ -60,6 +60,17 @@ class TextColumnCells {
 
 static_assert(TextCells<TextColumnCells>);
 
+// The cells' texts indexed by row, for code written over anything with operator[] (hashing,
+// extremes); a null row reads as whatever its slot holds.
+template <TextCells Cells>
+struct TextsByRow {
+  const Cells& cells;
+  std::string_view operator[](std::size_t row) const { return cells.text(row); }
+};
+// Spelled out: aggregate deduction is C++20 that not every compiler of the project has.
+template <class Cells>
+TextsByRow(const Cells&) -> TextsByRow<Cells>;
+
 // Whether a text of up to 12 bytes may be read as 12 bytes, zero-padded.
 template <class Cells>
 constexpr bool pads_short_texts() {
