@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/cpu_features.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -153,16 +155,8 @@ PELTO_AVX512 void view_words_avx512(std::span<const TextView> views, const TextV
   same_view_rows(views, whole * kWordBits, wanted, equal, words);
 }
 
-bool has_avx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("bmi2");
-}
-
 bool vector_loops() {
-  static const bool chosen = has_avx512();
-  return chosen;
+  return cpu_has_avx512_words();
 }
 #endif
 

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/cpu_features.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -102,9 +104,7 @@ BitLoops chosen_loops() {
     loops.count = count_by_instruction;
     loops.extract = extract_instruction_pays() ? extract_by_instruction : extract_counting;
   }
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
-    loops.pack = packed_by_compare;
-  }
+  if (cpu_has_avx512_bytes()) loops.pack = packed_by_compare;
 #endif
   return loops;
 }

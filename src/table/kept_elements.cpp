@@ -10,6 +10,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/cpu_features.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -139,12 +141,6 @@ PELTO_AVX512 std::size_t compact_values_avx512(const void* values, std::size_t r
                     out + next * kValueBytes);
 }
 
-bool has_avx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
-}
 #endif
 
 using CompactValues = std::size_t (*)(const void*, std::size_t, std::span<const BitWord>,
@@ -152,7 +148,7 @@ using CompactValues = std::size_t (*)(const void*, std::size_t, std::span<const 
 
 CompactValues chosen_values_loop() {
 #if defined(__x86_64__)
-  if (has_avx512()) return compact_values_avx512;
+  if (cpu_has_avx512_words()) return compact_values_avx512;
 #endif
   return compact_values_by_loop;
 }

@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <bit>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -53,7 +55,7 @@ constexpr char32_t kVectorSpace[] = {0x85,   0xA0,   0x1680, 0x2000, 0x2001, 0x2
                                      0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
 
 #if defined(__x86_64__)
-#define PELTO_AVX512_BYTES __attribute__((target("avx512f,avx512bw,bmi,bmi2,lzcnt")))
+#define PELTO_AVX512_BYTES __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
 
 PELTO_AVX512_BYTES __mmask64 equal_bytes(__m512i bytes, unsigned char value) {
   return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(value)));
@@ -103,7 +105,7 @@ PELTO_AVX512_BYTES std::string_view stripped_python_space(std::string_view text)
   const __mmask64 kept = ~python_space_bytes(text) & in_text;
   if (kept == 0) return text.substr(text.size());  // all cut, as the byte loops cut it
   const auto front = static_cast<std::size_t>(_tzcnt_u64(kept));
-  const auto end = static_cast<std::size_t>(64 - _lzcnt_u64(kept));
+  const auto end = static_cast<std::size_t>(64 - std::countl_zero(kept));
   return text.substr(front, end - front);
 }
 
